@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# make-media.sh OUT_DIR: generates the small media files the tests decode,
+# with the real ffmpeg program, once per build (re-made when this script
+# changes). Nothing binary is kept in the repository.
+#
+# Add a file by adding one line to the table below: name, then the ffmpeg
+# arguments that make it (inputs and outputs options; the output path is
+# appended). Image sequences use a "%04d" pattern in the name.
+set -eu
+out=$1
+ffmpeg=${LMV_TEST_FFMPEG:-ffmpeg}
+mkdir -p "$out"
+stamp="$out/.stamp"
+want=$(md5sum "$0" | cut -d' ' -f1)
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+  echo "test media up to date in $out"; exit 0
+fi
+rm -rf "${out:?}"/*
+
+V="-f lavfi -i testsrc2=size=320x240:rate=24"
+A="-f lavfi -i sine=frequency=440:sample_rate=48000"
+X264="-c:v libx264 -preset ultrafast -pix_fmt yuv420p"
+
+table() {
+cat <<'T'
+h264_gop24.mp4|$V -t 4 $X264 -g 24 -bf 2 -an
+h264_gop250.mp4|-f lavfi -i testsrc2=size=320x240:rate=25 -t 12 $X264 -g 250 -keyint_min 250 -sc_threshold 0 -bf 3 -an
+h264_odd_444.mkv|-f lavfi -i testsrc2=size=321x241:rate=24 -t 1 -c:v libx264 -preset ultrafast -pix_fmt yuv444p -g 12 -bf 2 -an
+ffv1_odd_420.mkv|-f lavfi -i testsrc2=size=321x241:rate=24 -t 1 -c:v ffv1 -pix_fmt yuv420p -an
+prores10.mov|-f lavfi -i testsrc2=size=320x240:rate=24 -t 1 -c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le -an
+h264_2997.mp4|-f lavfi -i testsrc2=size=320x240:rate=30000/1001 -t 2 $X264 -g 15 -bf 2 -an
+h264_23976.mkv|-f lavfi -i testsrc2=size=320x240:rate=24000/1001 -t 2 $X264 -g 12 -an
+av_h264_aac.mp4|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3 $X264 -g 24 -bf 2 -c:a aac -ac 2 -shortest
+two_audio.mkv|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i sine=frequency=880:sample_rate=44100 -t 2 -map 0:v -map 1:a -map 2:a $X264 -g 24 -c:a:0 aac -c:a:1 pcm_s16le -metadata:s:a:0 language=eng -metadata:s:a:0 title=English -metadata:s:a:1 language=fra -metadata:s:a:1 title=French -shortest
+tone_48k_stereo.wav|$A -t 3 -ac 2 -c:a pcm_f32le
+tone_44k_mono.wav|-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -ac 1 -c:a pcm_s16le
+seq/img.%04d.png|$V -frames:v 24 -start_number 1
+T
+}
+
+while IFS='|' read -r name args; do
+  [ -n "$name" ] || continue
+  mkdir -p "$out/$(dirname "$name")"
+  eval "set -- $args"
+  "$ffmpeg" -nostdin -hide_banner -loglevel error -y "$@" "$out/$name"
+done < <(table)
+
+# A file whose picture size changes mid-stream: two H.264 streams of
+# different sizes joined at the bitstream level.
+"$ffmpeg" -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=24 -t 1 $X264 -g 12 -bf 0 -bsf:v h264_mp4toannexb -f h264 "$out/part_a.h264"
+"$ffmpeg" -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=352x288:rate=24 -t 1 $X264 -g 12 -bf 0 -bsf:v h264_mp4toannexb -f h264 "$out/part_b.h264"
+cat "$out/part_a.h264" "$out/part_b.h264" >"$out/size_change.h264"
+rm -f "$out/part_a.h264" "$out/part_b.h264"
+
+# Damaged files: the first half of a movie, and bytes that are no media.
+head -c 20000 "$out/h264_gop24.mp4" >"$out/truncated.mp4"
+yes "this is not a movie" | head -c 65536 >"$out/garbage.mp4"
+
+echo "$want" >"$stamp"
+echo "test media generated in $out"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# pulse.sh start|stop ENV_DIR: a private PulseAudio daemon whose default sink
+# is a null sink ("lmv_sink"); tests play to it and record its monitor.
+# The socket is ENV_DIR/pulse/native.
+set -eu
+cmd=$1; envdir=$2
+dir="$envdir/pulse"
+mkdir -p "$dir/runtime" "$dir/state"
+chmod 700 "$dir/runtime"
+export PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state"
+export PULSE_SERVER="unix:$dir/native"
+export HOME="$dir"
+case $cmd in
+start)
+  if pactl info >/dev/null 2>&1; then exit 0; fi
+  rm -f "$dir/native"
+  setsid pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --log-target=file:"$dir/pulse.log" \
+    --load="module-null-sink sink_name=lmv_sink rate=48000 channels=2" \
+    --load="module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+    >/dev/null 2>&1 </dev/null &
+  echo $! >"$dir/pid"
+  for _ in $(seq 1 200); do
+    if pactl info >/dev/null 2>&1; then
+      pactl set-default-sink lmv_sink
+      echo "PulseAudio null sink ready"; exit 0
+    fi
+    sleep 0.05
+  done
+  echo "PulseAudio did not start:"; cat "$dir/pulse.log" 2>/dev/null; exit 1
+  ;;
+stop)
+  if [ -f "$dir/pid" ]; then
+    kill "$(cat "$dir/pid")" 2>/dev/null || true
+    rm -f "$dir/pid"
+  fi
+  ;;
+esac
