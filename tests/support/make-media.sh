@@ -35,6 +35,18 @@ two_audio.mkv|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i si
 tone_48k_stereo.wav|$A -t 3 -ac 2 -c:a pcm_f32le
 tone_44k_mono.wav|-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -ac 1 -c:a pcm_s16le
 seq/img.%04d.png|$V -frames:v 24 -start_number 1
+h264_sd_untagged.mp4|-f lavfi -i testsrc2=size=720x576:rate=25 -t 0.4 $X264 -an
+h264_sd_bt709.mp4|-f lavfi -i testsrc2=size=720x576:rate=25 -t 0.4 $X264 -color_primaries bt709 -color_trc bt709 -colorspace bt709 -color_range tv -an
+h264_hd_untagged.mp4|-f lavfi -i testsrc2=size=1280x720:rate=25 -t 0.4 $X264 -an
+h264_bt2020_pq.mkv|-f lavfi -i testsrc2=size=320x240:rate=25 -t 0.4 $X264 -color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc -color_range tv -an
+h264_bt2020_hlg.mkv|-f lavfi -i testsrc2=size=320x240:rate=25 -t 0.4 $X264 -color_primaries bt2020 -color_trc arib-std-b67 -colorspace bt2020nc -an
+h264_sar_64_45.mp4|-f lavfi -i testsrc2=size=720x576:rate=25 -t 0.4 -vf setsar=64/45 $X264 -an
+png_rgb_317.mov|-f lavfi -i testsrc2=size=317x240:rate=24 -t 0.25 -c:v png -pix_fmt rgb24 -an
+two_audio_untitled.mka|-f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i sine=frequency=660:sample_rate=44100 -t 1 -map 0 -map 1 -c:a pcm_s16le -metadata:s:a:0 language=qaa
+tone_aac.m4a|$A -t 2 -c:a aac -ac 2
+seqgap/img.%04d.png|$V -frames:v 5 -start_number 1
+seqgap/img.%04d.png|$V -frames:v 5 -start_number 8
+seqexr/img.%04d.exr|$V -frames:v 3 -start_number 1 -c:v exr -pix_fmt gbrpf32le
 T
 }
 
