@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+// Memory for decoded pictures: aligned for the SIMD code of the converters.
+// Callable from any thread. Null for a size that is not positive or cannot be
+// had.
+uint8_t* AllocPictureMemory(int64_t bytes);
+// Frees memory from AllocPictureMemory; bytes is the size it was asked for.
+void FreePictureMemory(uint8_t* memory, int64_t bytes);
