@@ -2,13 +2,69 @@
 
 // Services the desktop provides natively. One header for every platform; the
 // implementation is chosen by the build (src/platform/<platform>/).
-// All functions are called on the GUI thread.
+// All functions are called on the GUI thread unless they say otherwise.
+
+#include <QtGlobal>
+
+class QWindow;
 
 namespace platform {
 
+// ---- Start-up defaults, idle sleep, child windows, process identity ----
+
 // Start-up defaults that only some desktops have (window-state persistence,
 // dictation menu items). No-ops where the desktop has no such thing.
-void WritePersistenceDefault();
+void WriteAppPersistenceDefault();
 void DisableDictationMenuItems();
+
+// Keeps the display awake while on is true (playback running). At most one
+// request is held: repeated "on" calls hold the one request, "off" releases
+// it, a further "off" does nothing. A request that the desktop refuses is
+// tried again at the next "on". Silent where the desktop offers nothing
+// (on Linux: no session bus or no org.freedesktop.ScreenSaver service).
+void SetPreventIdleSleep(bool on);
+
+// Keeps the child's window above the parent's window and moving with it
+// (on Linux: the child becomes transient for the parent). Call it when the
+// child is shown, e.g. from its showEvent, so the window manager learns it
+// before the window is mapped. Null windows are ignored; attaching twice
+// changes nothing.
+void AttachChildWindow(QWindow* parent, QWindow* child);
+// Undoes AttachChildWindow when the child is hidden.
+void DetachChildWindow(QWindow* child);
+
+// The widget forms take the window of the parent widget and the child's own
+// top-level window. Templates so that this library needs no Qt Widgets: they
+// are instantiated by the widget code that calls them.
+template <typename ParentWidget, typename ChildWidget>
+    requires requires(ParentWidget* p, ChildWidget* c) {
+        p->window()->windowHandle();
+        c->windowHandle();
+    }
+void AttachChildWindow(ParentWidget* parent, ChildWidget* child)
+{
+    if (parent && child)
+        AttachChildWindow(parent->window()->windowHandle(), child->windowHandle());
+}
+template <typename ChildWidget>
+    requires requires(ChildWidget* c) { c->windowHandle(); }
+void DetachChildWindow(ChildWidget* child)
+{
+    if (child)
+        DetachChildWindow(child->windowHandle());
+}
+
+// A running process named so that a recycled process id is not mistaken for
+// it: the id plus the process's start time as the system counts it (0 where
+// the system does not tell). Pure; any thread.
+struct ProcessIdentity
+{
+    qint64 pid = 0;
+    quint64 startTime = 0;
+};
+ProcessIdentity CurrentProcessIdentity();
+// True while that process runs (a zombie counts as ended). A start time of 0
+// matches any process with the id.
+bool IsProcessRunning(const ProcessIdentity& process);
 
 } // namespace platform

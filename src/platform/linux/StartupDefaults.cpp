@@ -5,7 +5,7 @@
 
 namespace platform {
 
-void WritePersistenceDefault() {}
+void WriteAppPersistenceDefault() {}
 void DisableDictationMenuItems() {}
 
 } // namespace platform
