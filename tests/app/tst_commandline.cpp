@@ -1,0 +1,86 @@
+// The program's command line: flags, the one path, split paths, and the
+// absolute paths a second launch hands over.
+#include "app/CommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        for (const char* name : {"a.mov", "b.mov", "project.lmvs2", "My Clip.mov"}) {
+            QFile file(dir.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir::setCurrent(dir.path()));
+    }
+
+    void read_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // after the program
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<bool>("forceNew");
+        QTest::newRow("no arguments") << QStringList{} << QStringList{} << false;
+        QTest::newRow("--new and a project")
+            << QStringList{"--new", "project.lmvs2"} << QStringList{"project.lmvs2"} << true;
+        QTest::newRow("-n alone") << QStringList{"-n"} << QStringList{} << true;
+        QTest::newRow("--n is a path") << QStringList{"--n", "x"} << QStringList{"--n x"} << false;
+        QTest::newRow("flag only first") << QStringList{"a.mov", "-n"} << QStringList{"a.mov"}
+                                         << false;
+        QTest::newRow("flag twice") << QStringList{"-n", "--new"} << QStringList{"--new"} << true;
+        QTest::newRow("two existing files: the first")
+            << QStringList{"a.mov", "b.mov"} << QStringList{"a.mov"} << false;
+        QTest::newRow("empty first argument") << QStringList{"", "a.mov"} << QStringList{""}
+                                              << false;
+        QTest::newRow("empty after flag") << QStringList{"-n", "", "x"} << QStringList{""} << true;
+        QTest::newRow("split path joined")
+            << QStringList{"My", "Clip.mov"} << QStringList{"My Clip.mov"} << false;
+        QTest::newRow("existing folder is not joined")
+            << QStringList{".", "b.mov"} << QStringList{"."} << false;
+        QTest::newRow("missing file joined with all")
+            << QStringList{"/no/such", "file", "here"} << QStringList{"/no/such file here"} << false;
+        QTest::newRow("sequence in one argument")
+            << QStringList{"/shots/comp.####.exr 1001-1100"}
+            << QStringList{"/shots/comp.####.exr 1001-1100"} << false;
+    }
+
+    void read()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, paths);
+        QFETCH(bool, forceNew);
+        const LaunchCommandLine line =
+            ReadLaunchCommandLine(QStringList{"/opt/lmv/lumivane-vessa-2"} + arguments);
+        QCOMPARE(line.paths, paths);
+        QCOMPARE(line.forceNew, forceNew);
+    }
+
+    void programOnlyOrNothing()
+    {
+        QVERIFY(ReadLaunchCommandLine({}).paths.isEmpty());
+        QVERIFY(!ReadLaunchCommandLine({}).forceNew);
+    }
+
+    void absoluteArguments()
+    {
+        const QStringList in{"prog", "a.mov", "/abs/b.mov", "", "sub/../c.mov",
+                             "comp.####.exr 1-10", "./d.mov"};
+        const QStringList out{"prog", "/work/a.mov", "/abs/b.mov", "", "/work/c.mov",
+                              "/work/comp.####.exr 1-10", "/work/d.mov"};
+        QCOMPARE(MakeLaunchArgumentsAbsolute(in, QStringLiteral("/work")), out);
+        QCOMPARE(MakeLaunchArgumentsAbsolute({}, QStringLiteral("/work")), QStringList{});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
