@@ -68,3 +68,30 @@ ProcessIdentity CurrentProcessIdentity();
 bool IsProcessRunning(const ProcessIdentity& process);
 
 } // namespace platform
+
+// ---- Revealing files in the file manager ----
+
+class QString;
+class QUrl;
+
+namespace platform {
+
+// Shows the file or folder at an absolute path in the desktop's file manager,
+// selected where the file manager can (on Linux: org.freedesktop.FileManager1
+// ShowItems over the session bus, asked without waiting). When no file
+// manager answers, the folder is opened with the desktop's default handler
+// instead: the path itself when it is a folder, else the folder holding it.
+void RevealInFileManager(const QString& absolutePath);
+
+// Test hook. While set, every desktop request RevealInFileManager would make
+// goes to the hook instead and nothing is started; the hook's answer says
+// whether the request succeeded (false on ShowItem exercises the fallback).
+enum class RevealRequest
+{
+    ShowItem,  // select the item in the file manager; url: the item
+    OpenFolder // open a folder with the default handler; url: the folder
+};
+using RevealHook = bool (*)(RevealRequest request, const QUrl& url);
+void SetRevealHookForTesting(RevealHook hook); // nullptr restores the desktop
+
+} // namespace platform
