@@ -1,5 +1,6 @@
 #include "app/AppPaths.h"
 
+#include "app/FileHelpers.h"
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
 
@@ -146,6 +147,20 @@ QString GetMostRecentFile()
 QString GetMostRecentProject()
 {
     return settings::recentProjects.value(0);
+}
+
+QString GetMostRecentFileDirPath()
+{
+    const QString recent = GetMostRecentFile();
+    if (!recent.isEmpty()) {
+        // A media file or an image sequence: the folder of the first file it
+        // names, when that file is there.
+        QStringList files;
+        if (FileHelpers::ParseSourcePath(recent, files) && !files.isEmpty()
+            && QFileInfo::exists(files.first()))
+            return QFileInfo(files.first()).absolutePath();
+    }
+    return GetDocumentsDirPath();
 }
 
 QString GetMostRecentProjectDirPath()

@@ -19,10 +19,8 @@
 //
 // GUI thread only (the load runs before any other thread exists).
 
-inline constexpr const char* configOverrideEnvVar = "LMVS2_CONFIG_OVERRIDE_PATH";
-inline constexpr const char* ffmpegOverrideEnvVar = "LMVS2_FFMPEG_OVERRIDE_PATH";
-
-// Reads the two environment variables, loads, overrides, validates and trims
+// Reads the two environment variables (FileHelpers::configOverrideEnvVarName,
+// FileHelpers::ffmpegOverrideEnvVarName), loads, overrides, validates and trims
 // the recent lists. Called once by main.
 void LoadAppSettings();
 // Reads the settings file at path (nothing when it is missing), then applies
