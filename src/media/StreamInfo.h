@@ -6,8 +6,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <utility>
-#include <vector>
 
 // Value records describing the files and streams of a Source. Probing fills
 // them (container, codecs, colours, rates); the decoders' time scans complete
@@ -97,8 +97,10 @@ struct VideoStreamInfo
     QMap<QString, QString> metadata;
 };
 
-// One file of a source. The list of these is sized when the Source is built
-// and never resized while workers may use it, so pointers into it stay valid.
+// One file of a source. The Source sizes its list of these once, when it is
+// built, and never resizes it. The stream lists are deques: appending a record
+// never moves the ones before it, so a VideoStreamInfo* held by a frame or a
+// decoder stays valid for the life of the Source.
 struct SourceFileRecord
 {
     QString path;
@@ -108,8 +110,8 @@ struct SourceFileRecord
     SharedValue<SourceError> error = SourceError::None;
     int frameNumber = -1; // number in an image file's name, -1 otherwise
     QMap<QString, QString> metadata;
-    std::vector<AudioStreamInfo> audioStreams;
-    std::vector<VideoStreamInfo> videoStreams;
+    std::deque<AudioStreamInfo> audioStreams;
+    std::deque<VideoStreamInfo> videoStreams;
 };
 
 // The exact fraction of a frame rate given as a decimal number: whole rates
