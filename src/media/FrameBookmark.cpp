@@ -1,0 +1,6 @@
+#include "media/FrameBookmark.h"
+
+FrameBookmark::FrameBookmark(int sourceFrame)
+    : frame(sourceFrame)
+{
+}
