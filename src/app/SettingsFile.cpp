@@ -14,6 +14,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cmath>
 #include <type_traits>
 
@@ -88,6 +90,15 @@ void ReadKey(const QSettings& file, const SettingKey& row)
         row.value);
 }
 
+// The shortest text that reads back to the same single-precision value
+// ("0.3", where the settings library would write 0.30000001192092896).
+QString FloatText(float v)
+{
+    char text[32];
+    const auto result = std::to_chars(std::begin(text), std::end(text), v);
+    return QString::fromLatin1(text, result.ptr - text);
+}
+
 // Writes one key with its variable's type (unsigned for the 16-bit port, so
 // the file holds a plain number).
 void WriteKey(QSettings& file, const SettingKey& row)
@@ -95,6 +106,7 @@ void WriteKey(QSettings& file, const SettingKey& row)
     const QString name = KeyPath(row);
     std::visit(Overloaded{
                    [&](uint16_t* v) { file.setValue(name, uint(*v)); },
+                   [&](float* v) { file.setValue(name, FloatText(*v)); },
                    [&](std::atomic<bool>* v) { file.setValue(name, v->load()); },
                    [&](std::atomic<int>* v) { file.setValue(name, v->load()); },
                    [&](auto* v) { file.setValue(name, QVariant::fromValue(*v)); },
