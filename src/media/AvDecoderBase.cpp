@@ -1,0 +1,217 @@
+#include "media/AvDecoderBase.h"
+
+#include "app/Logger.h"
+#include "media/MediaInput.h"
+#include "media/Source.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The differences between opening an audio and a video stream: media type
+// and messages.
+struct StreamKind
+{
+    AVMediaType type;
+    const char* decoderNotFound;  // best stream: no decoder (video appends the file name)
+    const char* streamNotFound;   // no stream of this kind (or a record that does not match)
+    const char* findFailed;       // best stream: other code, "%1"
+    const char* allocFailed;      // codec context allocation
+    const char* parametersFailed; // filling the context (with the code)
+    const char* noDecoder;        // the caller's stream has no decoder
+    const char* openFailed;       // avcodec_open2 (with the code)
+};
+
+const StreamKind kStreamKinds[2] = {
+    {
+        AVMEDIA_TYPE_AUDIO,
+        "Failed to find audio stream (Decoder not found)",
+        "Failed to find audio stream (Stream not found)",
+        "Failed to find audio stream index: %1",
+        "Failed to create audio codec context.",
+        "Failed to create audio codec context.",
+        "Audio decoder not found.",
+        "Failed to open audio codec.",
+    },
+    {
+        AVMEDIA_TYPE_VIDEO,
+        "Failed to find video stream (Decoder not found): %1",
+        "Failed to find video stream (Stream not found)",
+        "Failed to find video stream index: %1",
+        "Failed ot alloc video codec context.",
+        "Failed to create video codec context.",
+        "Video decoder not found.",
+        "Failed to open video codec.",
+    },
+};
+
+} // namespace
+
+AvDecoderBase::AvDecoderBase(QObject* parent) : QObject(parent) {}
+
+AvDecoderBase::~AvDecoderBase() = default;
+
+bool AvDecoderBase::Open(Source* newSource, int fileIndex, int streamIndex)
+{
+    CloseAudioCodec();
+    CloseVideoCodec();
+    CloseInput();
+    source = newSource;
+    if (!source)
+        return true;
+    if (!OpenInput(fileIndex))
+        return false;
+    if (formatContext->nb_streams == 0)
+        avformat_find_stream_info(formatContext.get(), nullptr);
+    if (OpenStream(fileIndex, streamIndex))
+        return true;
+    CloseInput();
+    return false;
+}
+
+void AvDecoderBase::Close()
+{
+    CloseAudioCodec();
+    CloseVideoCodec();
+    CloseInput();
+    source = nullptr;
+}
+
+bool AvDecoderBase::OpenInput(int fileIndex)
+{
+    CloseInput();
+    if (!source || fileIndex < 0 || fileIndex >= source->GetFileCount()) {
+        Logger::Error("Failed to open input. A source is not set");
+        return false;
+    }
+    if (!source->FileExistsAt(fileIndex)) {
+        if (source->SetFileErrorAt(fileIndex, SourceError::FilesNotFound)
+            != SourceError::FilesNotFound)
+            Logger::Error(QStringLiteral("File not found: %1").arg(source->GetAbsolutePathAt(fileIndex)));
+        source->SetError(SourceError::FilesNotFound);
+        return false;
+    }
+    const QString path = source->GetAbsolutePathAt(fileIndex);
+    const int rc = OpenMediaInput(path, &formatContext);
+    if (rc < 0) {
+        if (source->SetFileErrorAt(fileIndex, SourceError::OpenInputFailed)
+            != SourceError::OpenInputFailed)
+            Logger::Error(QStringLiteral("Failed to open input for parsing: %1").arg(path), rc);
+        source->SetError(SourceError::OpenInputFailed);
+        return false;
+    }
+    source->SetFileErrorAt(fileIndex, SourceError::None);
+    return true;
+}
+
+void AvDecoderBase::CloseInput()
+{
+    formatContext.reset();
+}
+
+int AvDecoderBase::OpenAudioStream(int avStreamIndex)
+{
+    return OpenCodec(avStreamIndex, false, audioCodecContext, audioCodec);
+}
+
+int AvDecoderBase::OpenVideoStream(int avStreamIndex)
+{
+    return OpenCodec(avStreamIndex, true, videoCodecContext, videoCodec);
+}
+
+int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& context,
+                             const AVCodec*& codec)
+{
+    const StreamKind& kind = kStreamKinds[isVideo ? 1 : 0];
+    context.reset();
+    codec = nullptr;
+    if (!formatContext)
+        return -1;
+    AVFormatContext* fc = formatContext.get();
+
+    const AVCodec* found = nullptr;
+    int index = avStreamIndex;
+    if (index < 0) {
+        index = av_find_best_stream(fc, kind.type, -1, -1, &found, 0);
+        if (index < 0) {
+            if (index == AVERROR_DECODER_NOT_FOUND) {
+                const QString name = source ? source->GetFileName() : QString();
+                Logger::Error(isVideo ? QString::fromUtf8(kind.decoderNotFound).arg(name)
+                                      : QString::fromUtf8(kind.decoderNotFound));
+            } else if (index == AVERROR_STREAM_NOT_FOUND) {
+                Logger::Error(kind.streamNotFound);
+            } else {
+                Logger::Error(QString::fromUtf8(kind.findFailed).arg(index));
+            }
+            return -1;
+        }
+    } else if (index >= int(fc->nb_streams) || fc->streams[index]->codecpar->codec_type != kind.type) {
+        // A record that does not match the file (it changed since probing).
+        Logger::Error(kind.streamNotFound);
+        return -1;
+    }
+
+    AVStream* stream = fc->streams[index];
+    context.reset(avcodec_alloc_context3(nullptr));
+    if (!context) {
+        Logger::Error(kind.allocFailed);
+        return -1;
+    }
+    const int rc = avcodec_parameters_to_context(context.get(), stream->codecpar);
+    if (rc < 0) {
+        Logger::Error(kind.parametersFailed, rc);
+        context.reset();
+        return -1;
+    }
+    context->pkt_timebase = stream->time_base;
+
+    if (avStreamIndex >= 0) {
+        found = avcodec_find_decoder(context->codec_id);
+        if (!found) {
+            Logger::Error(kind.noDecoder);
+            context.reset();
+            return -1;
+        }
+    }
+
+    if (isVideo)
+        // Image sequences are already decoded a file per pool thread.
+        context->thread_count = source && source->IsImageSequence() ? 1 : 0;
+
+    const int openRc = avcodec_open2(context.get(), found, nullptr);
+    if (openRc < 0) {
+        // The context stays until CloseAudioCodec / CloseVideoCodec.
+        Logger::Error(kind.openFailed, openRc);
+        return -1;
+    }
+    codec = found;
+    return index;
+}
+
+void AvDecoderBase::CloseAudioCodec()
+{
+    audioCodecContext.reset();
+    audioCodec = nullptr;
+}
+
+void AvDecoderBase::CloseVideoCodec()
+{
+    videoCodecContext.reset();
+    videoCodec = nullptr;
+}
+
+void AvDecoderBase::DiscardOtherStreams(int avStreamIndex)
+{
+    if (!formatContext)
+        return;
+    for (unsigned i = 0; i < formatContext->nb_streams; ++i)
+        formatContext->streams[i]->discard = int(i) == avStreamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+}
+
+void AvDecoderBase::EnableAllStreams()
+{
+    if (!formatContext)
+        return;
+    for (unsigned i = 0; i < formatContext->nb_streams; ++i)
+        formatContext->streams[i]->discard = AVDISCARD_DEFAULT;
+}
