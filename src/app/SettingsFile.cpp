@@ -16,17 +16,13 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
-#include <cmath>
-#include <type_traits>
 
+using settingstable::Overloaded;
 using settingstable::ReadAs;
 using settingstable::Rule;
 using settingstable::SettingKey;
 
 namespace {
-
-template <class... F> struct Overloaded : F... { using F::operator()...; };
-template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 QString KeyPath(const SettingKey& row)
 {

@@ -74,6 +74,10 @@ struct SettingKey
     }
 };
 
+// Visitor over the alternatives of ValueRef: std::visit(Overloaded{lambdas...}, ref).
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
 // Every key, grouped as in the settings file.
 std::span<const SettingKey> SettingKeys();
 

@@ -12,17 +12,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cmath>
 #include <vector>
 
+using settingstable::Overloaded;
 using settingstable::ReadAs;
 using settingstable::Rule;
 using settingstable::SettingKey;
 
 namespace {
-
-template <class... F> struct Overloaded : F... { using F::operator()...; };
-template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 // The value of a table row as a variant of the variable's own type.
 QVariant ValueOf(const SettingKey& row)
@@ -132,7 +129,7 @@ QVariant ChangedValue(const SettingKey& row)
         row.value);
 }
 
-QString Quoted(const SettingKey& row)
+QString KeyPath(const SettingKey& row)
 {
     return QStringLiteral("%1/%2").arg(QLatin1String(row.group), QLatin1String(row.key));
 }
@@ -427,7 +424,7 @@ private slots:
         for (size_t i = 0; i < rows.size(); ++i)
             QVERIFY2(ValueOf(rows[i]) == changed[i],
                      qPrintable(QStringLiteral("%1: %2 != %3")
-                                    .arg(Quoted(rows[i]), ValueOf(rows[i]).toString(),
+                                    .arg(KeyPath(rows[i]), ValueOf(rows[i]).toString(),
                                          changed[i].toString())));
     }
 
