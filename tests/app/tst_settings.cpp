@@ -473,12 +473,14 @@ private slots:
         testsupport::LogCapture log;
         settings::cacheSize = 4096;
 
-        QVERIFY(!SaveSettingsFile(blocker + "/config/settings.ini"));
-        QVERIFY(!SaveSettingsFile(QString()));
+        QVERIFY(!SaveSettingsFile(blocker + "/config/settings.ini")); // folder cannot exist
+        QVERIFY(!SaveSettingsFile("/proc/self/settings.ini"));       // file cannot be made
+        QVERIFY(!SaveSettingsFile(QString()));                        // nothing to do
 
         QCoreApplication::processEvents();
-        QCOMPARE(log.errors.size(), 1);
-        QVERIFY(log.errors.first().startsWith("Failed to "));
+        QCOMPARE(log.errors.size(), 2);
+        for (const QString& error : log.errors)
+            QVERIFY2(error.startsWith("Failed to "), qPrintable(error));
         QCOMPARE(settings::cacheSize.load(), 4096);
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::ReadOnly));
