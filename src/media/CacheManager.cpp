@@ -4,8 +4,6 @@
 #include "app/Settings.h"
 #include "media/MediaTime.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
 #include <limits>
 
@@ -131,7 +129,7 @@ void CacheManager::AddAudioFrame(std::shared_ptr<AudioFrame> frame)
 {
     if (!frame)
         return;
-    QMutexLocker lock(&audioMutex);
+    std::unique_lock lock(audioMutex);
     if (audioFrames.isEmpty()) {
         AppendAudioLocked(std::move(frame));
     } else if (frame->startTime < audioFrames.constFirst()->startTime) {
@@ -170,7 +168,7 @@ void CacheManager::TrimAudio(int64_t time, bool forward, double ratio)
     if (!(GetAudioSize() >= GetAudioMaximumBytes()))
         return;
     AudioFrameList released;
-    QMutexLocker lock(&audioMutex);
+    std::unique_lock lock(audioMutex);
     if (audioFrames.isEmpty())
         return;
     const double before = ShareBefore(audioFrames, time, GetAudioSize(), AudioDataBytes);
@@ -186,7 +184,7 @@ void CacheManager::TrimAudio(int64_t time, bool forward, double ratio)
 void CacheManager::ClearAudioCache(bool immediately)
 {
     AudioFrameList released;
-    QMutexLocker lock(&audioMutex);
+    std::unique_lock lock(audioMutex);
     if (immediately) {
         released.swap(deferredAudioFrames);
         released.append(std::move(audioFrames));
@@ -203,7 +201,7 @@ void CacheManager::ClearAudioCache(bool immediately)
 void CacheManager::ReleaseDeferredAudioFrames()
 {
     AudioFrameList released;
-    QMutexLocker lock(&audioMutex);
+    std::unique_lock lock(audioMutex);
     const qsizetype n = std::min<qsizetype>(deferredReleaseCount, deferredAudioFrames.size());
     for (qsizetype i = 0; i < n; ++i)
         released.append(deferredAudioFrames.takeFirst());
@@ -212,13 +210,13 @@ void CacheManager::ReleaseDeferredAudioFrames()
 
 bool CacheManager::HasDeferredAudioFrames() const
 {
-    QMutexLocker lock(&audioMutex);
+    std::unique_lock lock(audioMutex);
     return !deferredAudioFrames.isEmpty();
 }
 
 void CacheManager::TakeDeferredAudioFrames(AudioFrameList& frames)
 {
-    QMutexLocker lock(&audioMutex);
+    std::unique_lock lock(audioMutex);
     frames.append(std::move(deferredAudioFrames));
     deferredAudioFrames.clear();
 }
@@ -226,7 +224,7 @@ void CacheManager::TakeDeferredAudioFrames(AudioFrameList& frames)
 void CacheManager::InsertEmptyAudio(int64_t start, int64_t end, bool before)
 {
     {
-        QMutexLocker lock(&audioMutex);
+        std::unique_lock lock(audioMutex);
         if (!audioFrames.isEmpty()) {
             if (before)
                 end = audioFrames.constFirst()->startTime - 1;
@@ -276,7 +274,7 @@ int CacheManager::FindAudioIndexLocked(int64_t time) const
 
 std::shared_ptr<AudioFrame> CacheManager::FindAudioFrame(int64_t time, bool setCursor)
 {
-    QMutexLocker lock(&audioMutex);
+    std::unique_lock lock(audioMutex);
     const int index = FindAudioIndexLocked(time);
     if (setCursor)
         audioCursor = index;
@@ -285,7 +283,7 @@ std::shared_ptr<AudioFrame> CacheManager::FindAudioFrame(int64_t time, bool setC
 
 std::shared_ptr<AudioFrame> CacheManager::GetCurrentAudioFrame() const
 {
-    QMutexLocker lock(&audioMutex);
+    std::unique_lock lock(audioMutex);
     if (audioCursor >= 0 && audioCursor < audioFrames.size())
         return audioFrames.at(audioCursor);
     return nullptr;
@@ -293,7 +291,7 @@ std::shared_ptr<AudioFrame> CacheManager::GetCurrentAudioFrame() const
 
 std::shared_ptr<AudioFrame> CacheManager::GetNextAudioFrame(bool forward)
 {
-    QMutexLocker lock(&audioMutex);
+    std::unique_lock lock(audioMutex);
     if (audioCursor < 0)
         return nullptr;
     audioCursor += forward ? 1 : -1;
@@ -304,7 +302,7 @@ std::shared_ptr<AudioFrame> CacheManager::GetNextAudioFrame(bool forward)
 
 bool CacheManager::HasAudioCursor() const
 {
-    QMutexLocker lock(&audioMutex);
+    std::unique_lock lock(audioMutex);
     return audioCursor >= 0;
 }
 
@@ -345,7 +343,7 @@ void CacheManager::AddVideoFrame(std::shared_ptr<VideoFrame> frame)
 {
     if (!frame)
         return;
-    QMutexLocker lock(&videoMutex);
+    std::unique_lock lock(videoMutex);
     if (videoFrames.isEmpty()) {
         AppendVideoLocked(std::move(frame));
     } else if (frame->startTime < videoFrames.constFirst()->startTime) {
@@ -386,7 +384,7 @@ void CacheManager::TrimVideo(int64_t time, bool forward, double ratio)
     if (!(GetVideoSize() >= GetMaximumBytes()))
         return;
     VideoFrameList released; // freed after the lock is let go
-    QMutexLocker lock(&videoMutex);
+    std::unique_lock lock(videoMutex);
     if (videoFrames.isEmpty())
         return;
     const double before = ShareBefore(videoFrames, time, GetVideoSize(), VideoDataBytes);
@@ -405,7 +403,7 @@ void CacheManager::TrimVideo(int64_t time, bool forward, double ratio)
 void CacheManager::ClearVideoCache(bool immediately)
 {
     VideoFrameList released;
-    QMutexLocker lock(&videoMutex);
+    std::unique_lock lock(videoMutex);
     if (immediately) {
         released.swap(deferredVideoFrames);
         released.append(std::move(videoFrames));
@@ -420,7 +418,7 @@ void CacheManager::ClearVideoCache(bool immediately)
 void CacheManager::ReleaseDeferredVideoFrames()
 {
     VideoFrameList released;
-    QMutexLocker lock(&videoMutex);
+    std::unique_lock lock(videoMutex);
     const qsizetype n = std::min<qsizetype>(deferredReleaseCount, deferredVideoFrames.size());
     for (qsizetype i = 0; i < n; ++i)
         released.append(deferredVideoFrames.takeFirst());
@@ -429,20 +427,20 @@ void CacheManager::ReleaseDeferredVideoFrames()
 
 bool CacheManager::HasDeferredVideoFrames() const
 {
-    QMutexLocker lock(&videoMutex);
+    std::unique_lock lock(videoMutex);
     return !deferredVideoFrames.isEmpty();
 }
 
 void CacheManager::TakeDeferredVideoFrames(VideoFrameList& frames)
 {
-    QMutexLocker lock(&videoMutex);
+    std::unique_lock lock(videoMutex);
     frames.append(std::move(deferredVideoFrames));
     deferredVideoFrames.clear();
 }
 
 void CacheManager::ExtendLastVideoFrame(int64_t time)
 {
-    QMutexLocker lock(&videoMutex);
+    std::unique_lock lock(videoMutex);
     if (videoFrames.isEmpty())
         return;
     VideoFrame& last = *videoFrames.last();
@@ -470,7 +468,7 @@ int CacheManager::FindVideoIndexLocked(int64_t time) const
 
 void CacheManager::GetVideoFrame(int64_t time, VideoFrameList& frames) const
 {
-    QMutexLocker lock(&videoMutex);
+    std::unique_lock lock(videoMutex);
     if (videoFrames.isEmpty() || time < GetVideoStartTime() || time > GetVideoEndTime()) {
         lock.unlock();
         AppendEmptyEntries(frames);
@@ -490,7 +488,7 @@ void CacheManager::GetVideoFrame(int64_t time, VideoFrameList& frames) const
 
 std::shared_ptr<VideoFrame> CacheManager::FindVideoFrame(int64_t time) const
 {
-    QMutexLocker lock(&videoMutex);
+    std::unique_lock lock(videoMutex);
     if (videoFrames.isEmpty() || time < GetVideoStartTime() || time > GetVideoEndTime())
         return nullptr;
     const int index = FindVideoIndexLocked(time);
@@ -504,13 +502,13 @@ std::shared_ptr<VideoFrame> CacheManager::FindVideoFrame(int64_t time) const
 
 std::shared_ptr<VideoFrame> CacheManager::GetFirstVideoFrame() const
 {
-    QMutexLocker lock(&videoMutex);
+    std::unique_lock lock(videoMutex);
     return videoFrames.isEmpty() ? nullptr : videoFrames.constFirst();
 }
 
 std::shared_ptr<VideoFrame> CacheManager::GetLastVideoFrame() const
 {
-    QMutexLocker lock(&videoMutex);
+    std::unique_lock lock(videoMutex);
     return videoFrames.isEmpty() ? nullptr : videoFrames.constLast();
 }
 

@@ -4,13 +4,13 @@
 #include "media/VideoFrame.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // The frame cache of one timeline: the decoded audio blocks and pictures
 // around the playhead, in two time-ordered lists, kept within a byte budget
@@ -20,6 +20,7 @@
 // the owning Timeline's forwarders.
 //
 // Threads. The object lives on the GUI thread, a Qt child of its timeline.
+// (std::mutex rather than QMutex: its hand-over is visible to ThreadSanitizer.)
 // - audioMutex guards the audio list, its deferred list, the audio span
 //   fields and the audio cursor. The audio decode thread changes the list;
 //   the audio-output thread (or an export's audio thread) reads it and moves
@@ -128,12 +129,12 @@ private:
     int FindAudioIndexLocked(int64_t time) const;
     void InsertEmptyAudio(int64_t start, int64_t end, bool before);
 
-    mutable QMutex audioMutex;
+    mutable std::mutex audioMutex;
     AudioFrameList audioFrames;         // ascending start times
     AudioFrameList deferredAudioFrames; // waiting to be released
     int audioCursor = -1;               // index read by the audio output; <0 none
 
-    mutable QMutex videoMutex;
+    mutable std::mutex videoMutex;
     VideoFrameList videoFrames;         // ascending start times, no holes
     VideoFrameList deferredVideoFrames; // waiting to be released
 
