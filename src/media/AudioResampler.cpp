@@ -51,6 +51,15 @@ void AudioResampler::Reset()
     inFormat = -1;
 }
 
+void AudioResampler::Restart()
+{
+    if (!context)
+        return;
+    swr_close(context.get());
+    if (swr_init(context.get()) < 0)
+        Reset();
+}
+
 int AudioResampler::OutputCapacity(int inSamples, int inSampleRate)
 {
     if (inSamples <= 0)

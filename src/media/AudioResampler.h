@@ -14,6 +14,9 @@ public:
     // converter is left unset (IsValid false) and false is returned.
     bool Setup(uint64_t inChannelMask, int inChannels, int inSampleRate, int inSampleFormat);
     void Reset();
+    // Drops the samples the converter still holds (its filter history and
+    // delay), as after a seek; the set-up stays.
+    void Restart();
     bool IsValid() const { return context != nullptr; }
     // True when blocks of this description can go through the converter as
     // set up (a stream may change its layout, rate or format mid-stream).

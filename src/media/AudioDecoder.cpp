@@ -1,0 +1,459 @@
+#include "media/AudioDecoder.h"
+
+#include "app/Logger.h"
+#include "media/MediaTime.h"
+#include "media/Source.h"
+#include "media/StreamProbeRules.h"
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int64_t seekPrerollUs = 100000;
+constexpr AVRational microseconds{1, 1000000};
+
+} // namespace
+
+AudioDecoder::AudioDecoder()
+    : channels(audioChannelCount),
+      sampleRate(audioSampleRate),
+      sampleFormat(GetAudioSampleFormat()),
+      bytesPerSample(GetAudioBytesPerSample())
+{
+}
+
+AudioDecoder::~AudioDecoder() = default;
+
+bool AudioDecoder::Open(Source* src, int fileIndex, int streamIndex)
+{
+    if (!AvDecoderBase::Open(src, fileIndex, streamIndex))
+        return false;
+    if (streamInfo
+        && (streamInfo->endTime < 0 || streamInfo->sampleRate <= 0 || streamInfo->channels <= 0))
+        ScanStreamTimes();
+    return true;
+}
+
+bool AudioDecoder::OpenStream(int fileIndex, int streamIndex)
+{
+    CloseAudioCodec();
+
+    const int count = source ? source->GetAudioStreamCount() : 0;
+    if (count == 0) {
+        Logger::Error("Failed to open audio stream. Media does not have any audio streams.");
+        return false;
+    }
+    // Audio lives in the one file of a single-file source.
+    if (streamIndex >= count || fileIndex != 0) {
+        Logger::Error("Failed to open audio stream. Unknown stream specified.");
+        return false;
+    }
+
+    const int wanted = streamIndex >= 0 ? source->GetAudioStreamInfo(0, streamIndex)->streamIndex
+                                        : -1;
+    const int opened = OpenAudioStream(wanted);
+    if (opened < 0)
+        return false;
+
+    for (int i = 0; i < count; ++i) {
+        AudioStreamInfo* info = source->GetAudioStreamInfoForWrite(0, i);
+        if (info->streamIndex == opened) {
+            streamInfo = info;
+            break;
+        }
+    }
+    if (!streamInfo) {
+        CloseAudioCodec();
+        Logger::Error(QString("Failed to open audio stream. Audio info not found for stream: %1")
+                          .arg(opened));
+        return false;
+    }
+
+    frame = MakeAvFrame();
+    packet = MakeAvPacket();
+    const AVRational tb = formatContext->streams[opened]->time_base;
+    streamTickUs = tb.den != 0 ? double(tb.num) / tb.den * 1000000.0 : 0.0;
+    channels = audioChannelCount;
+    sampleRate = audioSampleRate;
+    SetupResampler();
+    return true;
+}
+
+void AudioDecoder::CloseAudioCodec()
+{
+    streamInfo = nullptr;
+    resampler.Reset();
+    frame.reset();
+    packet.reset();
+    decodedFrames.clear();
+    backwardFrames.clear();
+    AvDecoderBase::CloseAudioCodec();
+}
+
+void AudioDecoder::SetSyncVideoStream(int avStreamIndex, int64_t startTime)
+{
+    syncVideoStreamIndex = avStreamIndex;
+    syncVideoStartTime = startTime;
+}
+
+void AudioDecoder::SetupResampler()
+{
+    resampler.Setup(streamInfo->channelLayoutMask, streamInfo->channels, streamInfo->sampleRate,
+                    streamInfo->sampleFormat);
+}
+
+DecodeStatus AudioDecoder::DecodeNext()
+{
+    busy = true;
+    const DecodeStatus status = forward ? DecodeForward() : DecodeBackward();
+    busy = false;
+    return status;
+}
+
+bool AudioDecoder::ReadPacket()
+{
+    for (;;) {
+        if (av_read_frame(formatContext.get(), packet.get()) < 0) {
+            av_packet_unref(packet.get());
+            packet->stream_index = -1; // the end-of-file marker: no data, size 0
+            return false;
+        }
+        if (packet->stream_index == streamInfo->streamIndex)
+            return true;
+        av_packet_unref(packet.get());
+    }
+}
+
+DecodeStatus AudioDecoder::DecodeForward()
+{
+    if (!streamInfo || !formatContext) {
+        decodeStatus = DecodeStatus::EndReached;
+        return decodeStatus;
+    }
+    decodeStatus = DecodeStatus::Ok;
+    if (!ReadPacket())
+        decodeStatus = DecodeStatus::EndReached;
+    DecodePacket();
+    av_packet_unref(packet.get());
+
+    if (!forward)
+        return decodeStatus; // the blocks stay in decodedFrames
+
+    // Emitting may re-enter (a seek from the receiver), so take each block
+    // off the list before handing it on.
+    while (!decodedFrames.empty()) {
+        std::shared_ptr<AudioFrame> block = std::move(decodedFrames.front().frame);
+        decodedFrames.pop_front();
+        emit AudioFrameDecoded(std::move(block), streamInfo);
+    }
+    if (decodeStatus == DecodeStatus::EndReached)
+        emit AudioFrameDecoded(nullptr, streamInfo);
+    return decodeStatus;
+}
+
+void AudioDecoder::DecodePacket()
+{
+    drained = false;
+    AVCodecContext* ctx = audioCodecContext.get();
+    const int rate = ctx->sample_rate;
+
+    int64_t time = nextFrameTime;
+    int64_t sample = nextFrameSample;
+    if (packet->pts != AV_NOPTS_VALUE) {
+        time = static_cast<int64_t>(double(packet->pts) * streamTickUs
+                                    - double(streamInfo->offsetToVideoStart.load()));
+        const AVRational tb = formatContext->streams[streamInfo->streamIndex]->time_base;
+        sample = rate > 0 ? av_rescale_q(packet->pts, tb, AVRational{1, rate}) : 0;
+    }
+
+    // An empty packet (the end-of-file marker) starts draining the codec.
+    int rc = avcodec_send_packet(ctx, packet.get());
+    if (rc < 0 && rc != AVERROR_EOF)
+        return; // refused: skipped silently
+    for (;;) {
+        rc = avcodec_receive_frame(ctx, frame.get());
+        if (rc == AVERROR_EOF) {
+            drained = true;
+            break;
+        }
+        if (rc < 0)
+            break;
+        ConvertBlock(time, sample);
+        av_frame_unref(frame.get());
+    }
+}
+
+void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample)
+{
+    AVCodecContext* ctx = audioCodecContext.get();
+    const int n = frame->nb_samples;
+    const int rate = frame->sample_rate > 0 ? frame->sample_rate : ctx->sample_rate;
+    if (n <= 0 || rate <= 0)
+        return;
+
+    const int64_t start = time;
+    const int64_t startSample = sample;
+    const int64_t end = start + static_cast<int64_t>(double(n) / rate * 1000000.0);
+    time = end;
+    sample += n;
+    nextFrameTime = end;
+    nextFrameSample = sample;
+
+    // Backwards, a chunk decoded after a re-seek stops where the audio
+    // already delivered begins.
+    int keep = n;
+    if (!forward && backwardLimitSample >= 0) {
+        if (startSample >= backwardLimitSample) {
+            reachedBackwardLimit = true;
+            return;
+        }
+        if (startSample + n > backwardLimitSample) {
+            keep = static_cast<int>(backwardLimitSample - startSample);
+            reachedBackwardLimit = true;
+        }
+    }
+    const int64_t keptEnd =
+        keep == n ? end : start + static_cast<int64_t>(double(keep) / rate * 1000000.0);
+
+    if (streamInfo->channels <= 0 || streamInfo->sampleRate <= 0) {
+        // Probing could not describe the stream; the codec can now.
+        streamInfo->sampleRate = ctx->sample_rate;
+        streamInfo->sampleFormat = ctx->sample_fmt;
+        streamInfo->channels = ctx->ch_layout.nb_channels;
+        streamInfo->channelLayoutMask = probe::ChannelMaskOrDefault(ctx->ch_layout);
+        SetupResampler();
+    }
+
+    if (timesOnly) {
+        decodedFrames.push_back(
+            {std::make_shared<AudioFrame>(0, start, keptEnd - 1, keep, true), startSample});
+        return;
+    }
+
+    // A stream may change its layout, rate or sample format midway: never
+    // feed the converter planes it was not set up for.
+    const int blockChannels = frame->ch_layout.nb_channels;
+    if (resampler.IsValid() && !resampler.Accepts(blockChannels, rate, frame->format))
+        resampler.Setup(probe::ChannelMaskOrDefault(frame->ch_layout), blockChannels, rate,
+                        frame->format);
+
+    const int capacity = AudioResampler::OutputCapacity(keep, rate);
+    const int bytes = av_samples_get_buffer_size(nullptr, channels, capacity,
+                                                 AVSampleFormat(sampleFormat), 1);
+    auto block = std::make_shared<AudioFrame>(uint64_t(std::max(bytes, 0)), start, keptEnd - 1,
+                                              keep, false);
+    if (resampler.IsValid()) {
+        const int m = resampler.Convert(frame->extended_data, keep,
+                                        reinterpret_cast<uint8_t*>(block->data.data()), capacity);
+        if (m >= 0) {
+            const int size = channels * bytesPerSample * m;
+            block->data.resize(size);
+            block->sizeBytes = uint64_t(size);
+            block->sampleFrames = m;
+        }
+    } else {
+        Logger::Error("Audio resample fallback not implemented.");
+    }
+    decodedFrames.push_back({std::move(block), startSample});
+}
+
+DecodeStatus AudioDecoder::DecodeBackward()
+{
+    if (backwardFrames.empty() && busy) {
+        reachedBackwardLimit = false;
+        DecodeStatus status = DecodeStatus::Ok;
+        for (;;) {
+            status = DecodeForward();
+            for (Block& b : decodedFrames)
+                backwardFrames.push_back(std::move(b));
+            decodedFrames.clear();
+            if (reachedBackwardLimit) {
+                status = DecodeStatus::Ok;
+                break;
+            }
+            if (!backwardFrames.empty() && backwardFrames.back().frame->endTime >= seekTarget)
+                break;
+            if (status == DecodeStatus::EndReached) {
+                if (!backwardFrames.empty())
+                    status = DecodeStatus::Ok;
+                break;
+            }
+            emit ProcessEventsRequested();
+            if (!busy || forward)
+                break;
+        }
+        decodeStatus = status;
+
+        if (backwardFrames.empty() && reachedBackwardLimit) {
+            // Nothing lies before the oldest block delivered: unless the seek
+            // landed late (a coarse index), that block was the first.
+            if (backwardPreroll < maxBackwardPrerollUs && seekTarget - backwardPreroll > 0) {
+                backwardPreroll *= 10;
+                SeekTo(seekTarget, backwardPreroll);
+                return decodeStatus;
+            }
+            emit AudioFrameDecoded(nullptr, streamInfo);
+            decodeStatus = DecodeStatus::StartReached;
+            return decodeStatus;
+        }
+    }
+
+    if (!busy) {
+        backwardFrames.clear();
+        return decodeStatus;
+    }
+    if (backwardFrames.empty())
+        return decodeStatus;
+
+    Block block = std::move(backwardFrames.back());
+    backwardFrames.pop_back();
+    const int64_t blockStart = block.frame->startTime;
+    emit AudioFrameDecoded(block.frame, streamInfo);
+    if (blockStart + streamInfo->offsetToVideoStart.load() == streamInfo->startTime.load()) {
+        emit AudioFrameDecoded(nullptr, streamInfo);
+        decodeStatus = DecodeStatus::StartReached;
+        return decodeStatus;
+    }
+    if (backwardFrames.empty()) {
+        backwardLimitSample = block.startSample;
+        backwardPreroll = seekPrerollUs;
+        SeekTo(blockStart - 1, seekPrerollUs);
+    }
+    return decodeStatus;
+}
+
+void AudioDecoder::Seek(int64_t time)
+{
+    backwardLimitSample = -1;
+    backwardPreroll = seekPrerollUs;
+    SeekTo(time, seekPrerollUs);
+}
+
+void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
+{
+    backwardFrames.clear();
+    decodedFrames.clear();
+    nextFrameTime = 0;
+    nextFrameSample = 0;
+    if (!streamInfo || !formatContext)
+        return;
+
+    AVFormatContext* fmt = formatContext.get();
+    const int64_t from = std::max<int64_t>(time - preroll, 0);
+    const bool onVideo = syncVideoStreamIndex >= 0
+                         && syncVideoStreamIndex < int(fmt->nb_streams);
+    const int index = onVideo ? syncVideoStreamIndex : streamInfo->streamIndex;
+    int rc;
+    if (time == std::numeric_limits<int64_t>::max()) {
+        rc = av_seek_frame(fmt, index, std::numeric_limits<int64_t>::max(), AVSEEK_FLAG_BACKWARD);
+    } else if (from <= 0) {
+        rc = av_seek_frame(fmt, index, 0, AVSEEK_FLAG_BACKWARD);
+        // A stream whose first stamp is after 0, in a file without an index
+        // (a cut Matroska file), has no key frame at or before 0: take the
+        // first one after it.
+        if (rc < 0)
+            rc = av_seek_frame(fmt, index, 0, 0);
+    } else if (onVideo) {
+        int64_t ts = av_rescale_q(from + std::max<int64_t>(syncVideoStartTime, 0), microseconds,
+                                  fmt->streams[index]->time_base);
+        if (ts > 0)
+            --ts;
+        rc = avformat_seek_file(fmt, index, std::numeric_limits<int64_t>::min(), ts, ts, 0);
+    } else {
+        const int64_t ts =
+            av_rescale_q(from + std::max<int64_t>(streamInfo->offsetToVideoStart.load(), 0),
+                         microseconds, fmt->streams[index]->time_base);
+        rc = avformat_seek_file(fmt, index, 0, ts, ts, 0);
+    }
+    if (rc < 0) {
+        Logger::Error("Audio Seek Failed", rc);
+        return;
+    }
+    avcodec_flush_buffers(audioCodecContext.get());
+    // Samples the converter still holds belong to the old position.
+    resampler.Restart();
+    seekTarget = time;
+}
+
+void AudioDecoder::ScanPass(bool findEnd)
+{
+    decodeStatus = DecodeStatus::Ok;
+    DiscardOtherStreams(streamInfo->streamIndex);
+    bool more = true;
+    bool found = false;
+    while (more && !found) {
+        more = ReadPacket();
+        DecodePacket();
+        av_packet_unref(packet.get());
+        for (const Block& b : decodedFrames) {
+            if (findEnd) {
+                streamInfo->endTime = b.frame->endTime;
+            } else if (b.frame->endTime > 0) {
+                streamInfo->startTime = b.frame->startTime;
+                found = true;
+                break;
+            }
+        }
+        decodedFrames.clear();
+    }
+    EnableAllStreams();
+}
+
+void AudioDecoder::ScanStreamTimes()
+{
+    const int savedSyncIndex = syncVideoStreamIndex;
+    const int64_t savedSyncStart = syncVideoStartTime;
+    const bool savedForward = forward;
+    forward = true;
+    timesOnly = true;
+    const int videoIndex = source->GetVideoAvStreamIndex();
+    const int64_t videoStart = source->GetVideoStartTime();
+
+    SetSyncVideoStream(videoIndex, videoStart);
+    Seek(0);
+    SetSyncVideoStream(-1, 0);
+    ScanPass(false);
+
+    SetSyncVideoStream(videoIndex, videoStart);
+    Seek(std::numeric_limits<int64_t>::max());
+    SetSyncVideoStream(-1, 0);
+    ScanPass(true);
+
+    if (streamInfo->endTime < 0 && videoIndex >= 0) {
+        // The audio ends before the last video key frame: look again from
+        // the audio stream's own end.
+        Seek(std::numeric_limits<int64_t>::max());
+        ScanPass(true);
+    }
+    if (streamInfo->endTime < 0) {
+        Logger::Warning(QString("Failed to set end time for audio stream (%1): %2")
+                            .arg(streamInfo->streamIndex)
+                            .arg(source->GetFileNameAt(0)));
+        streamInfo->endTime = 0;
+    }
+
+    timesOnly = false;
+    forward = savedForward;
+    SetSyncVideoStream(savedSyncIndex, savedSyncStart);
+}
+
+void AudioDecoder::ScanAudioStreamTimes(Source* src)
+{
+    if (!src || src->GetAudioStreamCount() == 0)
+        return;
+    AudioDecoder decoder;
+    const int count = src->GetAudioStreamCount();
+    for (int i = 0; i < count; ++i) {
+        if (decoder.AvDecoderBase::Open(src, 0, i)) {
+            const AudioStreamInfo* info = decoder.streamInfo;
+            if (info && (info->endTime < 0 || info->sampleRate <= 0 || info->channels <= 0))
+                decoder.ScanStreamTimes();
+        }
+        decoder.Close();
+    }
+}
