@@ -28,6 +28,28 @@ struct FrameRun
     qint64 Count() const { return last < first ? 0 : qint64(last) - first + 1; }
 };
 
+// stem + frame (never negative: "-" only separates) in decimal, "0"-filled
+// to width, + ext, in one allocation
+// (sequences can have a million frames).
+QString FrameFilePath(QStringView stem, qint64 frame, qsizetype width, QStringView ext)
+{
+    char16_t digits[20];
+    qsizetype count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + frame % 10);
+        frame /= 10;
+    } while (frame > 0);
+    const qsizetype fill = std::max<qsizetype>(width - count, 0);
+    QString path(stem.size() + fill + count + ext.size(), Qt::Uninitialized);
+    QChar* out = path.data();
+    out = std::copy(stem.begin(), stem.end(), out);
+    out = std::fill_n(out, fill, QChar(u'0'));
+    while (count > 0)
+        *out++ = QChar(digits[--count]);
+    std::copy(ext.begin(), ext.end(), out);
+    return path;
+}
+
 void LogParseError(const char* format, const QString& sourcePath)
 {
     Logger::Error(QString::fromLatin1(format).arg(sourcePath));
@@ -217,15 +239,11 @@ bool FileHelpers::ParseSourcePath(const QString& sourcePath, QStringList& filePa
         }
     }
 
-    const QString stem = text.left(stemEnd);
+    const QStringView stem = QStringView(text).left(stemEnd);
     filePaths.reserve(filePaths.size() + total);
     for (const FrameRun& run : runs) {
-        for (qint64 frame = run.first; frame <= run.last; ++frame) {
-            QString path = stem;
-            path += QString::number(frame).rightJustified(width, u'0');
-            path += ext;
-            filePaths.append(std::move(path));
-        }
+        for (qint64 frame = run.first; frame <= run.last; ++frame)
+            filePaths.append(FrameFilePath(stem, frame, width, ext));
     }
     return true;
 }
