@@ -12,8 +12,10 @@
 // free file names, and the image-sequence source paths.
 //
 // Never instantiated: every member is static and keeps no state besides the
-// constant lists. Type tests, frame numbers, source paths and name helpers
-// are pure and callable from any thread; ShowInFinder runs on the GUI thread.
+// constant lists. Type tests, filters, frame numbers, source paths and name
+// helpers are callable from any thread. The project and source-root paths
+// read the project-wide values, which the GUI thread writes: call them there.
+// ShowInFinder runs on the GUI thread.
 //
 // Source paths name one media source in one line of text: a file path, or an
 // image sequence written as a pattern whose run of "#" before the last "."

@@ -29,7 +29,6 @@ struct DefaultRow
     RowKind kind = Normal;
 };
 
-// clang-format off
 const DefaultRow kDefaultRows[] = {
     {1, "importFile", "Import File", nullptr, QKeySequence::Open},
     {2, "importRecentFile", "Import Recent File", "Ctrl+Meta+O"},
@@ -212,7 +211,6 @@ const DefaultRow kDefaultRows[] = {
     {179, "applicationEsc", "Application", "Esc", {}, nullptr, Fixed},
     {180, "applicationDel", "Application", "Del", {}, nullptr, Fixed},
 };
-// clang-format on
 
 } // namespace
 
