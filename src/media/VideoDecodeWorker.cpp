@@ -1,0 +1,257 @@
+#include "media/VideoDecodeWorker.h"
+
+#include "app/Logger.h"
+#include "app/Settings.h"
+#include "media/StreamInfo.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+// 8-bit display encoding of linear EXR values for the software renderer:
+// round(255 * (i / 255) ^ (1 / 2.2)).
+const std::array<uint8_t, 256>& ExrDisplayTable()
+{
+    static const std::array<uint8_t, 256> table = [] {
+        std::array<uint8_t, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[i] = uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / 2.2)));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+VideoDecodeWorker::VideoDecodeWorker(int id, bool isExport, QObject* parent)
+    : QObject(parent), id(id), isExport(isExport), packet(MakeAvPacket()), frame(MakeAvFrame()),
+      task(std::make_unique<VideoDecodeTask>())
+{
+}
+
+VideoDecodeWorker::~VideoDecodeWorker() = default;
+
+void VideoDecodeWorker::Decode(int requestId)
+{
+    if (requestId != id)
+        return;
+    if (task->codecContext && task->streamInfo && packet && frame)
+        ProcessPacket(Mode::Normal);
+    else
+        Logger::Error("Failed to prepare image surface for decoding");
+    av_frame_unref(frame.get());
+    av_packet_unref(packet.get());
+    emit DecodingCompleted(id);
+}
+
+// One send/receive step. The packet (when given) reaches the codec once; a
+// codec that is full is first drained by the receive below and gets the
+// packet on a later step, so no picture is ever received and dropped.
+int VideoDecodeWorker::SendReceive(const AVPacket* pkt, bool previousGotPicture, bool* gotPicture)
+{
+    AVCodecContext* codec = task->codecContext;
+    *gotPicture = false;
+    if (pkt && !packetSent && !previousGotPicture) {
+        const int rc = avcodec_send_packet(codec, pkt);
+        if (rc == AVERROR(EAGAIN)) {
+            // Full: drained below, sent again on the next step.
+        } else if (rc < 0) {
+            packetSent = true;
+            if (rc == AVERROR_EOF)
+                return 0;
+            if (rc == AVERROR_INVALIDDATA)
+                Logger::Warning("Invalid data decoding video packet... skipping");
+            else
+                Logger::Error(QStringLiteral("send_packet error: %1").arg(rc));
+            return rc;
+        } else {
+            packetSent = true;
+        }
+    }
+    const int rc = avcodec_receive_frame(codec, frame.get());
+    if (rc >= 0) {
+        *gotPicture = true;
+        return 0;
+    }
+    if (rc == AVERROR_EOF) {
+        endOfStream = true;
+        return 0;
+    }
+    if (rc == AVERROR(EAGAIN)) {
+        if (pkt && !packetSent) {
+            // The codec takes nothing and gives nothing: drop the packet
+            // rather than spin.
+            Logger::Error("EAGAIN (on send --> Should not see this error)");
+            packetSent = true;
+        }
+        return 0;
+    }
+    Logger::Error(QStringLiteral("receive_frame error: %1").arg(rc));
+    return rc;
+}
+
+// Feeds the packet in the buffer (or, for the end-of-file marker, drains the
+// codec) and handles every picture by mode. Returns whether a picture came.
+bool VideoDecodeWorker::ProcessPacket(Mode mode)
+{
+    const VideoStreamInfo* info = task->streamInfo;
+    const bool hasData = packet->data != nullptr || packet->size > 0;
+    endOfStream = false;
+    packetSent = false;
+    bool firstPass = true;
+    bool gotPicture = false;
+    bool anyPicture = false;
+    static const AVPacket* const kDrain = nullptr;
+
+    for (;;) {
+        const bool previous = gotPicture;
+        const int rc = SendReceive(firstPass ? packet.get() : kDrain, previous, &gotPicture);
+        if (rc < 0) {
+            emit PacketProcessingCompleted(id);
+            return anyPicture;
+        }
+        if (!gotPicture) {
+            if (firstPass && !packetSent)
+                continue; // the codec made room: now send the packet
+            emit PacketProcessingCompleted(id);
+            if (endOfStream) {
+                if (mode == Mode::Normal)
+                    task->frames.push_back(nullptr);
+                return anyPicture;
+            }
+            if (!firstPass)
+                continue;
+            if (hasData)
+                return anyPicture; // the codec needs the next packet
+            avcodec_send_packet(task->codecContext, nullptr);
+            firstPass = false;
+            continue;
+        }
+
+        anyPicture = true;
+        const int64_t pts = frame->best_effort_timestamp;
+        pictureHasTimestamp = pts != AV_NOPTS_VALUE;
+        const double t = pts == AV_NOPTS_VALUE
+                             ? double(task->lastFrameTime) + info->frameDuration
+                             : double(pts) * task->streamTickUs - double(info->startTime.load());
+        const int64_t time = static_cast<int64_t>(t);
+        task->lastFrameTime = time;
+        if (task->firstPictureTime == std::numeric_limits<int64_t>::max())
+            task->firstPictureTime = time;
+
+        if (mode == Mode::FindFirst)
+            return true;
+        if (mode == Mode::FindLast) {
+            if (firstPass && hasData)
+                return true; // the next packet brings the next picture
+            continue;        // draining: on to the last picture
+        }
+
+        // Pictures far before the seek target are decoded but not converted.
+        // A seek to the end (the largest target) converts the last key
+        // frame's pictures, so backward decoding from the end has frames.
+        const int64_t target = task->seekTarget;
+        if (target >= 0 && target != std::numeric_limits<int64_t>::max() && info->frameDuration > 0.0
+            && double(target) - 24.0 * info->frameDuration > double(time)) {
+            av_frame_unref(frame.get());
+            continue;
+        }
+        emit PacketProcessingCompleted(id);
+        ConvertPicture(time);
+        av_frame_unref(frame.get());
+    }
+}
+
+void VideoDecodeWorker::ConvertPicture(int64_t time)
+{
+    auto out = std::make_shared<VideoFrame>(frame->width, frame->height, task->pixelLayout, time,
+                                            task->streamInfo, isExport);
+    if (out->isEmpty || !converter.Convert(frame.get(), task->outputPixelFormat, *out)) {
+        Logger::Error(QStringLiteral("Failed to prepare image surface for decoding: %1x%2")
+                          .arg(frame->width)
+                          .arg(frame->height));
+        return;
+    }
+    out->pictureType = av_get_picture_type_char(frame->pict_type);
+    if (task->isExr && !settings::hardwareRenderingEnabled.load() && !isExport)
+        EncodeExrForDisplay(*out);
+    task->frames.push_back(std::move(out));
+}
+
+void VideoDecodeWorker::EncodeExrForDisplay(VideoFrame& out) const
+{
+    const int stepBytes = out.pixelLayout == int(PixelLayout::Rgb24)  ? 1
+                          : out.pixelLayout == int(PixelLayout::Rgba) ? 4
+                                                                      : 0;
+    if (stepBytes == 0 || !out.planeBuffers[0])
+        return;
+    const auto& table = ExrDisplayTable();
+    const int rowBytes = out.GetPlaneRowBytes(0);
+    for (int y = 0; y < out.GetPlaneRows(0); ++y) {
+        uint8_t* row = out.GetPlaneData(0) + int64_t(y) * out.GetPlaneLineSize(0);
+        if (stepBytes == 1) {
+            for (int x = 0; x < rowBytes; ++x)
+                row[x] = table[row[x]];
+        } else {
+            for (int x = 0; x < rowBytes; x += 4) { // alpha stays
+                row[x] = table[row[x]];
+                row[x + 1] = table[row[x + 1]];
+                row[x + 2] = table[row[x + 2]];
+            }
+        }
+    }
+}
+
+// Reads the next packet of the task's stream into the buffer; a failed read
+// leaves the end-of-file marker (no data, stream index -1). False at the end.
+bool VideoDecodeWorker::ReadStreamPacket(AVFormatContext* input)
+{
+    const int streamIndex = task->streamInfo->streamIndex;
+    for (;;) {
+        av_packet_unref(packet.get());
+        if (av_read_frame(input, packet.get()) < 0) {
+            av_packet_unref(packet.get());
+            packet->stream_index = -1;
+            return false;
+        }
+        if (packet->stream_index == streamIndex)
+            return true;
+    }
+}
+
+bool VideoDecodeWorker::ScanFirstFrameTime(int64_t* startTime, AVFormatContext* input)
+{
+    if (*startTime >= 0 || !input || !task->codecContext || !task->streamInfo)
+        return false;
+    for (;;) {
+        const bool more = ReadStreamPacket(input);
+        const bool found = ProcessPacket(Mode::FindFirst);
+        av_frame_unref(frame.get());
+        av_packet_unref(packet.get());
+        if (found) {
+            // The picture's time had the still negative start subtracted; a
+            // stream without timestamps starts at 0.
+            *startTime = pictureHasTimestamp ? *startTime + task->lastFrameTime : 0;
+            return true;
+        }
+        if (!more)
+            return false;
+    }
+}
+
+bool VideoDecodeWorker::ScanLastFrameEnd(int64_t* endTime, AVFormatContext* input)
+{
+    *endTime = -1;
+    if (!input || !task->codecContext || !task->streamInfo)
+        return false;
+    bool more = true;
+    while (more) {
+        more = ReadStreamPacket(input);
+        ProcessPacket(Mode::FindLast);
+        av_frame_unref(frame.get());
+        av_packet_unref(packet.get());
+    }
+    *endTime = static_cast<int64_t>(double(task->lastFrameTime) + task->streamInfo->frameDuration);
+    return true;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "media/FfmpegPtr.h"
+#include "media/PictureConverter.h"
+#include "media/VideoFrame.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+struct VideoStreamInfo;
+
+// One packet's work, filled by the VideoDecoder before each packet and read
+// back by it when the worker reports. Lives on the decoder's thread.
+struct VideoDecodeTask
+{
+    VideoStreamInfo* streamInfo = nullptr;
+    AVCodecContext* codecContext = nullptr;
+    double streamTickUs = 0.0; // microseconds per time-base tick
+    int outputPixelFormat = AV_PIX_FMT_RGB24;
+    int pixelLayout = 0;
+    bool isExr = false;
+    int packetId = 0;
+    int64_t seekTarget = 0;
+    // Media time of the last picture received: the decoder passes its newest
+    // time in and reads it back.
+    int64_t lastFrameTime = 0;
+    // Media time of the first picture the codec gave since the decoder last
+    // seeked (the largest int64 until one arrives); the decoder resets it.
+    int64_t firstPictureTime = std::numeric_limits<int64_t>::max();
+    // Frames made for this packet in decode order; a null entry marks the end
+    // of the stream. Emptied by the decoder.
+    std::vector<VideoFramePtr> frames;
+};
+
+// Decodes one packet at a time for a VideoDecoder: sends it to the codec,
+// receives every picture the codec gives back, stamps each with its media
+// time, converts it into the decoder's pixel layout straight into a new
+// VideoFrame and reports back. Without converting it also serves the scan for
+// a stream's first and last frame time.
+//
+// Threads: lives and works on its decoder's thread; its signals reach the
+// decoder's slots directly.
+class VideoDecodeWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    VideoDecodeWorker(int id, bool isExport, QObject* parent = nullptr);
+    ~VideoDecodeWorker() override;
+
+    int GetId() const { return id; }
+    AVPacket* GetPacket() const { return packet.get(); }
+    VideoDecodeTask* GetTask() const { return task.get(); }
+
+    // Reads packets of the task's stream until one picture decodes and stores
+    // the stream's first frame time in *startTime (only while it is negative).
+    bool ScanFirstFrameTime(int64_t* startTime, AVFormatContext* input);
+    // Reads to the end and stores the end of the last picture in *endTime.
+    bool ScanLastFrameEnd(int64_t* endTime, AVFormatContext* input);
+
+signals:
+    // A picture was received (or the packet needs no more work): the task's
+    // lastFrameTime is current.
+    void PacketProcessingCompleted(int id);
+    // The packet is done; the task's frames are ready.
+    void DecodingCompleted(int id);
+
+public slots:
+    // Decodes and converts the packet in the buffer; ignores other ids.
+    void Decode(int requestId);
+
+private:
+    enum class Mode { Normal, FindFirst, FindLast };
+
+    int SendReceive(const AVPacket* pkt, bool previousGotPicture, bool* gotPicture);
+    bool ProcessPacket(Mode mode);
+    bool ReadStreamPacket(AVFormatContext* input);
+    void ConvertPicture(int64_t time);
+    void EncodeExrForDisplay(VideoFrame& frame) const;
+
+    const int id;
+    const bool isExport;
+    AvPacketPtr packet;
+    AvFramePtr frame;
+    PictureConverter converter;
+    std::unique_ptr<VideoDecodeTask> task;
+    bool endOfStream = false;
+    bool packetSent = false; // the current packet has reached the codec
+    bool pictureHasTimestamp = false; // the last picture received carried one
+};

@@ -1,0 +1,449 @@
+#include "media/VideoDecoder.h"
+
+#include "app/FrameTime.h"
+#include "app/Logger.h"
+#include "app/Settings.h"
+#include "media/Source.h"
+#include "media/StreamInfo.h"
+#include "media/VideoDecodeWorker.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
+// A backward chunk seeks this far before its newest frame.
+constexpr int64_t kBackwardSeekUs = 100000;
+
+// The output format and layout for a stream: 8-bit 4:2:0 for YUV on the
+// OpenGL renderer (or the source's own chroma at 16 bits when asked), RGB
+// otherwise.
+struct OutputChoice
+{
+    AVPixelFormat format;
+    PixelLayout layout;
+};
+
+OutputChoice ChooseOutput(const VideoStreamInfo& info, bool isExport)
+{
+    if (settings::hardwareRenderingEnabled.load() && info.isYuv) {
+        if (settings::useVideoSourceBitDepth.load() && !isExport) {
+            if (info.isYuv422)
+                return {AV_PIX_FMT_YUV422P16LE, PixelLayout::Yuv422P16};
+            if (info.isYuv444)
+                return {AV_PIX_FMT_YUV444P16LE, PixelLayout::Yuv444P16};
+            if (info.isPq)
+                return {AV_PIX_FMT_YUV420P16LE, PixelLayout::Yuv420P16};
+        }
+        return {AV_PIX_FMT_YUV420P, PixelLayout::Yuv420P};
+    }
+    if (info.componentCount == 4)
+        return {AV_PIX_FMT_RGBA, PixelLayout::Rgba};
+    return {AV_PIX_FMT_RGB24, PixelLayout::Rgb24};
+}
+
+} // namespace
+
+VideoDecoder::VideoDecoder(bool isExport, QObject* parent)
+    : AvDecoderBase(parent), isExport(isExport)
+{
+}
+
+VideoDecoder::~VideoDecoder() = default;
+
+void VideoDecoder::UseInlineWorker()
+{
+    auto worker = std::make_unique<VideoDecodeWorker>(0, isExport);
+    connect(worker.get(), &VideoDecodeWorker::PacketProcessingCompleted, this,
+            &VideoDecoder::OnPacketProcessingCompleted);
+    connect(worker.get(), &VideoDecodeWorker::DecodingCompleted, this,
+            &VideoDecoder::OnDecodingTaskCompleted);
+    connect(this, &VideoDecoder::DecodePacketRequested, worker.get(), &VideoDecodeWorker::Decode);
+    idleWorkers.push_back(std::move(worker));
+}
+
+bool VideoDecoder::Open(Source* newSource, int fileIndex, int streamIndex)
+{
+    if (!AvDecoderBase::Open(newSource, fileIndex, streamIndex))
+        return false;
+    if (streamInfo && streamInfo->startTime.load() < 0)
+        ScanStreamTimes();
+    return true;
+}
+
+bool VideoDecoder::OpenStream(int fileIndex, int streamIndex)
+{
+    CloseVideoCodec();
+    const int count = source ? source->GetVideoStreamCount() : 0;
+    if (count == 0) {
+        Logger::Error("Failed to open video stream. Media does not have any video streams.");
+        return false;
+    }
+    if (streamIndex >= count) {
+        Logger::Error("Failed to open video stream. Unknown stream specified.");
+        return false;
+    }
+    // The records of other files are looked up in that file; a file probed
+    // with fewer streams than file 0 has no record at this index.
+    int avStreamIndex = -1;
+    if (streamIndex >= 0) {
+        const VideoStreamInfo* wanted = source->GetVideoStreamInfo(fileIndex, streamIndex);
+        avStreamIndex = wanted ? wanted->streamIndex : -1;
+    }
+    const int opened = OpenVideoStream(avStreamIndex);
+    if (opened < 0)
+        return false;
+
+    for (int i = 0; i < count; ++i) {
+        VideoStreamInfo* info = source->GetVideoStreamInfoForWrite(fileIndex, i);
+        if (info && info->streamIndex == opened) {
+            streamInfo = info;
+            break;
+        }
+    }
+    if (!streamInfo) {
+        CloseVideoCodec();
+        Logger::Error(QStringLiteral("Failed to open video stream. Video info not found for stream: %1")
+                          .arg(opened));
+        return false;
+    }
+    ChooseOutputFormat();
+    const AVRational tb = formatContext->streams[opened]->time_base;
+    streamTickUs = double(tb.num) / double(tb.den) * 1000000.0;
+    return true;
+}
+
+void VideoDecoder::CloseVideoCodec()
+{
+    streamInfo = nullptr;
+    AvDecoderBase::CloseVideoCodec();
+}
+
+void VideoDecoder::ChooseOutputFormat()
+{
+    const OutputChoice choice = ChooseOutput(*streamInfo, isExport);
+    outputPixelFormat = choice.format;
+    pixelLayout = int(choice.layout);
+}
+
+DecodeStatus VideoDecoder::DecodeNext()
+{
+    busy = true;
+    const DecodeStatus status = forward ? DecodeForward() : DecodeBackward();
+    busy = false;
+    return status;
+}
+
+void VideoDecoder::FillTask(VideoDecodeWorker& worker)
+{
+    VideoDecodeTask* task = worker.GetTask();
+    task->streamInfo = streamInfo;
+    task->codecContext = videoCodecContext.get();
+    task->streamTickUs = streamTickUs;
+    task->outputPixelFormat = outputPixelFormat;
+    task->pixelLayout = pixelLayout;
+    task->isExr = source && source->IsExr();
+    task->packetId = nextPacketId++;
+    task->seekTarget = seekTarget;
+    task->lastFrameTime = lastDecodedTime;
+    task->firstPictureTime = firstPictureTime;
+}
+
+DecodeStatus VideoDecoder::DecodeForward()
+{
+    if (idleWorkers.empty() || packetPending || !formatContext || !streamInfo) {
+        decodeStatus = DecodeStatus::Busy;
+        return decodeStatus;
+    }
+    std::unique_ptr<VideoDecodeWorker> worker = std::move(idleWorkers.front());
+    idleWorkers.pop_front();
+    AVPacket* packet = worker->GetPacket();
+    decodeStatus = DecodeStatus::Ok;
+    for (;;) {
+        if (av_read_frame(formatContext.get(), packet) < 0) {
+            // The end-of-file marker: the worker drains the codec.
+            av_packet_unref(packet);
+            packet->stream_index = -1;
+            decodeStatus = DecodeStatus::EndReached;
+            break;
+        }
+        if (packet->stream_index == streamInfo->streamIndex)
+            break;
+        av_packet_unref(packet);
+    }
+    FillTask(*worker);
+    const int id = worker->GetId();
+    busyWorkers[id] = std::move(worker);
+    packetPending = true;
+    emit DecodePacketRequested(id);
+    return decodeStatus;
+}
+
+void VideoDecoder::OnPacketProcessingCompleted(int id)
+{
+    const auto it = busyWorkers.find(id);
+    if (it != busyWorkers.end()) {
+        lastDecodedTime = it->second->GetTask()->lastFrameTime;
+        firstPictureTime = it->second->GetTask()->firstPictureTime;
+    } else {
+        Logger::Error(QStringLiteral("Failed to find video decoder worker on packet processing completed: %1")
+                          .arg(id));
+    }
+    packetPending = false;
+}
+
+void VideoDecoder::OnDecodingTaskCompleted(int id)
+{
+    const auto it = busyWorkers.find(id);
+    if (it == busyWorkers.end()) {
+        Logger::Error(QStringLiteral("Failed to find video decoder worker on frame processing completed: %1")
+                          .arg(id));
+        return;
+    }
+    std::unique_ptr<VideoDecodeWorker> worker = std::move(it->second);
+    busyWorkers.erase(it);
+    VideoDecodeTask* task = worker->GetTask();
+    // The packet is finished whatever happened to it, so the next step can
+    // hand out the next one.
+    packetPending = false;
+    firstPictureTime = task->firstPictureTime;
+
+    if (task->frames.empty()) {
+        ++nextEmitPacketId;
+    } else if (forward && task->packetId == nextEmitPacketId) {
+        for (const VideoFramePtr& f : task->frames)
+            emit VideoFrameDecoded(f);
+        ++nextEmitPacketId;
+        while (!pendingFrames.empty() && pendingFrames.front().packetId == nextEmitPacketId) {
+            const PendingFrame entry = std::move(pendingFrames.front());
+            pendingFrames.pop_front();
+            emit VideoFrameDecoded(entry.frame);
+            if (pendingFrames.empty() || pendingFrames.front().packetId != entry.packetId)
+                ++nextEmitPacketId;
+        }
+    } else if (forward) {
+        for (VideoFramePtr& f : task->frames)
+            AddPending(task->packetId, std::move(f));
+    } else {
+        // A backward chunk keeps the frames up to the last delivered one.
+        const int64_t limit = seekTarget == kMaxTime ? kMaxTime : seekTarget + 1;
+        for (VideoFramePtr& f : task->frames)
+            if (!f || f->startTime <= limit)
+                AddPending(task->packetId, std::move(f));
+    }
+    task->frames.clear();
+    idleWorkers.push_back(std::move(worker));
+}
+
+void VideoDecoder::AddPending(int packetId, VideoFramePtr frame)
+{
+    if (pendingFrames.empty() || packetId < pendingFrames.front().packetId) {
+        pendingFrames.push_front({packetId, std::move(frame)});
+        return;
+    }
+    auto pos = pendingFrames.end();
+    while (pos != pendingFrames.begin() && std::prev(pos)->packetId > packetId)
+        --pos;
+    pendingFrames.insert(pos, {packetId, std::move(frame)});
+}
+
+DecodeStatus VideoDecoder::DecodeBackward()
+{
+    if (pendingFrames.empty()) {
+        lastDecodedTime = 0;
+        while (busy && lastDecodedTime <= seekTarget) {
+            const DecodeStatus status = DecodeForward();
+            emit ProcessEventsRequested();
+            if (status != DecodeStatus::Ok)
+                break; // the end, or no worker took the packet
+        }
+        while (GetBusyWorkerCount() > 0 && busy)
+            emit ProcessEventsRequested();
+    }
+    decodeStatus = DecodeStatus::Ok;
+    if (!busy) {
+        pendingFrames.clear();
+        return decodeStatus;
+    }
+    if (pendingFrames.empty()) {
+        // Nothing decodable before the target: the stream's start, or a
+        // damaged stretch that the next chunk steps over.
+        if (decodingFromStart) {
+            decodeStatus = DecodeStatus::StartReached;
+            return decodeStatus;
+        }
+        const int64_t from = seekTarget == kMaxTime ? std::max<int64_t>(streamInfo->streamEndTime, 0)
+                                                    : seekTarget;
+        const int64_t step = std::max<int64_t>(kBackwardSeekUs, int64_t(24.0 * streamInfo->frameDuration));
+        if (!SeekBackwardFrom(from - step))
+            decodeStatus = DecodeStatus::StartReached; // no way further back
+        return decodeStatus;
+    }
+    decodeStatus = DeliverBackward();
+    return decodeStatus;
+}
+
+DecodeStatus VideoDecoder::DeliverBackward()
+{
+    PendingFrame newest = std::move(pendingFrames.back());
+    pendingFrames.pop_back();
+    VideoFramePtr delivered = std::move(newest.frame);
+    const bool endMarker = !delivered;
+    if (endMarker && !pendingFrames.empty()) {
+        delivered = std::move(pendingFrames.back().frame);
+        pendingFrames.pop_back();
+    }
+    if (delivered)
+        emit VideoFrameDecoded(delivered);
+    if (endMarker)
+        emit VideoFrameDecoded(nullptr);
+
+    if (delivered && IsFirstOfStream(*delivered)) {
+        pendingFrames.clear();
+        return DecodeStatus::StartReached;
+    }
+    // A stream that cannot seek back any further ends here.
+    if (pendingFrames.empty() && !SeekBackwardFrom(delivered ? delivered->startTime : -1))
+        return DecodeStatus::StartReached;
+    return DecodeStatus::Ok;
+}
+
+// The stream's first frame: time 0, or the oldest picture of a chunk decoded
+// from the stream's start (a stream whose first picture lies after 0 would
+// otherwise be re-sought forever).
+bool VideoDecoder::IsFirstOfStream(const VideoFrame& frame) const
+{
+    if (frame.startTime <= 0)
+        return true;
+    return decodingFromStart && pendingFrames.empty() && frame.startTime == firstPictureTime;
+}
+
+bool VideoDecoder::SeekBackwardFrom(int64_t time)
+{
+    if (!SeekTo(time - kBackwardSeekUs))
+        return false;
+    seekTarget = time;
+    return true;
+}
+
+void VideoDecoder::Seek(int64_t time)
+{
+    SeekTo(time);
+}
+
+bool VideoDecoder::SeekTo(int64_t time)
+{
+    pendingFrames.clear();
+    nextPacketId = 0;
+    nextEmitPacketId = 0;
+    if (!formatContext || !streamInfo)
+        return false;
+
+    const double frameDuration = streamInfo->frameDuration > 0.0 ? streamInfo->frameDuration : 0.0;
+    const double early = double(time) - 2.0 * frameDuration;
+    const int64_t target = early <= 0.0 ? 0 : static_cast<int64_t>(std::min(early, 9.2e18));
+    const int avStream = streamInfo->streamIndex;
+    int rc = 0;
+    if (target <= 0) {
+        rc = av_seek_frame(formatContext.get(), -1, 0, AVSEEK_FLAG_BACKWARD);
+        // Streams without timestamps (raw H.264, ...) cannot seek by time;
+        // their start is byte 0.
+        if (rc < 0 && !(formatContext->iformat->flags & AVFMT_NO_BYTE_SEEK))
+            rc = avformat_seek_file(formatContext.get(), -1, 0, 0, 0, AVSEEK_FLAG_BYTE);
+    } else if (time == kMaxTime) {
+        rc = av_seek_frame(formatContext.get(), avStream, kMaxTime, AVSEEK_FLAG_BACKWARD);
+    } else {
+        const int64_t start = std::max<int64_t>(streamInfo->startTime, 0);
+        const int64_t t = target > kMaxTime - start ? kMaxTime : target + start;
+        int64_t ts = av_rescale_q(t, AVRational{1, 1000000}, formatContext->streams[avStream]->time_base);
+        if (ts > 0)
+            --ts;
+        rc = avformat_seek_file(formatContext.get(), avStream, std::numeric_limits<int64_t>::min(),
+                                ts, ts, 0);
+    }
+    if (rc < 0) {
+        Logger::Error("Video Seek Failed", rc);
+        return false;
+    }
+    avcodec_flush_buffers(videoCodecContext.get());
+    seekTarget = time == kMaxTime ? kMaxTime : target;
+    decodingFromStart = target <= 0;
+    firstPictureTime = kMaxTime;
+    return true;
+}
+
+void VideoDecoder::ScanStreamTimes()
+{
+    if (!source || source->IsImageSequence() || !streamInfo)
+        return;
+    VideoDecodeWorker scanner(-1, false);
+    VideoDecodeTask* task = scanner.GetTask();
+    task->streamInfo = streamInfo;
+    task->codecContext = videoCodecContext.get();
+    task->streamTickUs = streamTickUs;
+    task->outputPixelFormat = outputPixelFormat;
+    task->pixelLayout = pixelLayout;
+    task->lastFrameTime = 0;
+
+    const int index = streamInfo->streamIndex;
+    const QString fileName = source->GetFileNameAt(0);
+    Seek(0);
+    int64_t start = streamInfo->startTime;
+    if (!scanner.ScanFirstFrameTime(&start, formatContext.get())) {
+        Logger::Warning(QStringLiteral("Failed to set startTimeOffset for video stream (%1): %2")
+                            .arg(index)
+                            .arg(fileName));
+        start = 0;
+    } else if (start < 0) {
+        Logger::Warning(QStringLiteral("Video stream (%1) start time is less than 0. Skipping negative frames: %2 (%3)")
+                            .arg(index)
+                            .arg(fileName)
+                            .arg(start));
+        start = 0;
+    }
+    streamInfo->startTime = start;
+
+    Seek(kMaxTime);
+    DiscardOtherStreams(index);
+    task->lastFrameTime = 0;
+    int64_t streamEnd = -1;
+    scanner.ScanLastFrameEnd(&streamEnd, formatContext.get());
+    EnableAllStreams();
+    streamInfo->streamEndTime = streamEnd;
+
+    // A container without a duration (-1) does not cut the stream short.
+    const int64_t duration = source->GetDuration();
+    const int64_t end = duration < 0 ? streamEnd : std::min(streamEnd, duration);
+    streamInfo->endTime = end;
+    if (streamInfo->frameDuration > 0.0)
+        streamInfo->frameCount = TimeToFrameCeil(end, streamInfo->frameDuration);
+}
+
+void VideoDecoder::ScanVideoStartTimes(Source* source)
+{
+    if (!source || source->IsImageSequence() || source->GetVideoStreamCount() == 0)
+        return;
+    VideoDecoder decoder(false);
+    decoder.UseInlineWorker();
+    for (int i = 0; i < source->GetVideoStreamCount(); ++i) {
+        if (decoder.AvDecoderBase::Open(source, 0, i) && decoder.streamInfo
+            && decoder.streamInfo->startTime.load() < 0)
+            decoder.ScanStreamTimes();
+        decoder.Close();
+    }
+    decoder.ShutdownWorkers();
+}
+
+void VideoDecoder::Shutdown()
+{
+    ShutdownWorkers();
+}
+
+void VideoDecoder::ShutdownWorkers()
+{
+    idleWorkers.clear();
+    Close();
+    if (!busyWorkers.empty())
+        Logger::Error("Failed to complete VideoDecoder shutdown");
+}

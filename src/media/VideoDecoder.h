@@ -1,0 +1,122 @@
+#pragma once
+
+#include "media/AvDecoderBase.h"
+#include "media/VideoFrame.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <utility>
+
+class VideoDecodeWorker;
+struct VideoStreamInfo;
+
+// Reads the packets of one video stream of one file and turns them into
+// VideoFrames in display order, forwards or backwards, from any seek point.
+// A VideoDecodeWorker decodes and converts each packet; the decoder reads the
+// packets, hands them out, puts the finished frames in order and emits them.
+//
+// Forwards, a seek to T lands at the key frame at or before T - 2 frame
+// durations and frames from T - 26 frame durations on are delivered (earlier
+// ones are decoded but not converted). Backwards, each step delivers one frame,
+// newest first, from a chunk: the stretch of up to 24 frame durations before
+// the last delivered frame, decoded forwards once and kept in memory; the
+// boundary frame of each chunk is delivered twice.
+//
+// Threads: the decoder and its inline worker live on the thread that created
+// them (a decode worker's, an image-sequence pool thread, or the parse
+// thread for the scans); all connections between them are direct and no lock
+// is taken. The decode loop calls Seek, SetForward and AbortDecode on the same
+// thread, between steps or from event processing during a backward step.
+class VideoDecoder : public AvDecoderBase
+{
+    Q_OBJECT
+
+public:
+    explicit VideoDecoder(bool isExport, QObject* parent = nullptr);
+    ~VideoDecoder() override;
+
+    // Creates worker 0 on the calling thread; call once after construction.
+    void UseInlineWorker();
+
+    // Opens the stream and, when its start time is not known yet, scans the
+    // stream's first and last frame times into its record.
+    bool Open(Source* source, int fileIndex, int streamIndex) override;
+    bool OpenStream(int fileIndex, int streamIndex) override;
+    void CloseVideoCodec() override;
+
+    void SetForward(bool isForward) { forward = isForward; }
+    bool IsForward() const { return forward; }
+    // One step in the current direction.
+    DecodeStatus DecodeNext();
+    // Stops a running backward step early (it then returns Ok, delivering
+    // nothing).
+    void AbortDecode() { busy = false; }
+    // Positions before time (µs of media time); see the class comment. The
+    // largest int64 positions at the last key frame.
+    void Seek(int64_t time);
+    int GetBusyWorkerCount() const { return int(busyWorkers.size()); }
+    void Shutdown();
+
+    // The record of the open stream (null when closed) and the output choice.
+    const VideoStreamInfo* GetStreamInfo() const { return streamInfo; }
+    int GetOutputPixelFormat() const { return outputPixelFormat; }
+    int GetPixelLayout() const { return pixelLayout; }
+    int64_t GetSeekTarget() const { return seekTarget; }
+
+    // Fills in the start and end times of every video stream of file 0 of a
+    // source whose start time is not known yet. Nothing for image sequences.
+    static void ScanVideoStartTimes(Source* source);
+
+signals:
+    void DecodePacketRequested(int id);
+    // Asks the decode loop to process its thread's events during a long
+    // backward step.
+    void ProcessEventsRequested();
+    // One finished frame, or null for the end of the stream.
+    void VideoFrameDecoded(std::shared_ptr<VideoFrame> frame);
+
+private slots:
+    void OnPacketProcessingCompleted(int id);
+    void OnDecodingTaskCompleted(int id);
+
+private:
+    struct PendingFrame
+    {
+        int packetId;
+        VideoFramePtr frame;
+    };
+
+    void ChooseOutputFormat();
+    DecodeStatus DecodeForward();
+    DecodeStatus DecodeBackward();
+    DecodeStatus DeliverBackward();
+    bool IsFirstOfStream(const VideoFrame& frame) const;
+    bool SeekTo(int64_t time);
+    bool SeekBackwardFrom(int64_t time);
+    void AddPending(int packetId, VideoFramePtr frame);
+    void FillTask(VideoDecodeWorker& worker);
+    void ScanStreamTimes();
+    void ShutdownWorkers();
+
+    VideoStreamInfo* streamInfo = nullptr; // owned by the Source; null when closed
+    double streamTickUs = 0.0;
+    int outputPixelFormat = -1;
+    int pixelLayout = 0;
+    const bool isExport;
+    int64_t lastDecodedTime = 0;
+    bool packetPending = false;
+    bool busy = false;
+    bool forward = true;
+    int64_t seekTarget = 0;
+    // Set by a seek that went to the stream's start: the chunk decoded from
+    // there holds the stream's first picture (firstPictureTime).
+    bool decodingFromStart = false;
+    int64_t firstPictureTime = 0;
+    int nextPacketId = 0;
+    int nextEmitPacketId = 0;
+    std::deque<PendingFrame> pendingFrames; // sorted by packet id
+    std::map<int, std::unique_ptr<VideoDecodeWorker>> busyWorkers;
+    std::deque<std::unique_ptr<VideoDecodeWorker>> idleWorkers;
+};
