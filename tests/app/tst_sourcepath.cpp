@@ -56,7 +56,9 @@ private slots:
             Touch(P(QStringLiteral("widths/") + QLatin1String(name)));
         QVERIFY(QFile::link(P(QStringLiteral("widths/b.9.png")), P(QStringLiteral("widths/l.5.png"))));
         // mixed: the same numbers under two extensions and two cases
-        for (const char* name : {"m.0001.png", "m.0002.png", "m.0001.exr", "m.0003.PNG", "m.0004.PNG"})
+        // (and a hidden sequence, and a stem with wildcard characters)
+        for (const char* name : {"m.0001.png", "m.0002.png", "m.0001.exr", "m.0003.PNG", "m.0004.PNG",
+                                 ".h.0001.png", ".h.0002.png", "[x]*.0001.png", "[x]*.0002.png"})
             Touch(P(QStringLiteral("mixed/") + QLatin1String(name)));
     }
 
@@ -185,6 +187,7 @@ private slots:
         QTest::newRow("mixed extensions") << QStringList{"mixed/m.0001.png", "mixed/m.0001.exr", "mixed/m.0003.PNG"}
                                           << QStringList{"@/mixed/m.####.PNG 3-4", "@/mixed/m.####.exr 1-1",
                                                          "@/mixed/m.####.png 1-2"};
+        QTest::newRow("hidden files") << QStringList{"mixed/.h.0002.png"} << QStringList{"@/mixed/.h.####.png 1-2"};
     }
 
     void build()
@@ -249,6 +252,7 @@ private slots:
         QTest::newRow("pattern, case of stem") << "@/seq/A.####.png" << "@/seq/a.####.png 1-100";
         QTest::newRow("no match") << "@/seq/q.####.png" << "@/seq/q.####.png";
         QTest::newRow("extension case differs") << "@/seq/a.####.PNG" << "@/seq/a.####.PNG";
+        QTest::newRow("wildcard characters taken literally") << "@/mixed/[x]*.####.png" << "@/mixed/[x]*.####.png 1-2";
         QTest::newRow("movie") << "@/widths/clip.mov" << "@/widths/clip.mov";
         QTest::newRow("frame file") << "@/widths/b.8.png" << "@/widths/b.#.png 8-9";
     }
