@@ -1,0 +1,389 @@
+#include "media/Track.h"
+
+#include "media/Clip.h"
+#include "media/FrameBookmark.h"
+#include "media/Source.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
+
+Track::Track(QObject* parent)
+    : QObject(parent)
+{
+}
+
+Track::Track(const QString& path, const QString& relativePath, const QUuid& sourceId,
+             QObject* parent)
+    : QObject(parent)
+    , isSourceTrack(true)
+{
+    auto* clip = new Clip(path, relativePath, sourceId, this);
+    connect(clip, &Clip::SourceParsed, this, &Track::OnSourceParsed);
+    connect(clip, &Clip::SourceUpdated, this, &Track::OnSourceUpdated);
+    clips.append(clip);
+}
+
+Track::~Track()
+{
+    DeleteClips();
+}
+
+Track* Track::CreateCopy(const Track* track)
+{
+    auto* copy = new Track();
+    if (!track)
+        return copy;
+    copy->isSourceTrack = track->isSourceTrack;
+    for (const Clip* clip : track->clips)
+        copy->InsertClip(Clip::CreateCopy(clip, copy, track->isSourceTrack), -1);
+    return copy;
+}
+
+void Track::DeleteClips()
+{
+    const QList<Clip*> old = std::exchange(clips, {});
+    for (Clip* clip : old) {
+        clip->setParent(nullptr);
+        delete clip;
+    }
+}
+
+// ---- edits -----------------------------------------------------------------
+
+int Track::InsertClip(Clip* clip, int index)
+{
+    if (!clip)
+        return -1;
+    if (index < 0 || index > clips.size())
+        index = int(clips.size());
+    clip->setParent(this);
+    clips.insert(index, clip);
+    // The clip relays its current source's cut changes, so a clip given another
+    // source keeps the track in step with that one.
+    if (!isSourceTrack)
+        connect(clip, &Clip::SourceCutInOutChanged, this, &Track::OnSourceCutInOutChanged,
+                Qt::UniqueConnection);
+    UpdateClipPositions();
+    emit TrackUpdated();
+    return index;
+}
+
+Clip* Track::TakeClip(int index)
+{
+    if (isSourceTrack || index < 0 || index >= clips.size())
+        return nullptr;
+    Clip* clip = clips.takeAt(index);
+    clip->setParent(nullptr);
+    disconnect(clip, &Clip::SourceCutInOutChanged, this, &Track::OnSourceCutInOutChanged);
+    UpdateClipPositions();
+    emit TrackUpdated();
+    return clip;
+}
+
+void Track::SetClipOrder(const QList<QUuid>& ids)
+{
+    if (isSourceTrack)
+        return;
+    QList<Clip*> remaining = clips;
+    QList<Clip*> ordered;
+    for (const QUuid& id : ids) {
+        const auto it = std::find_if(remaining.begin(), remaining.end(),
+                                     [&id](const Clip* c) { return c->GetId() == id; });
+        if (it != remaining.end()) {
+            ordered.append(*it);
+            remaining.erase(it);
+        }
+    }
+    if (ordered.isEmpty())
+        return;
+    clips = ordered + remaining;
+    UpdateClipPositions();
+    emit TrackUpdated();
+}
+
+void Track::SetUseSourceInOut(bool use)
+{
+    if (isSourceTrack)
+        return;
+    for (Clip* clip : std::as_const(clips))
+        clip->SetUseSourceInOut(use);
+}
+
+void Track::AlignToRange(int64_t startTime, int64_t endTime, int64_t padEndTime)
+{
+    if (startTime >= endTime || startTime < 0 || clips.isEmpty())
+        return;
+    int64_t e = -startTime;
+    for (int i = 0; i < clips.size(); ++i) {
+        Clip* clip = clips.at(i);
+        const int64_t oldEnd = clip->GetEndTime();
+        clip->SetStart(e, i);
+        clip->SetEnd(std::min(endTime, oldEnd) - startTime);
+        e = clip->GetEndTime() + 1;
+        if (endTime <= oldEnd) {
+            auto* pad = new Clip(nullptr, this);
+            pad->SetStart(e, i + 1);
+            pad->SetEnd(padEndTime);
+            clips.insert(i + 1, pad);
+            return;
+        }
+    }
+}
+
+void Track::UpdateClipPositions()
+{
+    int64_t time = 0;
+    int frame = 0;
+    for (Clip* clip : std::as_const(clips)) {
+        clip->SetStart(time, frame);
+        const int64_t next = clip->FrameToTime(clip->GetFrameCount());
+        clip->SetEnd(next - 1);
+        clip->UpdateFrameBookmarkFrames();
+        time = next;
+        frame = clip->GetEndFrame() + 1;
+    }
+}
+
+void Track::OnSourceParsed()
+{
+    UpdateClipPositions();
+    emit SourceParsed();
+}
+
+void Track::OnSourceUpdated()
+{
+    UpdateClipPositions();
+    emit SourceUpdated();
+}
+
+void Track::OnSourceCutInOutChanged()
+{
+    UpdateClipPositions();
+    emit TrackUpdated();
+}
+
+// ---- queries ---------------------------------------------------------------
+
+Clip* Track::GetClip(int index) const
+{
+    return (index >= 0 && index < clips.size()) ? clips.at(index) : nullptr;
+}
+
+int64_t Track::GetClipStartTime(int index) const
+{
+    const Clip* clip = GetClip(index);
+    return clip ? clip->GetStartTime() : -1;
+}
+
+int64_t Track::GetDuration() const
+{
+    return clips.isEmpty() ? 0 : clips.last()->GetEndTime() + 1;
+}
+
+int64_t Track::GetEndTime() const
+{
+    return clips.isEmpty() ? 0 : clips.last()->GetEndTime();
+}
+
+int Track::GetFrameCount() const
+{
+    return clips.isEmpty() ? 0 : clips.last()->GetStartFrame() + clips.last()->GetFrameCount();
+}
+
+int Track::GetEndFrame() const
+{
+    return clips.isEmpty() ? 0 : clips.last()->GetEndFrame();
+}
+
+QList<int> Track::GetClipFrameCounts() const
+{
+    QList<int> counts;
+    counts.reserve(clips.size());
+    for (const Clip* clip : clips)
+        counts.append(clip->GetFrameCount());
+    return counts;
+}
+
+int Track::GetClipIndexAtTime(int64_t time) const
+{
+    for (int i = 0; i < clips.size(); ++i) {
+        if (clips.at(i)->GetStartTime() <= time && time <= clips.at(i)->GetEndTime())
+            return i;
+    }
+    return -1;
+}
+
+Clip* Track::GetClipAtTime(int64_t time) const
+{
+    return GetClip(GetClipIndexAtTime(time));
+}
+
+Clip* Track::GetClipAtFrame(int frame) const
+{
+    for (Clip* clip : clips) {
+        if (clip->GetStartFrame() <= frame && frame <= clip->GetEndFrame())
+            return clip;
+    }
+    return nullptr;
+}
+
+int64_t Track::FrameToTime(int frame, bool endOfFrame) const
+{
+    for (auto it = clips.crbegin(); it != clips.crend(); ++it) {
+        const Clip* clip = *it;
+        if (clip->GetStartFrame() <= frame) {
+            const int n = frame - clip->GetStartFrame();
+            return endOfFrame ? clip->FrameToEndTime(n) : clip->FrameToTime(n);
+        }
+    }
+    return -1;
+}
+
+int Track::TimeToFrame(int64_t time) const
+{
+    for (auto it = clips.crbegin(); it != clips.crend(); ++it) {
+        if ((*it)->GetStartTime() <= time)
+            return (*it)->TimeToFrame(time);
+    }
+    return -1;
+}
+
+double Track::GetFrameRateAtFrame(int frame) const
+{
+    for (auto it = clips.crbegin(); it != clips.crend(); ++it) {
+        if ((*it)->GetStartFrame() <= frame)
+            return (*it)->GetSource() ? (*it)->GetSource()->GetFrameRate() : -1.0;
+    }
+    return -1.0;
+}
+
+void Track::GetFrameRateFraction(int& num, int& den) const
+{
+    if (!clips.isEmpty() && clips.first()->GetSource())
+        clips.first()->GetSource()->GetFrameRateFraction(num, den);
+}
+
+bool Track::HasMixedFrameRates() const
+{
+    if (clips.size() < 2)
+        return false;
+    const auto rateOf = [](const Clip* c) { return c->GetSource() ? c->GetSource()->GetFrameRate() : -1.0; };
+    const double first = rateOf(clips.first());
+    return std::any_of(clips.cbegin() + 1, clips.cend(),
+                       [&](const Clip* c) { return rateOf(c) != first; });
+}
+
+QList<QUuid> Track::GetClipIds() const
+{
+    QList<QUuid> ids;
+    ids.reserve(clips.size());
+    for (const Clip* clip : clips)
+        ids.append(clip->GetId());
+    return ids;
+}
+
+Clip* Track::GetSourceClip() const
+{
+    if (!clips.isEmpty() && clips.first()->GetType() == ClipType::MediaSource)
+        return clips.first();
+    return nullptr;
+}
+
+Source* Track::GetSource() const
+{
+    const Clip* clip = GetSourceClip();
+    return clip ? clip->GetSource() : nullptr;
+}
+
+QList<int> Track::GetClipIndicesForSource(const QUuid& sourceId) const
+{
+    QList<int> indices;
+    for (int i = 0; i < clips.size(); ++i) {
+        const Source* source = clips.at(i)->GetSource();
+        if (source && source->GetId() == sourceId)
+            indices.append(i);
+    }
+    return indices;
+}
+
+int Track::IndexOfSource(const QUuid& sourceId) const
+{
+    for (int i = 0; i < clips.size(); ++i) {
+        const Source* source = clips.at(i)->GetSource();
+        if (source && source->GetId() == sourceId)
+            return i;
+    }
+    return -1;
+}
+
+bool Track::ContainsSource(const QUuid& sourceId) const
+{
+    return IndexOfSource(sourceId) >= 0;
+}
+
+bool Track::ContainsSourcePath(const QString& path) const
+{
+    const QFileInfo wanted(path);
+    return std::any_of(clips.cbegin(), clips.cend(), [&wanted](const Clip* c) {
+        if (!c->GetSource())
+            return false;
+        const QFileInfo info(c->GetSource()->GetAbsolutePath());
+        return info.exists() && info == wanted;
+    });
+}
+
+bool Track::HasSourceErrors() const
+{
+    return std::any_of(clips.cbegin(), clips.cend(), [](const Clip* c) { return c->HasSourceError(); });
+}
+
+bool Track::HasAudio() const
+{
+    return std::any_of(clips.cbegin(), clips.cend(), [](const Clip* c) { return c->HasAudio(); });
+}
+
+bool Track::HasVideo() const
+{
+    return std::any_of(clips.cbegin(), clips.cend(), [](const Clip* c) { return c->HasVideo(); });
+}
+
+// ---- frame bookmarks ---------------------------------------------------------
+
+FrameBookmark* Track::GetFrameBookmark(int frame) const
+{
+    const Clip* clip = GetClipAtFrame(frame);
+    return clip ? clip->GetFrameBookmark(frame) : nullptr;
+}
+
+int Track::AddFrameBookmark(int frame, FrameBookmark* bookmark)
+{
+    Clip* clip = GetClipAtFrame(frame);
+    return clip ? clip->AddFrameBookmark(frame, bookmark) : -1;
+}
+
+FrameBookmark* Track::TakeFrameBookmark(int frame)
+{
+    Clip* clip = GetClipAtFrame(frame);
+    return clip ? clip->TakeFrameBookmark(frame) : nullptr;
+}
+
+QList<FrameBookmark*> Track::GetFrameBookmarks() const
+{
+    QList<FrameBookmark*> all;
+    for (const Clip* clip : clips)
+        all += clip->GetFrameBookmarks();
+    return all;
+}
+
+bool Track::IsAnnotationUndoClean() const
+{
+    return std::all_of(clips.cbegin(), clips.cend(), [](const Clip* c) { return c->IsAnnotationUndoClean(); });
+}
+
+void Track::SetAnnotationUndoClean()
+{
+    for (Clip* clip : std::as_const(clips))
+        clip->SetAnnotationUndoClean();
+}

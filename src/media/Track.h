@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+
+class Clip;
+class Source;
+struct FrameBookmark;
+
+// An ordered list of clips laid end to end from time 0 and frame 0, without
+// gaps or overlaps: each clip covers exactly its frames' microseconds at its
+// own source's frame rate, its end time is inclusive, and the next clip starts
+// one microsecond and one frame later. The track answers every time and frame
+// question about its clips and forwards frame-bookmark operations to the clip
+// holding a frame.
+//
+// A source track (a source timeline's master track) holds exactly one
+// MediaSource clip and refuses edits.
+//
+// Threads: tracks and their clips live on the GUI thread, except the engine's
+// copies (Timeline's decode tracks and the decode loops' own copies), which
+// are read on the decode threads. No operation locks.
+class Track : public QObject
+{
+    Q_OBJECT
+
+public:
+    // An empty editable track.
+    explicit Track(QObject* parent = nullptr);
+    // A source track holding one MediaSource clip made from the three values;
+    // it is laid out when its source reports.
+    Track(const QString& path, const QString& relativePath, const QUuid& sourceId,
+          QObject* parent = nullptr);
+    ~Track() override;
+
+    // A new track without parent holding copies of every clip in order (a copy
+    // of a source track keeps its clip's MediaSource type, sharing the source).
+    static Track* CreateCopy(const Track* track);
+
+    // Deletes every clip (and the sources they own).
+    void DeleteClips();
+
+    // -1 for null. A negative index or one past the end appends. Returns the
+    // index used.
+    int InsertClip(Clip* clip, int index);
+    // The caller owns the returned clip; null on a source track or a bad index.
+    Clip* TakeClip(int index);
+    // Clips named by the ids move to the front in that order; the others follow.
+    void SetClipOrder(const QList<QUuid>& ids);
+    // Sets every clip's flag (not on a source track); the caller lays out again.
+    void SetUseSourceInOut(bool use);
+    // Re-times the clips so that startTime..endTime starts at 0 and pads with an
+    // empty clip up to padEndTime. Used on the decode loop's private copy of an
+    // audio-override track; no layout, no signal.
+    void AlignToRange(int64_t startTime, int64_t endTime, int64_t padEndTime);
+    // Lays the clips out from 0 and updates their bookmarks' timeline frames.
+    // Emits nothing.
+    void UpdateClipPositions();
+
+    int GetClipCount() const { return int(clips.size()); }
+    Clip* GetClip(int index) const;
+    int64_t GetClipStartTime(int index) const;
+    int64_t GetDuration() const;
+    int64_t GetEndTime() const;
+    int GetFrameCount() const;
+    int GetEndFrame() const;
+    QList<int> GetClipFrameCounts() const;
+    Clip* GetClipAtTime(int64_t time) const;
+    int GetClipIndexAtTime(int64_t time) const;
+    Clip* GetClipAtFrame(int frame) const;
+    // -1 when no clip starts at or before the frame; frames past the end are
+    // extrapolated by the last clip.
+    int64_t FrameToTime(int frame, bool endOfFrame = false) const;
+    int TimeToFrame(int64_t time) const;
+    double GetFrameRateAtFrame(int frame) const;
+    void GetFrameRateFraction(int& num, int& den) const;
+    bool HasMixedFrameRates() const;
+    QList<QUuid> GetClipIds() const;
+    bool IsSourceTrack() const { return isSourceTrack; }
+    Clip* GetSourceClip() const;
+    Source* GetSource() const;
+    bool ContainsSource(const QUuid& sourceId) const;
+    int IndexOfSource(const QUuid& sourceId) const;
+    QList<int> GetClipIndicesForSource(const QUuid& sourceId) const;
+    bool ContainsSourcePath(const QString& path) const;
+    bool HasSourceErrors() const;
+    bool HasAudio() const;
+    bool HasVideo() const;
+
+    // Frame bookmarks by timeline frame, on the first clip holding the frame.
+    FrameBookmark* GetFrameBookmark(int frame) const;
+    int AddFrameBookmark(int frame, FrameBookmark* bookmark = nullptr);
+    FrameBookmark* TakeFrameBookmark(int frame);
+    QList<FrameBookmark*> GetFrameBookmarks() const;
+    bool IsAnnotationUndoClean() const;
+    void SetAnnotationUndoClean();
+
+signals:
+    void TrackUpdated();
+    void SourceParsed();
+    void SourceUpdated();
+
+public slots:
+    void OnSourceParsed();
+    void OnSourceUpdated();
+    void OnSourceCutInOutChanged();
+
+private:
+    QList<Clip*> clips; // play order; Qt children of the track
+    bool isSourceTrack = false;
+};
