@@ -264,12 +264,12 @@ void Timeline::UpdatePlaybackRangeTimes()
 
 int64_t Timeline::RangeEndTimeOrEnd() const
 {
-    return playbackRangeEndFrame < 0 ? GetEndTime() : playbackRangeEndTime;
+    return playbackRangeEndFrame < 0 ? GetEndTime() : playbackRangeEndTime.load();
 }
 
 int Timeline::GetPlaybackRangeEndFrame() const
 {
-    return playbackRangeEndFrame < 0 ? GetEndFrame() : playbackRangeEndFrame;
+    return playbackRangeEndFrame < 0 ? GetEndFrame() : playbackRangeEndFrame.load();
 }
 
 int64_t Timeline::GetPlaybackRangeEndTime() const
@@ -350,7 +350,14 @@ void Timeline::SetAudioOverrideTimeline(Timeline* timeline)
 {
     if (!masterTrack || IsSourceTimeline())
         return;
+    std::lock_guard lock(audioOverrideMutex);
     audioOverrideTimeline = timeline;
+}
+
+Timeline* Timeline::GetAudioOverrideTimeline() const
+{
+    std::lock_guard lock(audioOverrideMutex);
+    return audioOverrideTimeline.data();
 }
 
 int Timeline::GetSourceAudioStreamIndex() const

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class AudioFrame;
 class CacheManager;
@@ -40,8 +41,11 @@ struct RangeBookmark;
 // reading of cached audio.
 //
 // Threads: the timeline lives on the GUI thread. playbackTime,
-// playbackTimePastEnd, decodeBias and outputId are written by the GUI thread
-// and read whole by the decode and audio-output threads (atomic words). The
+// playbackTimePastEnd, decodeBias and outputId (and the playback range and
+// the source-audio-delay flag) are written by the GUI thread and read whole by
+// the decode and audio-output threads (atomic words); the structure and time
+// queries may be asked from those threads too (the master track guards its
+// clips). The
 // decode tracks are swapped whole by the GUI thread and handed out as shared
 // pointers: a copy replaced while a worker still holds it lives on until that
 // worker lets go, and is then freed on the GUI thread. audioReadOffset and the
@@ -113,7 +117,7 @@ public:
     void SetAudioOverrideTimelineId(const QUuid& id);
     QUuid GetAudioOverrideTimelineId() const { return audioOverrideTimelineId; }
     void SetAudioOverrideTimeline(Timeline* timeline);
-    Timeline* GetAudioOverrideTimeline() const { return audioOverrideTimeline.data(); }
+    Timeline* GetAudioOverrideTimeline() const;
     int GetSourceAudioStreamIndex() const;
     void SetSourceAudioStreamIndex(int index);
     int64_t GetSourceAudioDelay() const;
@@ -267,13 +271,15 @@ private:
     std::atomic<std::shared_ptr<Track>> videoDecodeTrack;
     CacheManager* cache = nullptr; // Qt child
     SharedValue<int64_t> playbackTime = 0; // GUI writes; decode/audio threads read
-    int64_t playbackRangeStartTime = 0;
-    int64_t playbackRangeEndTime = -1; // -1 while open
-    int playbackRangeStartFrame = 0;
-    int playbackRangeEndFrame = -1; // negative: open (up to the last frame)
+    // The range: the GUI thread writes; decode threads read (an audio
+    // override's range re-times the audio decode track).
+    SharedValue<int64_t> playbackRangeStartTime = 0;
+    SharedValue<int64_t> playbackRangeEndTime = -1; // -1 while open
+    SharedValue<int> playbackRangeStartFrame = 0;
+    SharedValue<int> playbackRangeEndFrame = -1; // negative: open (up to the last frame)
     SharedValue<bool> playbackTimePastEnd = false; // written with playbackTime
     bool useSourceInOut = true;
-    bool useSourceAudioDelay = true;
+    SharedValue<bool> useSourceAudioDelay = true; // GUI writes; audio decode thread reads
     bool tcOffsetOverrideEnabled = false;
     int tcOffsetOverride = 0;
     SharedValue<int> outputId = -1;  // GUI writes; decode threads read
@@ -286,7 +292,10 @@ private:
     double panY = 0.0;
     bool holdAnnotations = false;
     FrameBookmark* backgroundAnnotation = nullptr; // owned, always present
-    QPointer<Timeline> audioOverrideTimeline;      // not owned
+    // Not owned. Set by the GUI thread, read by the audio decode thread when it
+    // rebuilds its track; the pointer is swapped under the mutex.
+    mutable std::mutex audioOverrideMutex;
+    QPointer<Timeline> audioOverrideTimeline;
     QUuid audioOverrideTimelineId;
     int notesScrollPosition = 0;
 };

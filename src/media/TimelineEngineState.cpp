@@ -97,7 +97,7 @@ void Timeline::CreateDecodeTracks()
     // The override chain is followed until it ends or comes back to a timeline
     // already done (timelines overriding each other).
     QSet<const Timeline*> done;
-    for (Timeline* t = this; t && !done.contains(t); t = t->audioOverrideTimeline.data()) {
+    for (Timeline* t = this; t && !done.contains(t); t = t->GetAudioOverrideTimeline()) {
         done.insert(t);
         t->ReplaceDecodeTracks();
     }
@@ -130,7 +130,7 @@ Timeline* Timeline::CreateExportCopy(const Timeline* timeline)
     copy->UpdateClipPositions();
     copy->SetAudioOverrideTimelineId(timeline->audioOverrideTimelineId);
     if (!copy->IsSourceTimeline())
-        copy->audioOverrideTimeline = timeline->audioOverrideTimeline;
+        copy->SetAudioOverrideTimeline(timeline->GetAudioOverrideTimeline());
     copy->CreateDecodeTracks();
     return copy;
 }

@@ -7,7 +7,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
+
+using ReadLock = std::shared_lock<std::shared_mutex>;
+using WriteLock = std::unique_lock<std::shared_mutex>;
 
 Track::Track(QObject* parent)
     : QObject(parent)
@@ -36,6 +40,7 @@ Track* Track::CreateCopy(const Track* track)
     if (!track)
         return copy;
     copy->isSourceTrack = track->isSourceTrack;
+    ReadLock lock(track->clipsMutex);
     for (const Clip* clip : track->clips)
         copy->InsertClip(Clip::CreateCopy(clip, copy, track->isSourceTrack), -1);
     return copy;
@@ -43,8 +48,12 @@ Track* Track::CreateCopy(const Track* track)
 
 void Track::DeleteClips()
 {
-    const QList<Clip*> old = std::exchange(clips, {});
-    for (Clip* clip : old) {
+    QList<Clip*> old;
+    {
+        WriteLock lock(clipsMutex);
+        old.swap(clips);
+    }
+    for (Clip* clip : std::as_const(old)) {
         clip->setParent(nullptr);
         delete clip;
     }
@@ -56,28 +65,37 @@ int Track::InsertClip(Clip* clip, int index)
 {
     if (!clip)
         return -1;
-    if (index < 0 || index > clips.size())
-        index = int(clips.size());
-    clip->setParent(this);
-    clips.insert(index, clip);
+    {
+        WriteLock lock(clipsMutex);
+        if (index < 0 || index > clips.size())
+            index = int(clips.size());
+        clip->setParent(this);
+        clips.insert(index, clip);
+        UpdateClipPositionsLocked();
+    }
     // The clip relays its current source's cut changes, so a clip given another
     // source keeps the track in step with that one.
     if (!isSourceTrack)
         connect(clip, &Clip::SourceCutInOutChanged, this, &Track::OnSourceCutInOutChanged,
                 Qt::UniqueConnection);
-    UpdateClipPositions();
     emit TrackUpdated();
     return index;
 }
 
 Clip* Track::TakeClip(int index)
 {
-    if (isSourceTrack || index < 0 || index >= clips.size())
+    if (isSourceTrack)
         return nullptr;
-    Clip* clip = clips.takeAt(index);
+    Clip* clip = nullptr;
+    {
+        WriteLock lock(clipsMutex);
+        if (index < 0 || index >= clips.size())
+            return nullptr;
+        clip = clips.takeAt(index);
+        UpdateClipPositionsLocked();
+    }
     clip->setParent(nullptr);
     disconnect(clip, &Clip::SourceCutInOutChanged, this, &Track::OnSourceCutInOutChanged);
-    UpdateClipPositions();
     emit TrackUpdated();
     return clip;
 }
@@ -86,20 +104,23 @@ void Track::SetClipOrder(const QList<QUuid>& ids)
 {
     if (isSourceTrack)
         return;
-    QList<Clip*> remaining = clips;
-    QList<Clip*> ordered;
-    for (const QUuid& id : ids) {
-        const auto it = std::find_if(remaining.begin(), remaining.end(),
-                                     [&id](const Clip* c) { return c->GetId() == id; });
-        if (it != remaining.end()) {
-            ordered.append(*it);
-            remaining.erase(it);
+    {
+        WriteLock lock(clipsMutex);
+        QList<Clip*> remaining = clips;
+        QList<Clip*> ordered;
+        for (const QUuid& id : ids) {
+            const auto it = std::find_if(remaining.begin(), remaining.end(),
+                                         [&id](const Clip* c) { return c->GetId() == id; });
+            if (it != remaining.end()) {
+                ordered.append(*it);
+                remaining.erase(it);
+            }
         }
+        if (ordered.isEmpty())
+            return;
+        clips = ordered + remaining;
+        UpdateClipPositionsLocked();
     }
-    if (ordered.isEmpty())
-        return;
-    clips = ordered + remaining;
-    UpdateClipPositions();
     emit TrackUpdated();
 }
 
@@ -107,12 +128,14 @@ void Track::SetUseSourceInOut(bool use)
 {
     if (isSourceTrack)
         return;
+    WriteLock lock(clipsMutex);
     for (Clip* clip : std::as_const(clips))
         clip->SetUseSourceInOut(use);
 }
 
 void Track::AlignToRange(int64_t startTime, int64_t endTime, int64_t padEndTime)
 {
+    WriteLock lock(clipsMutex);
     if (startTime >= endTime || startTime < 0 || clips.isEmpty())
         return;
     int64_t e = -startTime;
@@ -133,6 +156,12 @@ void Track::AlignToRange(int64_t startTime, int64_t endTime, int64_t padEndTime)
 }
 
 void Track::UpdateClipPositions()
+{
+    WriteLock lock(clipsMutex);
+    UpdateClipPositionsLocked();
+}
+
+void Track::UpdateClipPositionsLocked()
 {
     int64_t time = 0;
     int frame = 0;
@@ -166,39 +195,51 @@ void Track::OnSourceCutInOutChanged()
 
 // ---- queries ---------------------------------------------------------------
 
+int Track::GetClipCount() const
+{
+    ReadLock lock(clipsMutex);
+    return int(clips.size());
+}
+
 Clip* Track::GetClip(int index) const
 {
+    ReadLock lock(clipsMutex);
     return (index >= 0 && index < clips.size()) ? clips.at(index) : nullptr;
 }
 
 int64_t Track::GetClipStartTime(int index) const
 {
-    const Clip* clip = GetClip(index);
-    return clip ? clip->GetStartTime() : -1;
+    ReadLock lock(clipsMutex);
+    return (index >= 0 && index < clips.size()) ? clips.at(index)->GetStartTime() : -1;
 }
 
 int64_t Track::GetDuration() const
 {
+    ReadLock lock(clipsMutex);
     return clips.isEmpty() ? 0 : clips.last()->GetEndTime() + 1;
 }
 
 int64_t Track::GetEndTime() const
 {
+    ReadLock lock(clipsMutex);
     return clips.isEmpty() ? 0 : clips.last()->GetEndTime();
 }
 
 int Track::GetFrameCount() const
 {
+    ReadLock lock(clipsMutex);
     return clips.isEmpty() ? 0 : clips.last()->GetStartFrame() + clips.last()->GetFrameCount();
 }
 
 int Track::GetEndFrame() const
 {
+    ReadLock lock(clipsMutex);
     return clips.isEmpty() ? 0 : clips.last()->GetEndFrame();
 }
 
 QList<int> Track::GetClipFrameCounts() const
 {
+    ReadLock lock(clipsMutex);
     QList<int> counts;
     counts.reserve(clips.size());
     for (const Clip* clip : clips)
@@ -206,7 +247,7 @@ QList<int> Track::GetClipFrameCounts() const
     return counts;
 }
 
-int Track::GetClipIndexAtTime(int64_t time) const
+int Track::ClipIndexAtTimeLocked(int64_t time) const
 {
     for (int i = 0; i < clips.size(); ++i) {
         if (clips.at(i)->GetStartTime() <= time && time <= clips.at(i)->GetEndTime())
@@ -215,12 +256,20 @@ int Track::GetClipIndexAtTime(int64_t time) const
     return -1;
 }
 
-Clip* Track::GetClipAtTime(int64_t time) const
+int Track::GetClipIndexAtTime(int64_t time) const
 {
-    return GetClip(GetClipIndexAtTime(time));
+    ReadLock lock(clipsMutex);
+    return ClipIndexAtTimeLocked(time);
 }
 
-Clip* Track::GetClipAtFrame(int frame) const
+Clip* Track::GetClipAtTime(int64_t time) const
+{
+    ReadLock lock(clipsMutex);
+    const int i = ClipIndexAtTimeLocked(time);
+    return i < 0 ? nullptr : clips.at(i);
+}
+
+Clip* Track::ClipAtFrameLocked(int frame) const
 {
     for (Clip* clip : clips) {
         if (clip->GetStartFrame() <= frame && frame <= clip->GetEndFrame())
@@ -229,8 +278,15 @@ Clip* Track::GetClipAtFrame(int frame) const
     return nullptr;
 }
 
+Clip* Track::GetClipAtFrame(int frame) const
+{
+    ReadLock lock(clipsMutex);
+    return ClipAtFrameLocked(frame);
+}
+
 int64_t Track::FrameToTime(int frame, bool endOfFrame) const
 {
+    ReadLock lock(clipsMutex);
     for (auto it = clips.crbegin(); it != clips.crend(); ++it) {
         const Clip* clip = *it;
         if (clip->GetStartFrame() <= frame) {
@@ -243,6 +299,7 @@ int64_t Track::FrameToTime(int frame, bool endOfFrame) const
 
 int Track::TimeToFrame(int64_t time) const
 {
+    ReadLock lock(clipsMutex);
     for (auto it = clips.crbegin(); it != clips.crend(); ++it) {
         if ((*it)->GetStartTime() <= time)
             return (*it)->TimeToFrame(time);
@@ -250,33 +307,45 @@ int Track::TimeToFrame(int64_t time) const
     return -1;
 }
 
+namespace {
+
+double FrameRateOf(const Clip* clip)
+{
+    return clip->GetSource() ? clip->GetSource()->GetFrameRate() : -1.0;
+}
+
+} // namespace
+
 double Track::GetFrameRateAtFrame(int frame) const
 {
+    ReadLock lock(clipsMutex);
     for (auto it = clips.crbegin(); it != clips.crend(); ++it) {
         if ((*it)->GetStartFrame() <= frame)
-            return (*it)->GetSource() ? (*it)->GetSource()->GetFrameRate() : -1.0;
+            return FrameRateOf(*it);
     }
     return -1.0;
 }
 
 void Track::GetFrameRateFraction(int& num, int& den) const
 {
+    ReadLock lock(clipsMutex);
     if (!clips.isEmpty() && clips.first()->GetSource())
         clips.first()->GetSource()->GetFrameRateFraction(num, den);
 }
 
 bool Track::HasMixedFrameRates() const
 {
+    ReadLock lock(clipsMutex);
     if (clips.size() < 2)
         return false;
-    const auto rateOf = [](const Clip* c) { return c->GetSource() ? c->GetSource()->GetFrameRate() : -1.0; };
-    const double first = rateOf(clips.first());
+    const double first = FrameRateOf(clips.first());
     return std::any_of(clips.cbegin() + 1, clips.cend(),
-                       [&](const Clip* c) { return rateOf(c) != first; });
+                       [first](const Clip* c) { return FrameRateOf(c) != first; });
 }
 
 QList<QUuid> Track::GetClipIds() const
 {
+    ReadLock lock(clipsMutex);
     QList<QUuid> ids;
     ids.reserve(clips.size());
     for (const Clip* clip : clips)
@@ -284,21 +353,29 @@ QList<QUuid> Track::GetClipIds() const
     return ids;
 }
 
-Clip* Track::GetSourceClip() const
+Clip* Track::SourceClipLocked() const
 {
     if (!clips.isEmpty() && clips.first()->GetType() == ClipType::MediaSource)
         return clips.first();
     return nullptr;
 }
 
+Clip* Track::GetSourceClip() const
+{
+    ReadLock lock(clipsMutex);
+    return SourceClipLocked();
+}
+
 Source* Track::GetSource() const
 {
-    const Clip* clip = GetSourceClip();
+    ReadLock lock(clipsMutex);
+    const Clip* clip = SourceClipLocked();
     return clip ? clip->GetSource() : nullptr;
 }
 
 QList<int> Track::GetClipIndicesForSource(const QUuid& sourceId) const
 {
+    ReadLock lock(clipsMutex);
     QList<int> indices;
     for (int i = 0; i < clips.size(); ++i) {
         const Source* source = clips.at(i)->GetSource();
@@ -310,12 +387,8 @@ QList<int> Track::GetClipIndicesForSource(const QUuid& sourceId) const
 
 int Track::IndexOfSource(const QUuid& sourceId) const
 {
-    for (int i = 0; i < clips.size(); ++i) {
-        const Source* source = clips.at(i)->GetSource();
-        if (source && source->GetId() == sourceId)
-            return i;
-    }
-    return -1;
+    const QList<int> indices = GetClipIndicesForSource(sourceId);
+    return indices.isEmpty() ? -1 : indices.first();
 }
 
 bool Track::ContainsSource(const QUuid& sourceId) const
@@ -323,10 +396,17 @@ bool Track::ContainsSource(const QUuid& sourceId) const
     return IndexOfSource(sourceId) >= 0;
 }
 
+template <typename Predicate>
+bool Track::AnyClip(Predicate predicate) const
+{
+    ReadLock lock(clipsMutex);
+    return std::any_of(clips.cbegin(), clips.cend(), predicate);
+}
+
 bool Track::ContainsSourcePath(const QString& path) const
 {
     const QFileInfo wanted(path);
-    return std::any_of(clips.cbegin(), clips.cend(), [&wanted](const Clip* c) {
+    return AnyClip([&wanted](const Clip* c) {
         if (!c->GetSource())
             return false;
         const QFileInfo info(c->GetSource()->GetAbsolutePath());
@@ -336,41 +416,45 @@ bool Track::ContainsSourcePath(const QString& path) const
 
 bool Track::HasSourceErrors() const
 {
-    return std::any_of(clips.cbegin(), clips.cend(), [](const Clip* c) { return c->HasSourceError(); });
+    return AnyClip([](const Clip* c) { return c->HasSourceError(); });
 }
 
 bool Track::HasAudio() const
 {
-    return std::any_of(clips.cbegin(), clips.cend(), [](const Clip* c) { return c->HasAudio(); });
+    return AnyClip([](const Clip* c) { return c->HasAudio(); });
 }
 
 bool Track::HasVideo() const
 {
-    return std::any_of(clips.cbegin(), clips.cend(), [](const Clip* c) { return c->HasVideo(); });
+    return AnyClip([](const Clip* c) { return c->HasVideo(); });
 }
 
-// ---- frame bookmarks ---------------------------------------------------------
+// ---- frame bookmarks (GUI thread) --------------------------------------------
 
 FrameBookmark* Track::GetFrameBookmark(int frame) const
 {
-    const Clip* clip = GetClipAtFrame(frame);
+    ReadLock lock(clipsMutex);
+    const Clip* clip = ClipAtFrameLocked(frame);
     return clip ? clip->GetFrameBookmark(frame) : nullptr;
 }
 
 int Track::AddFrameBookmark(int frame, FrameBookmark* bookmark)
 {
-    Clip* clip = GetClipAtFrame(frame);
+    ReadLock lock(clipsMutex);
+    Clip* clip = ClipAtFrameLocked(frame);
     return clip ? clip->AddFrameBookmark(frame, bookmark) : -1;
 }
 
 FrameBookmark* Track::TakeFrameBookmark(int frame)
 {
-    Clip* clip = GetClipAtFrame(frame);
+    ReadLock lock(clipsMutex);
+    Clip* clip = ClipAtFrameLocked(frame);
     return clip ? clip->TakeFrameBookmark(frame) : nullptr;
 }
 
 QList<FrameBookmark*> Track::GetFrameBookmarks() const
 {
+    ReadLock lock(clipsMutex);
     QList<FrameBookmark*> all;
     for (const Clip* clip : clips)
         all += clip->GetFrameBookmarks();
@@ -379,11 +463,12 @@ QList<FrameBookmark*> Track::GetFrameBookmarks() const
 
 bool Track::IsAnnotationUndoClean() const
 {
-    return std::all_of(clips.cbegin(), clips.cend(), [](const Clip* c) { return c->IsAnnotationUndoClean(); });
+    return !AnyClip([](const Clip* c) { return !c->IsAnnotationUndoClean(); });
 }
 
 void Track::SetAnnotationUndoClean()
 {
+    ReadLock lock(clipsMutex);
     for (Clip* clip : std::as_const(clips))
         clip->SetAnnotationUndoClean();
 }

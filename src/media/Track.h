@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <shared_mutex>
 
 class Clip;
 class Source;
@@ -22,8 +23,13 @@ struct FrameBookmark;
 // MediaSource clip and refuses edits.
 //
 // Threads: tracks and their clips live on the GUI thread, except the engine's
-// copies (Timeline's decode tracks and the decode loops' own copies), which
-// are read on the decode threads. No operation locks.
+// copies (Timeline's decode tracks and the decode loops' own copies). The
+// decode threads also ask a timeline's master track for times and frames
+// while the GUI thread may edit it, so the clip list and the clips' layout
+// (times, frames, the use of source ranges) are guarded by clipsMutex:
+// edits and layouts hold it exclusively, queries shared. Signals are emitted
+// after it is released. Clip pointers handed out stay valid only on the GUI
+// thread (which alone deletes clips); other threads use values.
 class Track : public QObject
 {
     Q_OBJECT
@@ -61,7 +67,7 @@ public:
     // Emits nothing.
     void UpdateClipPositions();
 
-    int GetClipCount() const { return int(clips.size()); }
+    int GetClipCount() const;
     Clip* GetClip(int index) const;
     int64_t GetClipStartTime(int index) const;
     int64_t GetDuration() const;
@@ -110,6 +116,14 @@ public slots:
     void OnSourceCutInOutChanged();
 
 private:
+    void UpdateClipPositionsLocked();
+    int ClipIndexAtTimeLocked(int64_t time) const;
+    Clip* ClipAtFrameLocked(int frame) const;
+    Clip* SourceClipLocked() const;
+    template <typename Predicate>
+    bool AnyClip(Predicate predicate) const;
+
+    mutable std::shared_mutex clipsMutex; // see above
     QList<Clip*> clips; // play order; Qt children of the track
-    bool isSourceTrack = false;
+    bool isSourceTrack = false; // set at construction
 };

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 
 using fixture::SourcePool;
@@ -283,6 +284,36 @@ private slots:
         std::shared_ptr<Track> held = timeline->GetAudioDecodeTrack();
         timeline.reset();
         QCOMPARE(held->GetClipCount(), 1);
+    }
+
+    void queriesFromADecodeThreadDuringEdits()
+    {
+        // The decode loop asks the timeline for times and frames while the GUI
+        // thread edits its clips; every answer must come from a whole layout.
+        auto timeline = pool.MakeTimeline({{25.0, 10}});
+        Clip* owner = pool.Owner(25.0, 10);
+        std::atomic<bool> stop{false};
+        std::atomic<int> bad{0};
+        QThread* reader = QThread::create([&] {
+            while (!stop.load()) {
+                const qint64 duration = timeline->GetDuration();
+                const int frames = timeline->GetFrameCount();
+                if (duration % 400000 != 0 || frames % 10 != 0 || timeline->FrameToTime(5) != 200000)
+                    ++bad;
+                timeline->GetPlaybackFrame();
+                timeline->HasVideo();
+            }
+        });
+        reader->start();
+        for (int i = 0; i < 2000; ++i) {
+            timeline->InsertClip(new Clip(owner), i % 2 ? 0 : -1);
+            delete timeline->RemoveClip(1);
+        }
+        stop = true;
+        reader->wait();
+        delete reader;
+        QCOMPARE(bad.load(), 0);
+        QCOMPARE(timeline->GetFrameCount(), 10);
     }
 
     void exportCopy()
