@@ -313,8 +313,12 @@ private slots:
     {
         const QString path = MakeSequence("race", 64);
         Source s(path, QString(), QUuid(), nullptr);
-        QSignalSpy parsed(&s, &Source::Parsed);
-        QSignalSpy updated(&s, &Source::Updated);
+        // Counted on this thread: the announcements arrive queued, as they
+        // reach the model's slots.
+        int parsed = 0;
+        int updated = 0;
+        connect(&s, &Source::Parsed, this, [&parsed] { ++parsed; });
+        connect(&s, &Source::Updated, this, [&updated] { ++updated; });
         // Pool threads probe one file each while the GUI thread reads.
         std::vector<std::thread> pool;
         for (int t = 0; t < 4; ++t) {
@@ -340,8 +344,8 @@ private slots:
         }
         for (std::thread& t : pool)
             t.join();
-        QTRY_COMPARE(parsed.count() + updated.count(), 64);
-        QCOMPARE(parsed.count(), 1);
+        QTRY_COMPARE(parsed + updated, 64);
+        QCOMPARE(parsed, 1);
         QCOMPARE(s.GetFrameCount(), 64);
         for (int i = 0; i < 64; ++i)
             QCOMPARE(s.GetVideoStreamInfo(i, 0)->fileIndex, i);
