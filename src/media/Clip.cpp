@@ -246,13 +246,17 @@ int Clip::TimelineToSourceFrame(int timelineFrame) const
     return timelineFrame + GetCutInFrame() - startFrame;
 }
 
-int Clip::IndexOfFrameBookmark(int sourceFrame) const
+int Clip::LowerBoundOfFrame(int sourceFrame) const
 {
     const auto it = std::lower_bound(frameBookmarks.cbegin(), frameBookmarks.cend(), sourceFrame,
                                      [](const FrameBookmark* b, int f) { return b->frame < f; });
-    if (it == frameBookmarks.cend() || (*it)->frame != sourceFrame)
-        return -1;
     return int(it - frameBookmarks.cbegin());
+}
+
+int Clip::IndexOfFrameBookmark(int sourceFrame) const
+{
+    const int i = LowerBoundOfFrame(sourceFrame);
+    return (i < frameBookmarks.size() && frameBookmarks.at(i)->frame == sourceFrame) ? i : -1;
 }
 
 FrameBookmark* Clip::GetFrameBookmark(int timelineFrame) const
@@ -264,11 +268,9 @@ FrameBookmark* Clip::GetFrameBookmark(int timelineFrame) const
 int Clip::AddFrameBookmark(int timelineFrame, FrameBookmark* bookmark)
 {
     const int sourceFrame = TimelineToSourceFrame(timelineFrame);
-    const auto it = std::lower_bound(frameBookmarks.cbegin(), frameBookmarks.cend(), sourceFrame,
-                                     [](const FrameBookmark* b, int f) { return b->frame < f; });
-    if (it != frameBookmarks.cend() && (*it)->frame == sourceFrame)
+    const int index = LowerBoundOfFrame(sourceFrame);
+    if (index < frameBookmarks.size() && frameBookmarks.at(index)->frame == sourceFrame)
         return -1;
-    const int index = int(it - frameBookmarks.cbegin());
     if (bookmark) {
         bookmark->frame = sourceFrame;
         bookmark->timelineFrame = -1;

@@ -133,7 +133,8 @@ private:
     bool UsesSourceRange() const;
     double FrameDuration() const;
     int TimelineToSourceFrame(int timelineFrame) const;
-    int IndexOfFrameBookmark(int sourceFrame) const;
+    int LowerBoundOfFrame(int sourceFrame) const; // first record at or after the frame
+    int IndexOfFrameBookmark(int sourceFrame) const; // -1 when the frame has none
 
     QUuid id;
     ClipType type = ClipType::Empty;

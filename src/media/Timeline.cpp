@@ -189,24 +189,23 @@ int Timeline::GetPlaybackClipIndex() const
     return masterTrack ? masterTrack->GetClipIndexAtTime(playbackTime) : -1;
 }
 
-bool Timeline::GetVideoSize(int& width, int& height) const
+const VideoStreamInfo* Timeline::FirstClipVideoInfo() const
 {
     const Clip* clip = GetClip(0);
-    const VideoStreamInfo* info = (clip && clip->HasVideo()) ? clip->GetVideoStreamInfo(0) : nullptr;
-    if (!info) {
-        width = -1;
-        height = -1;
-        return false;
-    }
-    width = info->width;
-    height = info->height;
-    return true;
+    return (clip && clip->HasVideo()) ? clip->GetVideoStreamInfo(0) : nullptr;
+}
+
+bool Timeline::GetVideoSize(int& width, int& height) const
+{
+    const VideoStreamInfo* info = FirstClipVideoInfo();
+    width = info ? info->width : -1;
+    height = info ? info->height : -1;
+    return info != nullptr;
 }
 
 int Timeline::GetVideoRotation() const
 {
-    const Clip* clip = GetClip(0);
-    const VideoStreamInfo* info = (clip && clip->HasVideo()) ? clip->GetVideoStreamInfo(0) : nullptr;
+    const VideoStreamInfo* info = FirstClipVideoInfo();
     return info ? info->rotation : 0;
 }
 

@@ -24,6 +24,7 @@ class Track;
 class VideoFrame;
 struct FrameBookmark;
 struct RangeBookmark;
+struct VideoStreamInfo;
 
 // What the viewer plays: a master track of clips plus everything the user sets
 // on it (playback range, source cut ranges and audio delays in use, the
@@ -261,6 +262,7 @@ public slots:
 
 private:
     void ConnectMasterTrack();
+    const VideoStreamInfo* FirstClipVideoInfo() const;
     int64_t RangeEndTimeOrEnd() const;
     void UpdatePlaybackRangeTimes();
     void ReplaceDecodeTracks();
