@@ -77,12 +77,11 @@ bool Source::FirstFileHasVideoLocked(const FileTable& table) const
     return !table.empty() && !table.front().videoStreams.empty();
 }
 
-bool Source::UsesStreamTiming() const
+const VideoStreamInfo* Source::TimingStreamLocked(const FileTable& table) const
 {
-    if (isImageSequence)
-        return false;
-    std::shared_lock lock(recordsMutex);
-    return FirstFileHasVideoLocked(Files());
+    if (isImageSequence || !FirstFileHasVideoLocked(table))
+        return nullptr;
+    return &table.front().videoStreams.front();
 }
 
 // ---------------------------------------------------------------------------
@@ -109,30 +108,33 @@ int Source::GetFrameCount() const
 
 double Source::GetFrameDuration() const
 {
-    if (UsesStreamTiming()) {
+    {
         std::shared_lock lock(recordsMutex);
-        return Files().front().videoStreams.front().frameDuration;
+        if (const VideoStreamInfo* video = TimingStreamLocked(Files()))
+            return video->frameDuration;
     }
     return FrameDurationUs(ProjectRate());
 }
 
 double Source::GetFrameRate() const
 {
-    if (UsesStreamTiming()) {
+    {
         std::shared_lock lock(recordsMutex);
-        return Files().front().videoStreams.front().frameRate;
+        if (const VideoStreamInfo* video = TimingStreamLocked(Files()))
+            return video->frameRate;
     }
     return ProjectRate();
 }
 
 void Source::GetFrameRateFraction(int& num, int& den) const
 {
-    if (UsesStreamTiming()) {
+    {
         std::shared_lock lock(recordsMutex);
-        const VideoStreamInfo& info = Files().front().videoStreams.front();
-        num = info.frameRateNum;
-        den = info.frameRateDen;
-        return;
+        if (const VideoStreamInfo* video = TimingStreamLocked(Files())) {
+            num = video->frameRateNum;
+            den = video->frameRateDen;
+            return;
+        }
     }
     // The project rate is a decimal such as 23.976: give its exact fraction
     // rather than the truncated whole number.

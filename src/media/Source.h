@@ -155,7 +155,9 @@ private:
     bool IsValidFileIndex(const FileTable& table, int i) const;
     // Whether file 0 has a video record; the caller holds recordsMutex shared.
     bool FirstFileHasVideoLocked(const FileTable& table) const;
-    bool UsesStreamTiming() const; // file 0 has video and not a sequence
+    // File 0's video stream 0 when it gives the timing (a movie with video),
+    // else null; the caller holds recordsMutex shared.
+    const VideoStreamInfo* TimingStreamLocked(const FileTable& table) const;
     static double ProjectRate();
 
     SharedValue<int64_t> duration = 0; // probing thread writes; any reads
