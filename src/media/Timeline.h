@@ -46,11 +46,11 @@ struct VideoStreamInfo;
 // the source-audio-delay flag) are written by the GUI thread and read whole by
 // the decode and audio-output threads (atomic words); the structure and time
 // queries may be asked from those threads too (the master track guards its
-// clips). The
-// decode tracks are swapped whole by the GUI thread and handed out as shared
-// pointers: a copy replaced while a worker still holds it lives on until that
-// worker lets go, and is then freed on the GUI thread. audioReadOffset and the
-// cache's audio cursor belong to the one thread that reads audio.
+// clips). The decode tracks are swapped whole by the GUI thread and handed
+// out as shared pointers: a copy replaced while a worker still holds it lives
+// on until that worker lets go, and is then freed on the GUI thread.
+// audioReadOffset and the cache's audio cursor belong to the one thread that
+// reads audio. Bookmarks, notes and settings are GUI-thread only.
 class Timeline : public QObject
 {
     Q_OBJECT
