@@ -237,7 +237,9 @@ void CacheManager::InsertEmptyAudio(int64_t start, int64_t end, bool before)
     if (before ? end - start <= 0 : end - start < 0)
         return;
     const int64_t bytes = TimeToAudioBytes(before ? end - start : end - start + 1);
-    const int64_t sampleFrames = AudioBytesToSampleFrames(bytes).first;
+    // A gap of more than 12 hours has more sample frames than an int counts.
+    const int64_t sampleFrames = std::min<int64_t>(AudioBytesToSampleFrames(bytes).first,
+                                                   std::numeric_limits<int>::max());
     auto filler = std::make_shared<AudioFrame>(static_cast<uint64_t>(std::max<int64_t>(bytes, 0)),
                                                start, end, static_cast<int>(sampleFrames), true);
     AddAudioFrame(std::move(filler));

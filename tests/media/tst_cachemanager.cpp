@@ -446,6 +446,14 @@ private slots:
         // Nothing left to fill.
         audio.AppendEmptyAudio(0, 3999999);
         QCOMPARE(audio.GetAudioFrameCount(), 3);
+
+        // A gap longer than an int counts sample frames (13 hours).
+        CacheManager longGap;
+        longGap.AppendEmptyAudio(0, int64_t(13) * 3600 * 1000000 - 1);
+        auto gap = longGap.FindAudioFrame(0, false);
+        QVERIFY(gap);
+        QCOMPARE(gap->sizeBytes, quint64(13) * 3600 * 384000);
+        QCOMPARE(gap->sampleFrames, std::numeric_limits<int>::max());
     }
 
     void cacheInfoText()
