@@ -1,12 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/entry/Startup.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Lumivane Vessa 2"));
-    window.resize(1280, 720);
-    window.show();
-    return app.exec();
+    return RunLumivane(argc, argv);
 }

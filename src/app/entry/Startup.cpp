@@ -1,0 +1,98 @@
+#include "app/entry/Startup.h"
+
+#include "app/CommandLine.h"
+#include "app/Logger.h"
+#include "app/Settings.h"
+#include "app/SettingsFile.h"
+#include "app/entry/SingleApplication.h"
+#include "platform/Platform.h"
+#include "ui/mainwindow/LumivaneX.h"
+
+#include <QDir>
+#include <QSurfaceFormat>
+#include <QThread>
+
+#include <array>
+
+namespace {
+
+constexpr std::array kScalingEnvVars = {"QT_SCREEN_SCALE_FACTORS", "QT_HARFBUZZ",
+                                        "QT_ENABLE_HIGHDPI_SCALING"};
+
+// surfaceBufferCountOverride 1, 2, 3.
+constexpr std::array kSwapBehaviours = {QSurfaceFormat::SingleBuffer,
+                                        QSurfaceFormat::DoubleBuffer,
+                                        QSurfaceFormat::TripleBuffer};
+
+} // namespace
+
+QString InstanceKey()
+{
+    const QString key = qEnvironmentVariable("LMVS2_INSTANCE_KEY");
+    return key.isEmpty() ? QStringLiteral("qzUniqueIdentifier") : key;
+}
+
+void SetDefaultSurfaceFormat()
+{
+    if (settings::surfaceBufferCountOverride < 1 || settings::surfaceBufferCountOverride > 3)
+        settings::surfaceBufferCountOverride = 2;
+
+    QSurfaceFormat format;
+    format.setSamples(10);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setSwapInterval(settings::vSyncEnabled ? 1 : 0);
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(8);
+    format.setSwapBehavior(settings::useSurfaceDefaults
+                               ? QSurfaceFormat::DoubleBuffer
+                               : kSwapBehaviours[settings::surfaceBufferCountOverride - 1]);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+int RunLumivane(int& argc, char** argv)
+{
+    LoadAppSettings();
+
+    if (settings::ignoreScalingEnvVars)
+        for (const char* name : kScalingEnvVars)
+            qunsetenv(name);
+
+    SingleApplication app(argc, argv, InstanceKey());
+
+    QThread::currentThread()->setPriority(QThread::HighestPriority);
+
+    settings::InitFonts();
+    QApplication::setFont(settings::fixedFont);
+    settings::timeControlFont = settings::ResolveFont(QStringLiteral("Menlo"), true);
+
+    platform::WriteAppPersistenceDefault();
+    platform::DisableDictationMenuItems();
+    SetDefaultSurfaceFormat();
+
+    const LaunchCommandLine commandLine = ReadLaunchCommandLine(QApplication::arguments());
+
+    // Decided before the main window exists: a launch that hands over builds
+    // nothing it would have to stop again, and leaves no thread behind.
+    if (app.IsSecondary() && !commandLine.forceNew && !settings::openMediaInNewPlayers) {
+        const QStringList arguments =
+            MakeLaunchArgumentsAbsolute(QApplication::arguments(), QDir::currentPath());
+        if (app.SendMessage(arguments, false))
+            return 0;
+        // The reason is logged by SendMessage; say it where the user started
+        // the program too, since no console listens yet.
+        const QString msg = QStringLiteral("Failed to hand the arguments to the running instance; "
+                                           "starting an independent instance.");
+        Logger::Warning(msg);
+        qWarning("%s", qPrintable(msg));
+    }
+
+    LumivaneX window(commandLine.paths);
+
+    if (!app.IsSecondary()) {
+        QObject::connect(&app, &SingleApplication::MessageAvailable, &window,
+                         &LumivaneBase::ProcessMessageFromOtherInstance);
+        app.StartMessagePolling();
+    }
+    return QApplication::exec();
+}
