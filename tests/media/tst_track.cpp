@@ -63,10 +63,10 @@ private slots:
         QFETCH(QList<qint64>, layout);
         QFETCH(qint64, duration);
         QFETCH(int, frameCount);
-        QList<QPair<double, int>> spec;
+        QList<QPair<double, int>> clips;
         for (int i = 0; i < rates.size(); ++i)
-            spec.append({rates[i], frames[i]});
-        auto track = MakeTrack(spec);
+            clips.append({rates[i], frames[i]});
+        auto track = MakeTrack(clips);
         for (int i = 0; i < track->GetClipCount(); ++i) {
             const Clip* clip = track->GetClip(i);
             QCOMPARE(clip->GetStartTime(), layout[i * 4]);
