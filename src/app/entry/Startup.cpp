@@ -77,14 +77,21 @@ int RunLumivane(int& argc, char** argv)
     if (app.IsSecondary() && !commandLine.forceNew && !settings::openMediaInNewPlayers) {
         const QStringList arguments =
             MakeLaunchArgumentsAbsolute(QApplication::arguments(), QDir::currentPath());
-        if (app.SendMessage(arguments, false))
-            return 0;
-        // The reason is logged by SendMessage; say it where the user started
-        // the program too, since no console listens yet.
+        QStringList reasons;
+        {
+            // No console listens yet: keep what SendMessage reports, to say
+            // it where the user started the program.
+            const QObject listener;
+            const auto keep = [&reasons](const QString& msg) { reasons << msg; };
+            QObject::connect(Logger::GetInstance(), &Logger::ErrorLogged, &listener, keep);
+            QObject::connect(Logger::GetInstance(), &Logger::WarningLogged, &listener, keep);
+            if (app.SendMessage(arguments, false))
+                return 0;
+        }
         const QString msg = QStringLiteral("Failed to hand the arguments to the running instance; "
                                            "starting an independent instance.");
         Logger::Warning(msg);
-        qWarning("%s", qPrintable(msg));
+        qWarning("%s", qPrintable((reasons << msg).join(QLatin1Char('\n'))));
     }
 
     LumivaneX window(commandLine.paths);

@@ -225,14 +225,18 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("prefill"); // records of 255 bytes already waiting
-        QTest::newRow("message longer than a record") << QStringList{"/" + QString(255, 'x')} << 0;
-        QTest::newRow("block full") << QStringList{"/m/a.mov"} << 15;
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("message longer than a record")
+            << QStringList{"/" + QString(255, 'x')} << 0 << QByteArray("longer than one record");
+        QTest::newRow("block full") << QStringList{"/m/a.mov"} << 15
+                                    << QByteArray("message block is full");
     }
 
     void failedHandOverRunsIndependently()
     {
         QFETCH(QStringList, arguments);
         QFETCH(int, prefill);
+        QFETCH(QByteArray, reason);
         RawBlock block(TestKey(QTest::currentDataTag()));
         QVERIFY(block.Create()); // a running instance (this process) that is not polling
         block.Write([&](InstanceBlock& b) {
@@ -247,6 +251,7 @@ private slots:
         QByteArray err;
         QTRY_VERIFY((err += child->readAllStandardError())
                         .contains("Failed to hand the arguments to the running instance"));
+        QVERIFY2(err.contains(reason), err.constData());
         QCOMPARE(child->state(), QProcess::Running);
         QVERIFY(block.Bytes() == before);
         Stop(child);
