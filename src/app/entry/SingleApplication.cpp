@@ -68,8 +68,10 @@ SingleApplication::SingleApplication(int& argc, char** argv, const QString& key)
     }
 
     if (!sharedMemory.create(InstanceBlock::blockSize)) {
-        isSecondary = true;
-        sharedMemory.attach(); // an unattached block makes SendMessage fail
+        // Another launch created it meanwhile, or the system refuses. An
+        // unattached block makes SendMessage fail, and the launch then runs
+        // on its own.
+        sharedMemory.attach();
         isSecondary = CheckOwner() != OwnerCheck::TakenOver;
         return;
     }
