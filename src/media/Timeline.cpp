@@ -39,8 +39,6 @@ Timeline::~Timeline()
     qDeleteAll(rangeBookmarks);
     delete backgroundAnnotation;
     // Decode tracks still held by a worker stay alive until it lets go.
-    audioDecodeTrack.store(nullptr);
-    videoDecodeTrack.store(nullptr);
 }
 
 void Timeline::ConnectMasterTrack()

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -269,8 +268,11 @@ private:
     bool IsCachedAt(int64_t time, bool audio) const;
 
     Track* masterTrack = nullptr; // Qt child
-    std::atomic<std::shared_ptr<Track>> audioDecodeTrack;
-    std::atomic<std::shared_ptr<Track>> videoDecodeTrack;
+    // The engine's copies of the master track: the GUI thread swaps them whole,
+    // any thread takes a reference, under the mutex.
+    mutable std::mutex decodeTrackMutex;
+    std::shared_ptr<Track> audioDecodeTrack;
+    std::shared_ptr<Track> videoDecodeTrack;
     CacheManager* cache = nullptr; // Qt child
     SharedValue<int64_t> playbackTime = 0; // GUI writes; decode/audio threads read
     // The range: the GUI thread writes; decode threads read (an audio

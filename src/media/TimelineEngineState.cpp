@@ -87,9 +87,15 @@ void Timeline::SetOutputId(int id)
 
 void Timeline::ReplaceDecodeTracks()
 {
-    // Swapped whole; a worker holding the old copies keeps them alive.
-    audioDecodeTrack.store(MakeDecodeTrack(masterTrack));
-    videoDecodeTrack.store(MakeDecodeTrack(masterTrack));
+    std::shared_ptr<Track> audio = MakeDecodeTrack(masterTrack);
+    std::shared_ptr<Track> video = MakeDecodeTrack(masterTrack);
+    {
+        // Swapped whole; a worker holding the old copies keeps them alive.
+        std::lock_guard lock(decodeTrackMutex);
+        audioDecodeTrack.swap(audio);
+        videoDecodeTrack.swap(video);
+    }
+    // The old copies are let go here, outside the lock.
 }
 
 void Timeline::CreateDecodeTracks()
@@ -105,12 +111,14 @@ void Timeline::CreateDecodeTracks()
 
 std::shared_ptr<Track> Timeline::GetAudioDecodeTrack() const
 {
-    return audioDecodeTrack.load();
+    std::lock_guard lock(decodeTrackMutex);
+    return audioDecodeTrack;
 }
 
 std::shared_ptr<Track> Timeline::GetVideoDecodeTrack() const
 {
-    return videoDecodeTrack.load();
+    std::lock_guard lock(decodeTrackMutex);
+    return videoDecodeTrack;
 }
 
 Timeline* Timeline::CreateExportCopy(const Timeline* timeline)
