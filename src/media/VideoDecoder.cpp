@@ -309,14 +309,16 @@ DecodeStatus VideoDecoder::DeliverBackward()
     return DecodeStatus::Ok;
 }
 
-// The stream's first frame: time 0, or the oldest picture of a chunk decoded
-// from the stream's start (a stream whose first picture lies after 0 would
-// otherwise be re-sought forever).
+// The stream's first frame: time 0, or the oldest picture of a chunk when it
+// was the first picture after a seek that went to the stream's start or that
+// found nothing at or before its position. A stream whose first picture lies
+// after 0 would otherwise be sought back to that picture forever.
 bool VideoDecoder::IsFirstOfStream(const VideoFrame& frame) const
 {
     if (frame.startTime <= 0)
         return true;
-    return decodingFromStart && pendingFrames.empty() && frame.startTime == firstPictureTime;
+    return pendingFrames.empty() && frame.startTime == firstPictureTime
+           && (decodingFromStart || firstPictureTime > seekPosition);
 }
 
 bool VideoDecoder::SeekBackwardFrom(int64_t time)
@@ -367,8 +369,15 @@ bool VideoDecoder::SeekTo(int64_t time)
         return false;
     }
     avcodec_flush_buffers(videoCodecContext.get());
-    seekTarget = time == kMaxTime ? kMaxTime : target;
+    // Forwards, frames from two frame durations early on are wanted.
+    // Backwards, the chunk ends at the wanted time itself: the frames between
+    // the early seek point and it must not be skipped.
+    if (time == kMaxTime)
+        seekTarget = kMaxTime;
+    else
+        seekTarget = forward ? target : std::max<int64_t>(time, 0);
     decodingFromStart = target <= 0;
+    seekPosition = target;
     firstPictureTime = kMaxTime;
     return true;
 }

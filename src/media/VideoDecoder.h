@@ -113,7 +113,8 @@ private:
     // Set by a seek that went to the stream's start: the chunk decoded from
     // there holds the stream's first picture (firstPictureTime).
     bool decodingFromStart = false;
-    int64_t firstPictureTime = 0;
+    int64_t seekPosition = 0;      // media time the last seek went to
+    int64_t firstPictureTime = 0;  // of the first picture since that seek
     int nextPacketId = 0;
     int nextEmitPacketId = 0;
     std::deque<PendingFrame> pendingFrames; // sorted by packet id

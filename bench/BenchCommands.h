@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QStringList>
+
+// The commands of lumivane-bench, one file each. A command gets the words
+// after its name and returns the process exit code (0 ok, 1 failure, 2 usage).
+int RunFramesCommand(const QStringList& args);
+int RunSeekCommand(const QStringList& args);
+int RunThroughputCommand(const QStringList& args);

@@ -1,0 +1,100 @@
+// throughput [--reverse] FILE: decodes and converts every frame (forwards, or
+// backwards from the last frame) and prints frames per second and peak
+// memory, then times ffmpeg's own decode of the same stream in the same run:
+//     ffmpeg -threads 0 -i FILE -map 0:v:0 -f null -
+// and prints ffmpeg_ratio=<our fps / ffmpeg's fps>. Each side runs
+// LMV_BENCH_ROUNDS times (default 2), alternating, and its best time counts.
+// ffmpeg is LMV_BENCH_FFMPEG, else the ffmpeg on the PATH.
+
+#include "BenchCommands.h"
+#include "BenchVideo.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Reads the file once so neither side pays for a cold disk cache.
+void WarmFileCache(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    while (!f.read(8 << 20).isEmpty()) {
+    }
+}
+
+// Seconds ffmpeg takes to decode the first video stream; negative on failure.
+double TimeFfmpegDecode(const QString& path)
+{
+    const QString ffmpeg = qEnvironmentVariable("LMV_BENCH_FFMPEG", QStringLiteral("ffmpeg"));
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    p.start(ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "0", "-i", path,
+                     "-map", "0:v:0", "-f", "null", "-"});
+    if (!p.waitForStarted(30000) || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit
+        || p.exitCode() != 0)
+        return -1.0;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// One timed pass of our own decoders over the whole stream; false on failure.
+bool TimeOurDecode(const QString& file, bool reverse, int* frames, double* seconds)
+{
+    BenchVideo video;
+    if (!video.Open(file))
+        return false;
+    int count = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = video.DecodeAll(reverse, [&count](const VideoFrame&, int) { ++count; });
+    *seconds = double(timer.nsecsElapsed()) / 1e9;
+    *frames = count;
+    return ok && count > 0 && *seconds > 0.0;
+}
+
+} // namespace
+
+int RunThroughputCommand(const QStringList& args)
+{
+    bool reverse = false;
+    QString file;
+    if (!ParseReverseAndFile(args, "throughput [--reverse] FILE", &reverse, &file))
+        return 2;
+    WarmFileCache(file);
+
+    // Rounds alternate between our decode and ffmpeg's and the best of each
+    // counts, so a busy machine disturbs both sides alike.
+    const int roundCount = qEnvironmentVariableIsSet("LMV_BENCH_ROUNDS")
+                               ? qBound(1, qEnvironmentVariableIntValue("LMV_BENCH_ROUNDS"), 10)
+                               : 2;
+    int frames = 0;
+    double best = 0.0;
+    double ffmpegBest = 0.0;
+    for (int round = 0; round < roundCount; ++round) {
+        double seconds = 0.0;
+        if (!TimeOurDecode(file, reverse, &frames, &seconds))
+            return 1;
+        best = round == 0 ? seconds : std::min(best, seconds);
+        const double ffmpegSeconds = TimeFfmpegDecode(file);
+        if (ffmpegSeconds <= 0.0) {
+            std::fprintf(stderr, "could not time ffmpeg's decode\n");
+            return 1;
+        }
+        ffmpegBest = round == 0 ? ffmpegSeconds : std::min(ffmpegBest, ffmpegSeconds);
+    }
+    const double fps = frames / best;
+    const double ffmpegFps = frames / ffmpegBest;
+    std::printf("frames=%d seconds=%.3f fps=%.1f peak_memory_mib=%.1f\n", frames, best, fps,
+                PeakMemoryMiB());
+    std::printf("ffmpeg_fps=%.1f\n", ffmpegFps);
+    std::printf("ffmpeg_ratio=%.3f\n", fps / ffmpegFps);
+    return 0;
+}

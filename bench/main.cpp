@@ -1,0 +1,73 @@
+// lumivane-bench: drives the program's own decoders without a window, for
+// frame-exactness checks and speed figures. Every command uses the default
+// settings, so pictures are converted to the layouts the viewer would get.
+//
+//     lumivane-bench <command> [arguments]
+//
+// Add a command by writing its function in a file of its own, declaring it in
+// BenchCommands.h and adding one row to the table below.
+
+#include "BenchCommands.h"
+
+#include "app/Logger.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+struct Command
+{
+    const char* name;
+    const char* usage;
+    const char* summary;
+    int (*run)(const QStringList& args);
+};
+
+const Command kCommands[] = {
+    {"frames", "frames [--reverse] FILE",
+     "one line per video frame, \"<frame index> <md5>\", in display order (or decoded backwards "
+     "from the last frame)",
+     RunFramesCommand},
+    {"seek", "seek FILE N [N ...]",
+     "seeks to each frame N in turn: \"<N> <md5> <milliseconds>\"", RunSeekCommand},
+    {"throughput", "throughput [--reverse] FILE",
+     "decoded-and-converted frames per second and peak memory, then ffmpeg_ratio=<ours/ffmpeg>",
+     RunThroughputCommand},
+};
+
+void PrintUsage()
+{
+    std::fprintf(stderr, "usage: lumivane-bench <command> [arguments]\n\ncommands:\n");
+    for (const Command& c : kCommands)
+        std::fprintf(stderr, "  %s\n      %s\n", c.usage, c.summary);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    // Errors and warnings of the decoders go to standard error, so standard
+    // output carries only the command's figures.
+    QObject::connect(Logger::GetInstance(), &Logger::ErrorLogged, [](const QString& m) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(m));
+    });
+    QObject::connect(Logger::GetInstance(), &Logger::WarningLogged, [](const QString& m) {
+        std::fprintf(stderr, "warning: %s\n", qPrintable(m));
+    });
+
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        PrintUsage();
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    for (const Command& c : kCommands)
+        if (name == QLatin1String(c.name))
+            return c.run(args);
+    std::fprintf(stderr, "unknown command: %s\n\n", qPrintable(name));
+    PrintUsage();
+    return 2;
+}

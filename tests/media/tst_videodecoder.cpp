@@ -1,0 +1,446 @@
+// lmv-test-needs: media
+#include "app/FrameTime.h"
+#include "app/Settings.h"
+#include "media/AvParser.h"
+#include "media/PictureConverter.h"
+#include "media/Source.h"
+#include "media/StreamInfo.h"
+#include "media/VideoDecoder.h"
+
+#include "TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <deque>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
+
+struct Decoded
+{
+    int index;
+    QByteArray md5;
+};
+
+QByteArray PictureMd5(const VideoFrame& f)
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    for (int i = 0; i < f.GetPlaneCount(); ++i)
+        for (int y = 0; y < f.GetPlaneRows(i); ++y)
+            md5.addData(QByteArrayView(f.GetPlaneData(i) + int64_t(y) * f.GetPlaneLineSize(i),
+                                       f.GetPlaneRowBytes(i)));
+    return md5.result().toHex();
+}
+
+// ffmpeg's md5 of every frame converted the way the decoder converts it;
+// each picture at its own size.
+QList<QByteArray> FfmpegFrameMd5s(const QString& path, const QString& pixelFormat)
+{
+    const QByteArray flags = "bilinear+full_chroma_int+accurate_rnd";
+    Q_ASSERT(PictureConverter::ScalerFlags() == (SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND));
+    const QByteArray out = testsupport::RunProgram(
+        testsupport::FfmpegPath(),
+        {"-nostdin", "-loglevel", "error", "-i", path, "-map", "0:v:0", "-autoscale", "0",
+         "-sws_flags", flags, "-f", "framemd5", "-pix_fmt", pixelFormat, "-"});
+    QList<QByteArray> md5s;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#'))
+            md5s << line.split(',').last().trimmed();
+    return md5s;
+}
+
+// A movie opened the way the player opens it: a probed Source and a decoder
+// with its inline worker on video stream 0. Emitted frames are queued.
+class Rig
+{
+public:
+    explicit Rig(const QString& path)
+        : source(std::make_unique<Source>(path, QString(), QUuid()))
+    {
+        AvParser().Parse(source.get(), 0);
+        QObject::connect(&decoder, &VideoDecoder::VideoFrameDecoded,
+                         [this](const VideoFramePtr& f) { frames.push_back(f); });
+        decoder.UseInlineWorker();
+    }
+    ~Rig() { decoder.Shutdown(); }
+
+    bool Open() { return decoder.Open(source.get(), 0, 0); }
+    const VideoStreamInfo& Info() const { return *decoder.GetStreamInfo(); }
+    int Index(const VideoFrame& f) const
+    {
+        return TimeToFrame(f.startTime + (f.endTime - f.startTime) / 2, Info().frameDuration);
+    }
+
+    // Steps until the given status (or a step limit), collecting what comes
+    // out: frames in order (repeats included), null markers counted.
+    QList<Decoded> Run(DecodeStatus until, DecodeStatus* last, int* nulls = nullptr)
+    {
+        QList<Decoded> out;
+        for (int step = 0; step < 5000; ++step) {
+            *last = decoder.DecodeNext();
+            while (!frames.empty()) {
+                VideoFramePtr f = std::move(frames.front());
+                frames.pop_front();
+                if (f)
+                    out.append({Index(*f), PictureMd5(*f)});
+                else if (nulls)
+                    ++*nulls;
+            }
+            if (*last == until || *last == DecodeStatus::Busy)
+                break;
+        }
+        return out;
+    }
+
+    // Seeks to frame n and returns the first frame delivered at or after it.
+    Decoded SeekTo(int n)
+    {
+        decoder.SetForward(true);
+        decoder.Seek(FrameToTime(n, Info().frameDuration));
+        frames.clear();
+        for (int step = 0; step < 5000; ++step) {
+            const DecodeStatus status = decoder.DecodeNext();
+            while (!frames.empty()) {
+                VideoFramePtr f = std::move(frames.front());
+                frames.pop_front();
+                if (f && Index(*f) >= n)
+                    return {Index(*f), PictureMd5(*f)};
+            }
+            if (status != DecodeStatus::Ok)
+                break;
+        }
+        return {-1, {}};
+    }
+
+    std::unique_ptr<Source> source;
+    VideoDecoder decoder{false};
+    std::deque<VideoFramePtr> frames;
+};
+
+// Backward output with each chunk's repeated boundary frame dropped.
+QList<Decoded> WithoutRepeats(const QList<Decoded>& in)
+{
+    QList<Decoded> out;
+    for (const Decoded& d : in)
+        if (out.isEmpty() || out.last().index != d.index)
+            out << d;
+    return out;
+}
+
+// Restores the two settings the decoder reads.
+struct SettingsGuard
+{
+    bool hardware = settings::hardwareRenderingEnabled.load();
+    bool bitDepth = settings::useVideoSourceBitDepth.load();
+    ~SettingsGuard()
+    {
+        settings::hardwareRenderingEnabled = hardware;
+        settings::useVideoSourceBitDepth = bitDepth;
+    }
+};
+
+} // namespace
+
+class TestVideoDecoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every frame, forwards, backwards and after seeks, is exactly ffmpeg's
+    // frame, for short and long GOPs with B-frames, odd sizes, 4:4:4, 10-bit,
+    // fractional rates and a picture size that changes midway; in the default
+    // layout and in the layouts that keep the source's bit depth or feed the
+    // software renderer.
+    void frameExact_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("keepBitDepth");
+        QTest::addColumn<bool>("hardware");
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QString>("ffmpegFormat");
+        QTest::addColumn<int>("frameCount");
+        QTest::addColumn<QList<int>>("seeks");
+        const QList<int> gop24Seeks{0, 1, 2, 23, 24, 25, 47, 95, 50, 3};
+        QTest::newRow("h264 gop 24") << "h264_gop24.mp4" << false << true << 2 << "yuv420p" << 96 << gop24Seeks;
+        QTest::newRow("h264 gop 250") << "h264_gop250.mp4" << false << true << 2 << "yuv420p" << 300
+                                      << QList<int>{0, 249, 250, 251, 299, 120, 1};
+        QTest::newRow("h264 29.97") << "h264_2997.mp4" << false << true << 2 << "yuv420p" << 60
+                                    << QList<int>{0, 1, 2, 3, 14, 15, 16, 59, 31};
+        QTest::newRow("h264 23.976 mkv") << "h264_23976.mkv" << false << true << 2 << "yuv420p" << 48
+                                         << QList<int>{0, 1, 3, 11, 12, 13, 47, 25};
+        QTest::newRow("ffv1 odd 420") << "ffv1_odd_420.mkv" << false << true << 2 << "yuv420p" << 24
+                                      << QList<int>{0, 12, 23, 7};
+        QTest::newRow("h264 odd 444") << "h264_odd_444.mkv" << false << true << 2 << "yuv420p" << 24
+                                      << QList<int>{0, 11, 12, 23};
+        QTest::newRow("prores 10 bit") << "prores10.mov" << false << true << 2 << "yuv420p" << 24
+                                       << QList<int>{0, 10, 23};
+        QTest::newRow("prores source depth 422p16") << "prores10.mov" << true << true << 4
+                                                    << "yuv422p16le" << 24 << QList<int>{5, 23};
+        QTest::newRow("odd 444 source depth 444p16") << "h264_odd_444.mkv" << true << true << 5
+                                                     << "yuv444p16le" << 24 << QList<int>{13};
+        QTest::newRow("software renderer rgb24") << "h264_gop24.mp4" << false << false << 0 << "rgb24"
+                                                 << 96 << QList<int>{30};
+        QTest::newRow("late start") << "h264_late_start.mkv" << false << true << 2 << "yuv420p" << 48
+                                    << QList<int>{0, 1, 12, 47};
+    }
+
+    void frameExact()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, keepBitDepth);
+        QFETCH(bool, hardware);
+        QFETCH(int, layout);
+        QFETCH(QString, ffmpegFormat);
+        QFETCH(int, frameCount);
+        QFETCH(QList<int>, seeks);
+        SettingsGuard guard;
+        settings::useVideoSourceBitDepth = keepBitDepth;
+        settings::hardwareRenderingEnabled = hardware;
+
+        const QString path = testsupport::MediaPath(file);
+        const QList<QByteArray> reference = FfmpegFrameMd5s(path, ffmpegFormat);
+        QCOMPARE(reference.size(), frameCount);
+        CheckDecoder(path, layout, reference, seeks);
+    }
+
+    // A raw H.264 stream whose pictures change from 320x240 to 352x288: each
+    // picture keeps its own size (no read or write past a buffer) and bytes.
+    // The raw stream has no timestamps, so it plays forwards; the same
+    // stream in a container also plays backwards and seeks exactly.
+    void sizeChangeMidStream()
+    {
+        const QString raw = testsupport::MediaPath("size_change.h264");
+        const QList<QByteArray> reference = FfmpegFrameMd5s(raw, "yuv420p");
+        QCOMPARE(reference.size(), 48);
+
+        Rig rig(raw);
+        QVERIFY(rig.Open());
+        rig.decoder.SetForward(true);
+        rig.decoder.Seek(0);
+        DecodeStatus last{};
+        rig.frames.clear();
+        QList<QByteArray> md5s;
+        QList<QSize> sizes;
+        for (int step = 0; step < 500 && last != DecodeStatus::EndReached; ++step) {
+            last = rig.decoder.DecodeNext();
+            for (const VideoFramePtr& f : rig.frames)
+                if (f) {
+                    md5s << PictureMd5(*f);
+                    sizes << QSize(f->width, f->height);
+                    QCOMPARE(f->planes[0].height(), f->height);
+                }
+            rig.frames.clear();
+        }
+        QCOMPARE(md5s, reference);
+        QCOMPARE(sizes.first(), QSize(320, 240));
+        QCOMPARE(sizes.last(), QSize(352, 288));
+
+        QTemporaryDir dir;
+        const QString mkv = dir.filePath("size_change.mkv");
+        int exitCode = -1;
+        testsupport::RunProgram(testsupport::FfmpegPath(),
+                                {"-nostdin", "-loglevel", "error", "-r", "24", "-f", "h264", "-i", raw,
+                                 "-c", "copy", mkv},
+                                &exitCode);
+        QCOMPARE(exitCode, 0);
+        CheckDecoder(mkv, 2, FfmpegFrameMd5s(mkv, "yuv420p"), {0, 23, 24, 25, 47, 10});
+    }
+
+    // Backward decoding from the end: the last frame, then the end marker,
+    // then older frames; each chunk's boundary frame comes twice; the frame at
+    // time 0 ends with StartReached.
+    void backwardFromEndAndChunkBoundaries()
+    {
+        Rig rig(testsupport::MediaPath("h264_gop24.mp4"));
+        QVERIFY(rig.Open());
+        rig.decoder.SetForward(false);
+        rig.decoder.Seek(kMaxTime);
+        QCOMPARE(rig.decoder.GetSeekTarget(), kMaxTime);
+
+        QCOMPARE(rig.decoder.DecodeNext(), DecodeStatus::Ok);
+        QCOMPARE(rig.frames.size(), size_t(2));
+        QVERIFY(rig.frames[0]);
+        QCOMPARE(rig.Index(*rig.frames[0]), 95);
+        QVERIFY(!rig.frames[1]); // end of stream
+        rig.frames.clear();
+
+        DecodeStatus last{};
+        int nulls = 0;
+        const QList<Decoded> out = rig.Run(DecodeStatus::StartReached, &last, &nulls);
+        QCOMPARE(last, DecodeStatus::StartReached);
+        QCOMPARE(nulls, 0);
+        QCOMPARE(out.first().index, 94);
+        QCOMPARE(out.last().index, 0);
+        QVERIFY(out.size() > 95); // boundary frames come twice
+        for (int i = 1; i < out.size(); ++i)
+            QVERIFY(out[i].index == out[i - 1].index || out[i].index == out[i - 1].index - 1);
+    }
+
+    // A stream whose first picture starts after time 0 (its record's start
+    // told otherwise): backward decoding delivers the first picture once and
+    // reports the start instead of seeking back to it forever.
+    void backwardReachesLateFirstPicture()
+    {
+        Rig rig(testsupport::MediaPath("h264_late_start.mkv"));
+        rig.source->GetVideoStreamInfoForWrite(0, 0)->startTime = 0;
+        QVERIFY(rig.Open());
+        rig.decoder.SetForward(false);
+        rig.decoder.Seek(FrameToTime(30, rig.Info().frameDuration));
+        DecodeStatus last{};
+        const QList<Decoded> out = WithoutRepeats(rig.Run(DecodeStatus::StartReached, &last));
+        QCOMPARE(last, DecodeStatus::StartReached);
+        QCOMPARE(out.first().index, 30 + 0); // 0.5 s later in media time
+        QCOMPARE(out.last().index, 12);      // the first picture, at 0.5 s
+        QCOMPARE(out.size(), 30 - 12 + 1);
+    }
+
+    void abortDuringBackwardChunk()
+    {
+        Rig rig(testsupport::MediaPath("h264_gop250.mp4"));
+        QVERIFY(rig.Open());
+        connect(&rig.decoder, &VideoDecoder::ProcessEventsRequested, &rig.decoder,
+                [&rig] { rig.decoder.AbortDecode(); });
+        rig.decoder.SetForward(false);
+        rig.decoder.Seek(FrameToTime(200, rig.Info().frameDuration));
+        QCOMPARE(rig.decoder.DecodeNext(), DecodeStatus::Ok);
+        QVERIFY(rig.frames.empty());
+        QCOMPARE(rig.decoder.GetBusyWorkerCount(), 0);
+    }
+
+    void seekTargets()
+    {
+        Rig rig(testsupport::MediaPath("h264_gop24.mp4"));
+        QVERIFY(rig.Open());
+        const double fd = rig.Info().frameDuration;
+        rig.decoder.Seek(int64_t(1.5 * fd)); // within two frames of 0
+        QCOMPARE(rig.decoder.GetSeekTarget(), int64_t(0));
+        const int64_t time = FrameToTime(10, fd);
+        rig.decoder.Seek(time);
+        QCOMPARE(rig.decoder.GetSeekTarget(), int64_t(time - 2 * fd));
+        rig.decoder.SetForward(false); // backwards the chunk ends at the time itself
+        rig.decoder.Seek(time);
+        QCOMPARE(rig.decoder.GetSeekTarget(), time);
+        rig.decoder.Seek(kMaxTime);
+        QCOMPARE(rig.decoder.GetSeekTarget(), kMaxTime);
+    }
+
+    // The scan fills the stream's times: first frame, end of the last frame,
+    // frame count.
+    void streamTimeScan()
+    {
+        Rig rig(testsupport::MediaPath("h264_gop24.mp4"));
+        const VideoStreamInfo* info = rig.source->GetVideoStreamInfo(0, 0);
+        QCOMPARE(info->startTime.load(), int64_t(0));
+        QCOMPARE(info->streamEndTime.load(), int64_t(95 * (1000000.0 / 24)) + 41666);
+        QCOMPARE(info->frameCount.load(), 96);
+
+        Rig late(testsupport::MediaPath("h264_late_start.mkv"));
+        QCOMPARE(late.source->GetVideoStreamInfo(0, 0)->startTime.load(), int64_t(500000));
+        QCOMPARE(late.source->GetVideoStreamInfo(0, 0)->frameCount.load(), 48);
+    }
+
+    // Damaged, missing and unusable inputs fail with a logged error, once per
+    // file, and leave a decoder that can be opened again.
+    void badInputs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("error");
+        QTest::newRow("garbage") << "garbage.mp4" << "Failed to open input for parsing: " << 3;
+        QTest::newRow("truncated") << "truncated.mp4" << "Failed to open input for parsing: " << 3;
+        QTest::newRow("missing") << "no_such_file.mp4" << "File not found: " << 1;
+    }
+
+    void badInputs()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QFETCH(int, error);
+        const QString path = QDir(testsupport::MediaDir()).filePath(file);
+        testsupport::LogCapture log;
+        Source source(path, QString(), QUuid());
+        VideoDecoder decoder(false);
+        decoder.UseInlineWorker();
+        QVERIFY(!decoder.Open(&source, 0, -1));
+        QVERIFY(log.HasErrorContaining(message + QFileInfo(path).absoluteFilePath()));
+        QCOMPARE(source.GetError(), error);
+        QCOMPARE(int(source.GetFileErrorAt(0)), error);
+        const int logged = log.errors.size();
+        QVERIFY(!decoder.Open(&source, 0, -1));
+        QCOMPARE(log.errors.size(), logged); // reported once
+        QCOMPARE(decoder.DecodeNext(), DecodeStatus::Busy);
+        QVERIFY(decoder.Open(nullptr, 0, 0)); // a reset
+        decoder.Shutdown();
+    }
+
+    // A stream that exists but has no video; stream discard switches.
+    void streamSelection()
+    {
+        Source audio(testsupport::MediaPath("tone_48k_stereo.wav"), QString(), QUuid());
+        AvParser().Parse(&audio, 0);
+        testsupport::LogCapture log;
+        VideoDecoder decoder(false);
+        decoder.UseInlineWorker();
+        QVERIFY(!decoder.Open(&audio, 0, 0));
+        QVERIFY(log.HasErrorContaining("Failed to open video stream. Media does not have any video streams."));
+
+        Rig rig(testsupport::MediaPath("h264_gop24.mp4"));
+        QVERIFY(!rig.decoder.Open(rig.source.get(), 0, 3));
+        QVERIFY(log.HasErrorContaining("Failed to open video stream. Unknown stream specified."));
+        QVERIFY(rig.Open());
+        QCOMPARE(rig.decoder.OpenAudioStream(-1), -1);
+        QVERIFY(log.HasErrorContaining("Failed to find audio stream (Stream not found)"));
+        rig.decoder.DiscardOtherStreams(7);
+        QCOMPARE(rig.decoder.GetFormatContext()->streams[0]->discard, AVDISCARD_ALL);
+        rig.decoder.EnableAllStreams();
+        QCOMPARE(rig.decoder.GetFormatContext()->streams[0]->discard, AVDISCARD_DEFAULT);
+        decoder.Shutdown();
+    }
+
+private:
+    void CheckDecoder(const QString& path, int layout, const QList<QByteArray>& reference,
+                      const QList<int>& seeks)
+    {
+        Rig rig(path);
+        QVERIFY(rig.Open());
+        QCOMPARE(rig.decoder.GetPixelLayout(), layout);
+
+        DecodeStatus last{};
+        int nulls = 0;
+        rig.decoder.SetForward(true);
+        rig.decoder.Seek(0);
+        const QList<Decoded> forward = rig.Run(DecodeStatus::EndReached, &last, &nulls);
+        QCOMPARE(last, DecodeStatus::EndReached);
+        QCOMPARE(nulls, 1);
+        QCOMPARE(forward.size(), reference.size());
+        for (int i = 0; i < forward.size(); ++i) {
+            QCOMPARE(forward[i].index, i);
+            QCOMPARE(forward[i].md5, reference[i]);
+        }
+
+        rig.decoder.SetForward(false);
+        rig.decoder.Seek(kMaxTime);
+        const QList<Decoded> backward = WithoutRepeats(rig.Run(DecodeStatus::StartReached, &last));
+        QCOMPARE(last, DecodeStatus::StartReached);
+        QCOMPARE(backward.size(), reference.size());
+        for (int i = 0; i < backward.size(); ++i) {
+            const int n = int(reference.size()) - 1 - i;
+            QCOMPARE(backward[i].index, n);
+            QCOMPARE(backward[i].md5, reference[n]);
+        }
+
+        for (const int n : seeks) {
+            const Decoded d = rig.SeekTo(n);
+            QCOMPARE(d.index, n);
+            QCOMPARE(d.md5, reference[n]);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVideoDecoder)
+#include "tst_videodecoder.moc"
