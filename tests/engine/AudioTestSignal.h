@@ -61,15 +61,13 @@ inline double PeakAbs(const std::vector<float>& s)
     return peak;
 }
 
-// Magnitude of one frequency in a Hann-windowed block (Goertzel).
-inline double Magnitude(const std::vector<float>& s, size_t from, size_t count, double freq)
+// Magnitude of one frequency in a block of windowed samples (Goertzel).
+inline double Magnitude(const std::vector<double>& windowed, double freq)
 {
-    const double w = 2.0 * M_PI * freq / rate;
-    const double coeff = 2.0 * std::cos(w);
+    const double coeff = 2.0 * std::cos(2.0 * M_PI * freq / rate);
     double s1 = 0.0, s2 = 0.0;
-    for (size_t i = 0; i < count; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(count - 1));
-        const double s0 = hann * s[from + i] + coeff * s1 - s2;
+    for (double x : windowed) {
+        const double s0 = x + coeff * s1 - s2;
         s2 = s1;
         s1 = s0;
     }
@@ -77,16 +75,19 @@ inline double Magnitude(const std::vector<float>& s, size_t from, size_t count, 
 }
 
 // The strongest frequency between 50 and 4000 Hz of the `count` samples
-// from `from` (coarse scan, then a fine one around the peak).
+// from `from` (Hann window; coarse scan, then a fine one around the peak).
 inline double DominantFrequency(const std::vector<float>& s, size_t from, size_t count)
 {
     count = std::min(count, s.size() - std::min(from, s.size()));
     if (count < 1024)
         return 0.0;
+    std::vector<double> windowed(count);
+    for (size_t i = 0; i < count; ++i)
+        windowed[i] = (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(count - 1))) * s[from + i];
     auto best = [&](double lo, double hi, double step) {
         double bestFreq = lo, bestMag = -1.0;
         for (double f = lo; f <= hi; f += step) {
-            const double m = Magnitude(s, from, count, f);
+            const double m = Magnitude(windowed, f);
             if (m > bestMag) {
                 bestMag = m;
                 bestFreq = f;
