@@ -15,7 +15,7 @@
 #include <shared_mutex>
 #include <vector>
 
-// One piece of media known to the project: a single video or audio file, or
+// One media item known to the project: a single video or audio file, or
 // an image sequence named by one source path. Holds one SourceFileRecord per
 // file with the stream records that probing fills in, the cut range, the
 // chosen audio stream, the audio delay and the error state, and answers the
