@@ -2,12 +2,15 @@
 // in the order decoded backwards from the last frame.
 
 #include "BenchCommands.h"
+#include "BenchSequence.h"
 #include "BenchVideo.h"
 
 #include <cstdio>
 
 int RunFramesCommand(const QStringList& args)
 {
+    if (IsSequenceArgs(args))
+        return RunSequenceFramesCommand(args);
     bool reverse = false;
     QString file;
     if (!ParseReverseAndFile(args, "frames [--reverse] FILE", &reverse, &file))

@@ -7,6 +7,7 @@
 // ffmpeg is LMV_BENCH_FFMPEG, else the ffmpeg on the PATH.
 
 #include "BenchCommands.h"
+#include "BenchSequence.h"
 #include "BenchVideo.h"
 
 #include <QElapsedTimer>
@@ -64,6 +65,8 @@ bool TimeOurDecode(const QString& file, bool reverse, int* frames, double* secon
 
 int RunThroughputCommand(const QStringList& args)
 {
+    if (IsSequenceArgs(args))
+        return RunSequenceThroughputCommand(args);
     bool reverse = false;
     QString file;
     if (!ParseReverseAndFile(args, "throughput [--reverse] FILE", &reverse, &file))

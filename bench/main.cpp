@@ -7,6 +7,7 @@
 // Add a command by writing its function in a file of its own, declaring it in
 // BenchCommands.h and adding one row to the table below.
 
+#include "BenchAudio.h"
 #include "BenchCommands.h"
 
 #include "app/Logger.h"
@@ -35,6 +36,10 @@ const Command kCommands[] = {
     {"throughput", "throughput [--reverse] FILE",
      "decoded-and-converted frames per second and peak memory, then ffmpeg_ratio=<ours/ffmpeg>",
      RunThroughputCommand},
+    {"audio", "audio [--reverse] FILE",
+     "decodes the first audio stream into 48 kHz stereo float: \"<sample frames> <md5>\" over the "
+     "samples in time order (decoded backwards from the end and put back in order)",
+     RunAudioCommand},
 };
 
 void PrintUsage()
