@@ -2,6 +2,7 @@
 // The audio output on a real device: the harness's PulseAudio null sink,
 // whose monitor is recorded to hear what actually came out.
 #include "engine/AudioOutput.h"
+#include "engine/AudioStretcher.h"
 
 #include "AudioTestSignal.h"
 #include "TestSupport.h"
@@ -12,6 +13,8 @@
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -43,26 +46,69 @@ struct MonitorRecorder
 };
 
 // Keeps the output fed with a continuous 440 Hz tone every 10 ms, the way
-// the feeder does, while it lives.
+// the feeder does, while it lives; stretched when given a stretcher.
 struct ToneFeeder
 {
-    explicit ToneFeeder(AudioOutput* output)
+    explicit ToneFeeder(AudioOutput* output, AudioStretcher* stretcher = nullptr)
     {
-        QObject::connect(&timer, &QTimer::timeout, [this, output] {
-            const int64_t frames = output->GetBytesFree() / frameBytes;
-            if (frames <= 0 || written >= limit)
+        QObject::connect(&timer, &QTimer::timeout, [this, output, stretcher] {
+            const int64_t free = output->GetBytesFree() / frameBytes;
+            if (free <= 0 || written >= limit)
                 return;
-            const int64_t accepted = output->Write(SineBytes(440.0, toneAmplitude, written, frames));
+            const int64_t missing = free - pending.size() / frameBytes;
+            if (!stretcher) {
+                pending += SineBytes(440.0, toneAmplitude, read, missing);
+                read += missing;
+            } else if (missing > 0) {
+                stretcher->Fill(missing, [this](int64_t frames) {
+                    const QByteArray bytes = SineBytes(440.0, toneAmplitude, read, frames);
+                    read += frames;
+                    return bytes;
+                });
+                stretcher->TakeOutput(&pending, missing);
+            }
+            const int64_t accepted = output->Write(pending);
             QVERIFY(accepted % frameBytes == 0);
+            pending.remove(0, static_cast<qsizetype>(accepted));
             written += accepted / frameBytes;
         });
-        timer.start(10);
     }
 
-    QTimer timer;
-    int64_t written = 0;            // frames
+    QTimer timer;                   // started by the caller
+    QByteArray pending;
+    int64_t read = 0;               // tone frames read
+    int64_t written = 0;            // frames the device took
     int64_t limit = INT64_MAX;      // frames to write in all
 };
+
+// The left channel of what was recorded while the tone sounded (from the
+// first to the last sample above the noise floor).
+std::vector<float> SoundingPart(const QByteArray& recorded)
+{
+    const std::vector<float> left = Channel(recorded);
+    size_t first = 0, last = left.size();
+    while (first < left.size() && std::fabs(left[first]) < 0.005f)
+        ++first;
+    while (last > first && std::fabs(left[last - 1]) < 0.005f)
+        --last;
+    return {left.begin() + static_cast<std::ptrdiff_t>(first), left.begin() + static_cast<std::ptrdiff_t>(last)};
+}
+
+// Plays the feeder's tone for `frames` frames; returns what the recorder got
+// meanwhile.
+QByteArray PlayAndRecord(MonitorRecorder& recorder, AudioOutput& output, ToneFeeder& feeder, int64_t frames)
+{
+    const qsizetype start = recorder.data.size() - recorder.data.size() % frameBytes;
+    feeder.limit = frames;
+    feeder.timer.start(10);
+    if (!QTest::qWaitFor([&] { return feeder.written >= frames && output.GetBytesUsed() == 0; }, 10000))
+        return {};
+    // A little more of the monitor, so the tail is in the recording.
+    const qsizetype recorded = recorder.data.size();
+    if (!QTest::qWaitFor([&] { return recorder.data.size() >= recorded + 2 * rate / 10 * frameBytes; }, 10000))
+        return {};
+    return recorder.data.mid(start);
+}
 
 } // namespace
 
@@ -71,10 +117,22 @@ class TestAudioOutput : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // One recording for all: the monitor may take a while to deliver
+        // its first data.
+        recorder = std::make_unique<MonitorRecorder>();
+        QVERIFY(recorder->process.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->data.size() > 0, 10000);
+    }
+
+    void cleanupTestCase() { recorder.reset(); }
+
     void init()
     {
         settings::volume = 100;
         settings::muted = false;
+        settings::audioOutputBufferSize = 10000;
     }
 
     void defaultDeviceIsUsed()
@@ -82,7 +140,7 @@ private slots:
         AudioOutput output;
         QVERIFY(output.Start());
         QVERIFY(!output.HasFailed());
-        QVERIFY(output.IsPlaying() || output.IsStopped() == false);
+        QVERIFY(!output.IsStopped());
         QCOMPARE(output.GetDeviceDescription(), QStringLiteral("Null Output"));
         QVERIFY(output.GetBufferSize() > 0);
         QCOMPARE(output.GetSilenceBuffer().size(), output.GetBufferSize());
@@ -115,43 +173,75 @@ private slots:
         settings::volume = volume;
         settings::muted = muted;
 
-        MonitorRecorder recorder;
-        QVERIFY(recorder.process.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.data.size() > 0, 10000);
-
         AudioOutput output;
         QVERIFY(output.Start());
         ToneFeeder feeder(&output);
-        feeder.limit = rate * 4 / 5;
-        QTRY_VERIFY_WITH_TIMEOUT(feeder.written >= feeder.limit, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(output.GetBytesUsed() == 0, 10000);
+        const QByteArray recorded = PlayAndRecord(*recorder, output, feeder, rate * 4 / 5);
+        QVERIFY(!recorded.isEmpty());
         QVERIFY2(output.GetProcessedUs() >= 700000, qPrintable(QString::number(output.GetProcessedUs())));
-        // A little more of the monitor, so the tail is in the recording.
-        const qsizetype recorded = recorder.data.size();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.data.size() >= recorded + 2 * rate / 10 * frameBytes, 10000);
 
-        const std::vector<float> left = Channel(recorder.data);
         if (gain == 0.0) {
-            QVERIFY2(PeakAbs(left) < 1e-4, qPrintable(QString::number(PeakAbs(left))));
+            QVERIFY2(PeakAbs(Channel(recorded)) < 1e-4, qPrintable(QString::number(PeakAbs(Channel(recorded)))));
             return;
         }
-        // The sounding part: from the first to the last sample above the
-        // noise floor; measured in its middle.
-        size_t first = 0, last = left.size();
-        while (first < left.size() && std::fabs(left[first]) < 0.005f)
-            ++first;
-        while (last > first && std::fabs(left[last - 1]) < 0.005f)
-            --last;
-        QVERIFY2(last - first > size_t(rate / 2), qPrintable(QString::number(last - first)));
+        const std::vector<float> sounding = SoundingPart(recorded);
+        QVERIFY2(sounding.size() > size_t(rate / 2), qPrintable(QString::number(sounding.size())));
         const size_t window = 16384;
-        const size_t from = first + (last - first - window) / 2;
-        const double freq = DominantFrequency(left, from, window);
+        const size_t from = (sounding.size() - window) / 2;
+        const double freq = DominantFrequency(sounding, from, window);
         QVERIFY2(std::fabs(freq - 440.0) < 440.0 * 0.02, qPrintable(QString::number(freq)));
-        const double rms = Rms(left, from, window);
+        const double rms = Rms(sounding, from, window);
         const double expected = toneAmplitude / std::sqrt(2.0) * gain;
         QVERIFY2(std::fabs(rms - expected) < expected * 0.05,
                  qPrintable(QStringLiteral("rms %1, expected %2").arg(rms).arg(expected)));
-        QCOMPARE(Channel(recorder.data, 1), left);
+        QCOMPARE(Channel(recorded, 1), Channel(recorded, 0));
+    }
+
+    void playsStretchedTone_data()
+    {
+        QTest::addColumn<float>("speed");
+        QTest::newRow("0.1x") << 0.1f;
+        QTest::newRow("0.5x") << 0.5f;
+        QTest::newRow("2x") << 2.0f;
+        QTest::newRow("4x") << 4.0f;
+    }
+
+    // Stretched audio through the device still sounds at 440 Hz, and all of
+    // it comes out: as many 10 ms blocks of tone as the device took (a busy
+    // machine may delay a step and leave a gap, which is not counted).
+    void playsStretchedTone()
+    {
+        QFETCH(float, speed);
+        settings::audioOutputBufferSize = 40000;
+        AudioStretcher stretcher;
+        stretcher.SetPlaybackMultiplier(speed);
+        stretcher.Reset();
+        AudioOutput output;
+        QVERIFY(output.Start());
+        ToneFeeder feeder(&output, &stretcher);
+        const QByteArray recorded = PlayAndRecord(*recorder, output, feeder, rate);
+        QVERIFY(!recorded.isEmpty());
+
+        const std::vector<float> left = Channel(recorded);
+        const size_t block = rate / 100;
+        int64_t toneBlocks = 0;
+        for (size_t i = 0; i + block <= left.size(); i += block)
+            toneBlocks += Rms(left, i, block) > toneAmplitude / std::sqrt(2.0) * 0.5 ? 1 : 0;
+        const int64_t writtenBlocks = feeder.written / int64_t(block);
+        QVERIFY2(std::abs(toneBlocks - writtenBlocks) <= 3,
+                 qPrintable(QStringLiteral("%1 blocks of tone, %2 written").arg(toneBlocks).arg(writtenBlocks)));
+
+        const std::vector<float> sounding = SoundingPart(recorded);
+        const size_t window = 16384;
+        QVERIFY(sounding.size() > window);
+        const double freq = DominantFrequency(sounding, (sounding.size() - window) / 2, window);
+        QVERIFY2(std::fabs(freq - 440.0) < 440.0 * 0.02, qPrintable(QString::number(freq)));
+        // The tone read in was what was played, times the speed, and the
+        // library's look-ahead.
+        const auto played = int64_t(double(feeder.written) * speed);
+        QVERIFY(feeder.read >= played);
+        QVERIFY2(feeder.read <= played + int64_t(2048 * speed) + 4096 + 512,
+                 qPrintable(QStringLiteral("read %1, played %2").arg(feeder.read).arg(played)));
     }
 
     // Running dry makes the sink report an underrun while idle: the next
@@ -165,6 +255,7 @@ private slots:
         {
             ToneFeeder feeder(&output);
             feeder.limit = rate / 5;
+            feeder.timer.start(10);
             QTRY_VERIFY_WITH_TIMEOUT(output.IsBufferSizeIncreased(), 10000);
         }
         QVERIFY(output.GetUnderrunCount() >= 1);
@@ -178,6 +269,9 @@ private slots:
                  qPrintable(QStringLiteral("%1 -> %2").arg(firstBuffer).arg(output.GetBufferSize())));
         QCOMPARE(output.GetSilenceBuffer().size(), output.GetBufferSize());
     }
+
+private:
+    std::unique_ptr<MonitorRecorder> recorder;
 };
 
 QTEST_GUILESS_MAIN(TestAudioOutput)
