@@ -2,8 +2,8 @@
 // backwards from the last frame) and prints frames per second and peak
 // memory, then times ffmpeg's own decode of the same stream in the same run:
 //     ffmpeg -threads 0 -i FILE -map 0:v:0 -f null -
-// and prints ffmpeg_ratio=<our fps / ffmpeg's fps>. Each side runs
-// LMV_BENCH_ROUNDS times (default 2), alternating, and its best time counts.
+// and prints ffmpeg_ratio=<our fps / ffmpeg's fps>. The two alternate for
+// LMV_BENCH_ROUNDS rounds (default 3); the round with the median ratio counts.
 // ffmpeg is LMV_BENCH_FFMPEG, else the ffmpeg on the PATH.
 
 #include "BenchCommands.h"
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -73,31 +74,38 @@ int RunThroughputCommand(const QStringList& args)
         return 2;
     WarmFileCache(file);
 
-    // Rounds alternate between our decode and ffmpeg's and the best of each
-    // counts, so a busy machine disturbs both sides alike.
+    // Rounds alternate between our decode and ffmpeg's; the figures are those
+    // of the round with the median ratio, so a machine busy with other work
+    // disturbs both sides of a round alike and one odd round counts for little.
     const int roundCount = qEnvironmentVariableIsSet("LMV_BENCH_ROUNDS")
-                               ? qBound(1, qEnvironmentVariableIntValue("LMV_BENCH_ROUNDS"), 10)
-                               : 2;
+                               ? qBound(1, qEnvironmentVariableIntValue("LMV_BENCH_ROUNDS"), 15)
+                               : 3;
+    struct Round
+    {
+        double seconds;
+        double ffmpegSeconds;
+        double Ratio() const { return ffmpegSeconds / seconds; }
+    };
+    std::vector<Round> rounds;
     int frames = 0;
-    double best = 0.0;
-    double ffmpegBest = 0.0;
     for (int round = 0; round < roundCount; ++round) {
-        double seconds = 0.0;
-        if (!TimeOurDecode(file, reverse, &frames, &seconds))
+        Round r{};
+        if (!TimeOurDecode(file, reverse, &frames, &r.seconds))
             return 1;
-        best = round == 0 ? seconds : std::min(best, seconds);
-        const double ffmpegSeconds = TimeFfmpegDecode(file);
-        if (ffmpegSeconds <= 0.0) {
+        r.ffmpegSeconds = TimeFfmpegDecode(file);
+        if (r.ffmpegSeconds <= 0.0) {
             std::fprintf(stderr, "could not time ffmpeg's decode\n");
             return 1;
         }
-        ffmpegBest = round == 0 ? ffmpegSeconds : std::min(ffmpegBest, ffmpegSeconds);
+        rounds.push_back(r);
     }
-    const double fps = frames / best;
-    const double ffmpegFps = frames / ffmpegBest;
-    std::printf("frames=%d seconds=%.3f fps=%.1f peak_memory_mib=%.1f\n", frames, best, fps,
-                PeakMemoryMiB());
-    std::printf("ffmpeg_fps=%.1f\n", ffmpegFps);
-    std::printf("ffmpeg_ratio=%.3f\n", fps / ffmpegFps);
+    std::sort(rounds.begin(), rounds.end(),
+              [](const Round& a, const Round& b) { return a.Ratio() < b.Ratio(); });
+    const Round& median = rounds[rounds.size() / 2];
+    const double fps = frames / median.seconds;
+    std::printf("frames=%d seconds=%.3f fps=%.1f peak_memory_mib=%.1f\n", frames, median.seconds,
+                fps, PeakMemoryMiB());
+    std::printf("ffmpeg_fps=%.1f\n", frames / median.ffmpegSeconds);
+    std::printf("ffmpeg_ratio=%.3f\n", median.Ratio());
     return 0;
 }

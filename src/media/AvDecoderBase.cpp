@@ -174,9 +174,12 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
         }
     }
 
-    if (isVideo)
+    if (isVideo) {
         // Image sequences are already decoded a file per pool thread.
         context->thread_count = source && source->IsImageSequence() ? 1 : 0;
+        if (context->thread_count == 0 && preferSliceThreads && CanSliceThread(found))
+            context->thread_type = FF_THREAD_SLICE;
+    }
 
     const int openRc = avcodec_open2(context.get(), found, nullptr);
     if (openRc < 0) {
@@ -186,6 +189,14 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
     }
     codec = found;
     return index;
+}
+
+bool AvDecoderBase::CanSliceThread(const AVCodec* codec)
+{
+    if (!codec || !(codec->capabilities & AV_CODEC_CAP_SLICE_THREADS))
+        return false;
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(codec->id);
+    return desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
 }
 
 void AvDecoderBase::CloseAudioCodec()

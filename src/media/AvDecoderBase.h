@@ -52,6 +52,13 @@ public:
     AVFormatContext* GetFormatContext() const { return formatContext.get(); }
 
 protected:
+    // An intra-only codec that can decode one picture on many threads.
+    static bool CanSliceThread(const AVCodec* codec);
+
+    // Video codecs that CanSliceThread open with slice threads instead of
+    // frame threads: no picture is held back until as many packets as
+    // threads were sent, which short backward chunks need.
+    bool preferSliceThreads = false;
     Source* source = nullptr; // not owned
     FormatContextPtr formatContext;
     CodecContextPtr audioCodecContext;

@@ -127,6 +127,25 @@ void VideoDecoder::ChooseOutputFormat()
     pixelLayout = int(choice.layout);
 }
 
+void VideoDecoder::SetForward(bool isForward)
+{
+    if (forward == isForward)
+        return;
+    forward = isForward;
+    preferSliceThreads = !forward;
+    if (!streamInfo || !CanSliceThread(videoCodec))
+        return;
+    // Reopen the codec with the other threading. Intra-only pictures need no
+    // codec state from before, and a seek follows anyway.
+    VideoStreamInfo* info = streamInfo;
+    AvDecoderBase::CloseVideoCodec();
+    if (OpenVideoStream(info->streamIndex) < 0) {
+        streamInfo = nullptr;
+        return;
+    }
+    streamInfo = info;
+}
+
 DecodeStatus VideoDecoder::DecodeNext()
 {
     busy = true;

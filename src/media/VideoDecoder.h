@@ -46,7 +46,10 @@ public:
     bool OpenStream(int fileIndex, int streamIndex) override;
     void CloseVideoCodec() override;
 
-    void SetForward(bool isForward) { forward = isForward; }
+    // The direction of the next steps. Intra-only codecs switch between
+    // frame threads (forwards: throughput) and slice threads (backwards: no
+    // picture held back per chunk); the caller seeks after changing it.
+    void SetForward(bool isForward);
     bool IsForward() const { return forward; }
     // One step in the current direction.
     DecodeStatus DecodeNext();
