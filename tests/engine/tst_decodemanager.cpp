@@ -1,0 +1,511 @@
+// lmv-test-needs: media ffmpeg
+#include "engine/DecodeManager.h"
+
+#include "app/Settings.h"
+#include "media/AudioFrame.h"
+#include "media/AvParser.h"
+#include "media/CacheManager.h"
+#include "media/Clip.h"
+#include "media/MediaTime.h"
+#include "media/Source.h"
+#include "media/Timeline.h"
+#include "media/Track.h"
+#include "media/VideoFrame.h"
+
+#include "TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using testsupport::MediaPath;
+
+namespace {
+
+// What the viewer would have been handed, taken down on the decode thread.
+struct Picture
+{
+    bool present = false;
+    bool isEmpty = false;
+    int frame = -1;
+    int lastFrame = -1;
+    int64_t frameStartTime = -1;
+    int64_t frameEndTime = -1;
+    QByteArray md5; // of the picture's rows, as ffmpeg's framemd5 counts them
+
+    static Picture Of(const std::shared_ptr<VideoFrame>& f)
+    {
+        Picture p;
+        if (!f)
+            return p;
+        p.present = true;
+        p.isEmpty = f->isEmpty;
+        p.frame = f->frame;
+        p.lastFrame = f->lastFrame;
+        p.frameStartTime = f->frameStartTime;
+        p.frameEndTime = f->frameEndTime;
+        if (!f->isEmpty && !f->isMissing) {
+            QCryptographicHash hash(QCryptographicHash::Md5);
+            for (int i = 0; i < f->GetPlaneCount(); ++i)
+                for (int r = 0; r < f->GetPlaneRows(i); ++r)
+                    hash.addData(QByteArrayView(
+                        reinterpret_cast<const char*>(f->GetPlaneData(i)) + qsizetype(r) * f->GetPlaneLineSize(i),
+                        f->GetPlaneRowBytes(i)));
+            p.md5 = hash.result().toHex();
+        }
+        return p;
+    }
+};
+
+struct HandOut
+{
+    Picture picture, previous, next;
+};
+
+// One decode task on a thread of its own, driven the way the engine's worker
+// drives it: requests are queued to the thread and delivered by the loop.
+class DecodeRun
+{
+public:
+    DecodeRun(Timeline* t, int type) : timeline(t), decodeType(type)
+    {
+        context.moveToThread(&thread);
+        thread.start();
+        QMetaObject::invokeMethod(&context, [this] { Run(); }, Qt::QueuedConnection);
+        QTRY_VERIFY(manager.load());
+    }
+    ~DecodeRun() { Stop(false); }
+
+    // The worker's seek request: only when the playback time is not cached.
+    void Seek()
+    {
+        QMetaObject::invokeMethod(&context, [this] {
+            DecodeManager* m = manager.load();
+            const bool cached = decodeType == DecodeManager::VideoDecode
+                                    ? timeline->IsVideoCachedAtPlaybackTime()
+                                    : timeline->IsAudioCachedAtPlaybackTime();
+            if (m && !cached)
+                m->SeekToPlaybackTime(false);
+        }, Qt::QueuedConnection);
+    }
+
+    // Queued like the worker's stop request, or called straight from this
+    // thread.
+    void Stop(bool direct)
+    {
+        if (!thread.isRunning())
+            return;
+        if (direct) {
+            if (DecodeManager* m = manager.load())
+                m->Stop();
+        } else {
+            QMetaObject::invokeMethod(&context, [this] {
+                if (DecodeManager* m = manager.load())
+                    m->Stop();
+            }, Qt::QueuedConnection);
+        }
+        thread.quit();
+        QVERIFY(thread.wait(20000));
+    }
+
+    QList<HandOut> HandOuts() const
+    {
+        QMutexLocker lock(&mutex);
+        return handOuts;
+    }
+    int HandOutCount() const { return HandOuts().size(); }
+
+    // The newest hand-out whose picture covers the timeline frame.
+    std::optional<HandOut> Covering(int frame) const
+    {
+        const int64_t time = timeline->FrameToTime(frame);
+        const QList<HandOut> all = HandOuts();
+        for (qsizetype i = all.size() - 1; i >= 0; --i) {
+            const Picture& p = all[i].picture;
+            if (p.present && p.frameStartTime <= time && time <= p.frameEndTime)
+                return all[i];
+        }
+        return std::nullopt;
+    }
+
+private:
+    void Run()
+    {
+        DecodeManager m;
+        QObject::connect(&m, &DecodeManager::VideoFrameChanged, &m,
+                         [this](std::shared_ptr<VideoFrame> f, std::shared_ptr<VideoFrame> p,
+                                std::shared_ptr<VideoFrame> n) {
+                             const HandOut h{Picture::Of(f), Picture::Of(p), Picture::Of(n)};
+                             QMutexLocker lock(&mutex);
+                             handOuts << h;
+                         }, Qt::DirectConnection);
+        manager.store(&m);
+        m.StartDecoding(timeline, decodeType, false);
+        manager.store(nullptr);
+        m.DeleteDecoders();
+    }
+
+    Timeline* timeline;
+    const int decodeType;
+    QThread thread;
+    QObject context;
+    std::atomic<DecodeManager*> manager{nullptr};
+    mutable QMutex mutex;
+    QList<HandOut> handOuts;
+};
+
+// Process CPU time in seconds.
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+           + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+class TestDecodeManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<Clip>> owners; // MediaSource clips the timelines share
+    QHash<const Source*, QList<QByteArray>> md5s; // ffmpeg's picture md5s per source
+    Clip* movieA = nullptr;  // video and AAC audio, shown from source frame 5 to 60
+    Clip* gap = nullptr;     // audio only: an empty picture in the video
+    Clip* movieB = nullptr;  // video only: silence in the audio
+    Clip* missing = nullptr; // probed, then deleted
+    Clip* missingToo = nullptr; // the same, reported in its own test
+    Clip* damaged = nullptr; // probed, then overwritten with bytes that are no media
+    Clip* shortened = nullptr; // probed as 4 s, then replaced by a 1 s movie
+    Clip* tone = nullptr;    // 48 kHz float WAV, shown from frame 5 to 40
+    Clip* silentMovie = nullptr;
+
+    Clip* Probe(const QString& path)
+    {
+        auto* owner = new Clip(path, QString(), QUuid::createUuid());
+        AvParser().Parse(owner->GetSource(), 0);
+        owners.emplace_back(owner);
+        return owner;
+    }
+
+    QString Copy(const QString& name, const QString& as)
+    {
+        const QString path = dir.filePath(as);
+        QFile::copy(MediaPath(name), path);
+        return path;
+    }
+
+    void LoadMd5s(Clip* owner)
+    {
+        const QByteArray out = testsupport::RunProgram(
+            testsupport::FfmpegPath(),
+            {"-nostdin", "-loglevel", "error", "-i", owner->GetSource()->GetAbsolutePath(), "-map",
+             "0:v:0", "-f", "framemd5", "-"});
+        QList<QByteArray>& list = md5s[owner->GetSource()];
+        for (const QByteArray& line : out.split('\n'))
+            if (!line.isEmpty() && !line.startsWith('#'))
+                list << line.split(',').last().trimmed();
+        QVERIFY(!list.isEmpty());
+    }
+
+    std::unique_ptr<Timeline> MakeTimeline(const QList<Clip*>& clips)
+    {
+        auto timeline = std::make_unique<Timeline>();
+        for (Clip* owner : clips)
+            timeline->InsertClip(new Clip(owner), -1, false);
+        timeline->CreateDecodeTracks();
+        return timeline;
+    }
+
+    // The video test timeline: A (56 frames), gap, B (96), missing file (96).
+    std::unique_ptr<Timeline> VideoTimeline()
+    {
+        return MakeTimeline({movieA, gap, movieB, missing});
+    }
+
+    // Checks a picture against what timeline frame `frame` must show.
+    void Expect(const Timeline& timeline, const Picture& p, int frame)
+    {
+        const Clip* clip = timeline.GetMasterTrack()->GetClipAtFrame(frame);
+        QVERIFY2(clip, qPrintable(QString("no clip at frame %1").arg(frame)));
+        QVERIFY(p.present);
+        if (clip->GetSource() == shortened->GetSource()) {
+            // Its own pictures, the last one held to the clip's end.
+            QVERIFY2(!p.isEmpty && p.frame >= clip->GetStartFrame() && p.frame <= frame,
+                     qPrintable(QString("frame %1").arg(frame)));
+            return;
+        }
+        const QList<QByteArray> expected = md5s.value(clip->GetSource());
+        if (expected.isEmpty()) {
+            // One empty picture spanning exactly the clip.
+            QVERIFY2(p.isEmpty, qPrintable(QString("frame %1").arg(frame)));
+            QCOMPARE(p.frame, clip->GetStartFrame());
+            QCOMPARE(p.lastFrame, clip->GetEndFrame());
+            return;
+        }
+        QVERIFY2(!p.isEmpty, qPrintable(QString("frame %1").arg(frame)));
+        QCOMPARE(p.frame, frame);
+        QCOMPARE(p.lastFrame, frame);
+        const int sourceFrame = frame - clip->GetStartFrame() + clip->GetCutInFrame();
+        QCOMPARE(p.md5, expected.value(sourceFrame));
+    }
+
+    // The picture and, where they were cached, its neighbours.
+    void ExpectHandOut(const Timeline& timeline, const HandOut& h, int frame)
+    {
+        Expect(timeline, h.picture, frame);
+        if (QTest::currentTestFailed())
+            return;
+        if (h.previous.present)
+            Expect(timeline, h.previous, timeline.TimeToFrame(h.picture.frameStartTime - 1));
+        if (h.next.present)
+            Expect(timeline, h.next, timeline.TimeToFrame(h.picture.frameEndTime + 1));
+    }
+
+    // Waits for the hand-out covering the frame and checks it.
+    void AwaitFrame(const Timeline& timeline, const DecodeRun& run, int frame)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(run.Covering(frame).has_value(),
+                                  qPrintable(QString("frame %1 never handed out").arg(frame)), 20000);
+        ExpectHandOut(timeline, *run.Covering(frame), frame);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        settings::hardwareRenderingEnabled = true; // pictures stay yuv420p, as ffmpeg hashes them
+        movieA = Probe(MediaPath("av_h264_aac.mp4"));
+        movieA->GetSource()->SetCutInFrame(5);
+        movieA->GetSource()->SetCutOutFrame(60);
+        gap = Probe(MediaPath("tone_44k_mono.wav"));
+        movieB = Probe(MediaPath("h264_gop24.mp4"));
+        missing = Probe(Copy("h264_gop24.mp4", "missing.mp4"));
+        QVERIFY(QFile::remove(missing->GetSource()->GetAbsolutePath()));
+        missingToo = Probe(Copy("h264_gop24.mp4", "missing_too.mp4"));
+        QVERIFY(QFile::remove(missingToo->GetSource()->GetAbsolutePath()));
+        damaged = Probe(Copy("h264_gop24.mp4", "damaged.mp4"));
+        QVERIFY(QFile::remove(damaged->GetSource()->GetAbsolutePath()));
+        QVERIFY(QFile::copy(MediaPath("garbage.mp4"), damaged->GetSource()->GetAbsolutePath()));
+        shortened = Probe(Copy("h264_gop24.mp4", "shortened.mp4"));
+        QVERIFY(QFile::remove(shortened->GetSource()->GetAbsolutePath()));
+        QVERIFY(QFile::copy(MediaPath("h264_odd_444.mkv"), shortened->GetSource()->GetAbsolutePath()));
+        tone = Probe(MediaPath("tone_48k_stereo.wav"));
+        tone->GetSource()->SetCutInFrame(5);
+        tone->GetSource()->SetCutOutFrame(40);
+        silentMovie = Probe(MediaPath("h264_odd_444.mkv"));
+        LoadMd5s(movieA);
+        LoadMd5s(movieB);
+        QCOMPARE(Clip(movieA).GetFrameCount(), 56);
+        QCOMPARE(Clip(missing).GetFrameCount(), 96);
+    }
+
+    // A seek to any time hands out the picture of its frame with its cached
+    // neighbours: pictures of both movies at and around clip edges and key
+    // frames, looked up at the first and the last microsecond of the frame;
+    // one empty picture spanning the gap and the clip whose file is missing.
+    void handsOutPictureForTime_data()
+    {
+        // The clip (0 A, 1 gap, 2 B, 3 missing file) and the frame in it,
+        // counted from its end when negative.
+        QTest::addColumn<int>("clip");
+        QTest::addColumn<int>("frameInClip");
+        QTest::addColumn<bool>("lastMicrosecond");
+        QTest::newRow("first frame") << 0 << 0 << false;
+        QTest::newRow("inside A") << 0 << 30 << true;
+        QTest::newRow("last frame of A") << 0 << -1 << true;
+        QTest::newRow("gap start") << 1 << 0 << false;
+        QTest::newRow("gap end") << 1 << -1 << true;
+        QTest::newRow("first frame of B") << 2 << 0 << false;
+        QTest::newRow("B key frame") << 2 << 24 << false;
+        QTest::newRow("B before key frame") << 2 << 23 << true;
+        QTest::newRow("last frame of B") << 2 << -1 << true;
+        QTest::newRow("missing file") << 3 << 30 << false;
+        QTest::newRow("last frame of missing file") << 3 << -1 << true;
+    }
+
+    void handsOutPictureForTime()
+    {
+        QFETCH(int, clip);
+        QFETCH(int, frameInClip);
+        QFETCH(bool, lastMicrosecond);
+        auto timeline = VideoTimeline();
+        const Clip* c = timeline->GetClip(clip);
+        const int frame = frameInClip >= 0 ? c->GetStartFrame() + frameInClip : c->GetEndFrame() + 1 + frameInClip;
+        timeline->SetPlaybackTime(timeline->FrameToTime(frame, lastMicrosecond));
+        DecodeRun run(timeline.get(), DecodeManager::VideoDecode);
+        AwaitFrame(*timeline, run, frame);
+    }
+
+    // Played frame by frame, every frame of the timeline is handed out with
+    // the picture before it, across clip edges, the gap and the missing file.
+    void playsForwardFrameByFrame()
+    {
+        auto timeline = VideoTimeline();
+        timeline->SetDecodeBias(2);
+        DecodeRun run(timeline.get(), DecodeManager::VideoDecode);
+        for (int f = 0; f <= timeline->GetEndFrame(); ++f) {
+            timeline->SetPlaybackFrame(f);
+            AwaitFrame(*timeline, run, f);
+            if (QTest::currentTestFailed())
+                return;
+            if (f > 0)
+                QVERIFY2(run.Covering(f)->previous.present, qPrintable(QString("frame %1").arg(f)));
+        }
+    }
+
+    // Played backwards from the end (the loop first seeks there forwards,
+    // then reopens each clip backwards), every frame comes out in turn.
+    void playsBackwardFrameByFrame()
+    {
+        auto timeline = VideoTimeline();
+        timeline->SetDecodeBias(4);
+        timeline->SetPlaybackFrame(timeline->GetEndFrame());
+        DecodeRun run(timeline.get(), DecodeManager::VideoDecode);
+        for (int f = timeline->GetEndFrame(); f >= 0; --f) {
+            timeline->SetPlaybackFrame(f);
+            AwaitFrame(*timeline, run, f);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // Past the timeline's end the viewer is cleared once and then left alone
+    // until the time comes back; a timeline without video clears at start.
+    void clearsPastEndAndWithoutVideo()
+    {
+        auto timeline = VideoTimeline();
+        timeline->SetPlaybackFrame(10);
+        DecodeRun run(timeline.get(), DecodeManager::VideoDecode);
+        AwaitFrame(*timeline, run, 10);
+        const int before = run.HandOutCount();
+        timeline->SetPlaybackTime(timeline->GetEndTime() + 100000);
+        QTRY_COMPARE(run.HandOutCount(), before + 1);
+        QTest::qWait(200);
+        QCOMPARE(run.HandOutCount(), before + 1);
+        QVERIFY(!run.HandOuts().last().picture.present);
+        timeline->SetPlaybackFrame(12);
+        AwaitFrame(*timeline, run, 12);
+
+        auto soundOnly = MakeTimeline({gap});
+        DecodeRun audioOnly(soundOnly.get(), DecodeManager::VideoDecode);
+        QTRY_VERIFY(audioOnly.HandOutCount() >= 1);
+        QVERIFY(!audioOnly.HandOuts().first().picture.present);
+    }
+
+    // Audio is cut at the clip edges (the first cached sample of a clip that
+    // starts inside its source is the source's sample at the cut-in), runs
+    // on without holes through clips with no audio and a missing file, and
+    // every block of the timeline is cached once.
+    void audioStraddlesClipBoundaries()
+    {
+        auto timeline = MakeTimeline({tone, silentMovie, movieA, missing});
+        DecodeRun run(timeline.get(), DecodeManager::AudioDecode);
+        QTRY_VERIFY_WITH_TIMEOUT(timeline->IsAudioCachedAt(timeline->GetEndTime())
+                                     && timeline->GetCachedAudioStartTime() == 0,
+                                 20000);
+        run.Stop(false);
+
+        // Contiguous blocks from 0 to the end; real audio only where the
+        // clips have a readable stream.
+        CacheManager* cache = timeline->GetCache();
+        const Track* track = timeline->GetMasterTrack();
+        int64_t t = 0;
+        while (t <= timeline->GetEndTime()) {
+            const std::shared_ptr<AudioFrame> block = cache->FindAudioFrame(t, false);
+            QVERIFY2(block, qPrintable(QString("no audio at %1").arg(t)));
+            QCOMPARE(block->startTime, t);
+            const Clip* clip = track->GetClipAtTime(t);
+            QVERIFY2(block->endTime <= clip->GetEndTime(), qPrintable(QString("block at %1 crosses its clip's end").arg(t)));
+            const bool sounding = clip->GetSource() == tone->GetSource() || clip->GetSource() == movieA->GetSource();
+            QCOMPARE(block->isEmpty, !sounding);
+            t = block->endTime + 1;
+        }
+        QCOMPARE(t, timeline->GetEndTime() + 1);
+
+        // The straddling blocks at both ends of the cut WAV clip hold the
+        // source's own samples.
+        const QByteArray source = testsupport::RunProgram(
+            testsupport::FfmpegPath(),
+            {"-nostdin", "-loglevel", "error", "-i", tone->GetSource()->GetAbsolutePath(), "-f",
+             "f32le", "-ac", "2", "-ar", "48000", "-"});
+        const Clip* cut = track->GetClip(0);
+        const int64_t cutIn = cut->GetCutInTime();
+        for (int64_t at : {int64_t(0), cut->GetEndTime() - 10000}) {
+            QByteArray cached;
+            timeline->StartAudioRead(cached, at);
+            timeline->ReadAudio(cached, TimeToAudioBytes(10000), true);
+            QCOMPARE(int64_t(cached.size()), TimeToAudioBytes(10000));
+            const int64_t expected = TimeToAudioBytes(at + cutIn);
+            bool found = false;
+            for (int64_t d = -2; d <= 2 && !found; ++d) {
+                const int64_t from = expected + d * AudioSampleFrameBytes();
+                found = from >= 0 && from + cached.size() <= source.size()
+                        && std::memcmp(source.constData() + from, cached.constData(), size_t(cached.size())) == 0;
+            }
+            QVERIFY2(found, qPrintable(QString("cached audio at %1 is not the source's").arg(at)));
+        }
+    }
+
+    // Files that cannot be read become empty pictures and silence, each is
+    // reported once, a file shorter than probed shows its last picture to
+    // its clip's end, decoding goes on with the clips behind them, and an
+    // idle loop leaves the processor alone.
+    void badFilesMoveOnWithoutSpinning()
+    {
+        testsupport::LogCapture log;
+        auto timeline = MakeTimeline({damaged, shortened, missingToo, movieB});
+        const Clip* last = timeline->GetClip(3);
+        // The first seek goes into the shortened file, beyond its real end.
+        timeline->SetDecodeBias(2);
+        timeline->SetPlaybackFrame(48 + 96);
+        DecodeRun video(timeline.get(), DecodeManager::VideoDecode);
+        DecodeRun audio(timeline.get(), DecodeManager::AudioDecode);
+        AwaitFrame(*timeline, video, 48 + 96);
+        QTRY_VERIFY_WITH_TIMEOUT(timeline->IsAudioCachedAt(timeline->GetEndTime()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(timeline->GetCache()->GetVideoLastFrame() == last->GetEndFrame(), 20000);
+
+        // Back and forth over the unreadable ones.
+        const QList<int> frames{10 + 96 * 2, 5, 70 + 96 * 3, 20 + 96 * 2, 30, 60 + 96};
+        for (int f : frames) {
+            timeline->SetPlaybackFrame(f);
+            video.Seek();
+            audio.Seek();
+            AwaitFrame(*timeline, video, f);
+            QTRY_VERIFY(timeline->IsAudioCachedAtPlaybackTime());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(timeline->GetCache()->GetVideoLastFrame() == last->GetEndFrame(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(timeline->IsAudioCachedAt(timeline->GetEndTime()), 20000);
+
+        // Both loops idle now.
+        const double cpu = CpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(500);
+        const double load = (CpuSeconds() - cpu) / (double(wall.elapsed()) / 1000.0);
+        QVERIFY2(load < 0.5, qPrintable(QString("idle decode loops use %1 of a core").arg(load)));
+
+        const QString damagedPath = damaged->GetSource()->GetAbsolutePath();
+        QCOMPARE(log.errors.filter(damagedPath).size(), 1);
+        QCOMPARE(log.errors.filter(missingToo->GetSource()->GetAbsolutePath()).size(), 1);
+        video.Stop(true); // straight from this thread
+        audio.Stop(true);
+    }
+};
+
+QTEST_MAIN(TestDecodeManager)
+#include "tst_decodemanager.moc"
