@@ -207,14 +207,24 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample)
     // Backwards, a chunk decoded after a re-seek stops where the audio
     // already delivered begins.
     int keep = n;
+    bool endsChunk = false;
     if (!forward && backwardLimitSample >= 0) {
         if (startSample >= backwardLimitSample) {
+            if (!reachedBackwardLimit)
+                FlushIntoLastBlock(); // the chunk ended on a block boundary
             reachedBackwardLimit = true;
             return;
         }
-        if (startSample + n > backwardLimitSample) {
-            keep = static_cast<int>(backwardLimitSample - startSample);
+        if (startSample + n >= backwardLimitSample) {
+            // Positions come from the packets' stamps: in a coarse time base
+            // (Matroska's milliseconds) an overlap within one tick is
+            // rounding between neighbouring blocks, not audio heard twice.
+            const AVRational tb = formatContext->streams[streamInfo->streamIndex]->time_base;
+            const int64_t tickSamples = tb.den > 0 ? int64_t(rate) * tb.num / tb.den : 0;
+            if (startSample + n - backwardLimitSample >= std::max<int64_t>(tickSamples, 1))
+                keep = static_cast<int>(backwardLimitSample - startSample);
             reachedBackwardLimit = true;
+            endsChunk = true;
         }
     }
     const int64_t keptEnd =
@@ -242,15 +252,22 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample)
         resampler.Setup(probe::ChannelMaskOrDefault(frame->ch_layout), blockChannels, rate,
                         frame->format);
 
-    const int capacity = AudioResampler::OutputCapacity(keep, rate);
+    // The block that ends a backward chunk also takes what the converter
+    // still holds, so rate-converted audio loses nothing at chunk joins.
+    const int capacity = AudioResampler::OutputCapacity(keep, rate)
+                         + (endsChunk ? resampler.MaxOutput(keep) : 0);
     const int bytes = av_samples_get_buffer_size(nullptr, channels, capacity,
                                                  AVSampleFormat(sampleFormat), 1);
     auto block = std::make_shared<AudioFrame>(uint64_t(std::max(bytes, 0)), start, keptEnd - 1,
                                               keep, false);
     if (resampler.IsValid()) {
-        const int m = resampler.Convert(frame->extended_data, keep,
+        int m = resampler.Convert(frame->extended_data, keep,
                                         reinterpret_cast<uint8_t*>(block->data.data()), capacity);
         if (m >= 0) {
+            if (endsChunk)
+                m += resampler.Flush(reinterpret_cast<uint8_t*>(block->data.data())
+                                         + qsizetype(m) * channels * bytesPerSample,
+                                     capacity - m);
             const int size = channels * bytesPerSample * m;
             block->data.resize(size);
             block->sizeBytes = uint64_t(size);
@@ -260,6 +277,25 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample)
         Logger::Error("Audio resample fallback not implemented.");
     }
     decodedFrames.push_back({std::move(block), startSample});
+}
+
+void AudioDecoder::FlushIntoLastBlock()
+{
+    Block* last = !decodedFrames.empty()    ? &decodedFrames.back()
+                  : !backwardFrames.empty() ? &backwardFrames.back()
+                                            : nullptr;
+    const int pending = resampler.MaxOutput(0);
+    if (!last || timesOnly || pending <= 0)
+        return;
+    AudioFrame& block = *last->frame;
+    const qsizetype frameBytes = qsizetype(channels) * bytesPerSample;
+    const qsizetype used = block.data.size();
+    block.data.resize(used + pending * frameBytes);
+    const int flushed =
+        resampler.Flush(reinterpret_cast<uint8_t*>(block.data.data()) + used, pending);
+    block.data.resize(used + flushed * frameBytes);
+    block.sizeBytes = uint64_t(block.data.size());
+    block.sampleFrames += flushed;
 }
 
 DecodeStatus AudioDecoder::DecodeBackward()

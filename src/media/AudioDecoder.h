@@ -64,6 +64,9 @@ private:
     void DecodePacket();
     void ConvertBlock(int64_t& time, int64_t& sample);
     void SetupResampler();
+    // Backwards: appends what the converter still holds to the newest block
+    // of the chunk being filled.
+    void FlushIntoLastBlock();
     void SeekTo(int64_t time, int64_t preroll);
     void ScanStreamTimes();
     void ScanPass(bool findEnd);

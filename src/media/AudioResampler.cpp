@@ -2,6 +2,8 @@
 
 #include "media/MediaTime.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/samplefmt.h>
@@ -76,4 +78,17 @@ int AudioResampler::Convert(const uint8_t* const* in, int inSamples, uint8_t* ou
     uint8_t* outPlanes[1] = {out};
     return swr_convert(context.get(), outPlanes, capacity, const_cast<const uint8_t**>(in),
                        inSamples);
+}
+
+int AudioResampler::MaxOutput(int inSamples) const
+{
+    return context ? std::max(swr_get_out_samples(context.get(), inSamples), 0) : 0;
+}
+
+int AudioResampler::Flush(uint8_t* out, int capacity)
+{
+    if (!context || capacity <= 0)
+        return 0;
+    uint8_t* outPlanes[1] = {out};
+    return std::max(swr_convert(context.get(), outPlanes, capacity, nullptr, 0), 0);
 }

@@ -34,6 +34,12 @@ public:
     // room for capacity sample frames. Returns the sample frames written, or
     // FFmpeg's negative error code.
     int Convert(const uint8_t* const* in, int inSamples, uint8_t* out, int capacity);
+    // Upper bound of the sample frames that converting n more input samples
+    // can give, counting what the converter still holds (0 when unset).
+    int MaxOutput(int inSamples) const;
+    // Writes out what the converter still holds (its delay line) into out,
+    // as at the end of a stretch of audio. Returns the sample frames written.
+    int Flush(uint8_t* out, int capacity);
 
 private:
     SwrContextPtr context;

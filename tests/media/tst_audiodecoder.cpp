@@ -99,6 +99,46 @@ private slots:
                  qPrintable(log.errors.join('\n') + log.warnings.join('\n')));
     }
 
+    // Backwards from the end, with the blocks put back in time order, gives
+    // the forward samples: exactly for 48 kHz PCM (also in Matroska, whose
+    // millisecond stamps round block positions); where the converter or the
+    // codec starts afresh at each backward chunk, the same amount of audio.
+    void backwardEqualsForward_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("stream");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("wav 48k float") << "tone_48k_stereo.wav" << 0 << true;
+        QTest::newRow("mkv 48k pcm") << "two_audio_untitled.mka" << 0 << true;
+        QTest::newRow("wav 44.1k converted") << "tone_44k_mono.wav" << 0 << false;
+        QTest::newRow("mkv 44.1k converted") << "two_audio_untitled.mka" << 1 << false;
+        QTest::newRow("aac") << "tone_aac.m4a" << 0 << false;
+    }
+
+    void backwardEqualsForward()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, stream);
+        QFETCH(bool, exact);
+        auto source = ParsedSource(file);
+        Run forward;
+        forward.Decode(source.get(), stream, true, 0);
+        Run backward;
+        backward.Decode(source.get(), stream, false,
+                        source->GetAudioStreamInfo(0, stream)->endTime);
+        QCOMPARE(backward.last, DecodeStatus::StartReached);
+        const QByteArray f = forward.Samples(false);
+        const QByteArray b = backward.Samples(true);
+        if (exact) {
+            QCOMPARE(b.size(), f.size());
+            QVERIFY(b == f);
+        } else {
+            // Within the rounding of block positions to the stamps' ticks.
+            const qsizetype frames = (b.size() - f.size()) / AudioSampleFrameBytes();
+            QVERIFY2(qAbs(frames) <= 64, qPrintable(QString::number(frames)));
+        }
+    }
+
     // Backwards from any point, block times join without gaps or repeats and
     // reach the stream's first sample; each block holds sampleFrames frames.
     void backwardCoversEveryBlockOnce_data()
