@@ -40,6 +40,10 @@ const Command kCommands[] = {
      "decodes the first audio stream into 48 kHz stereo float: \"<sample frames> <md5>\" over the "
      "samples in time order (decoded backwards from the end and put back in order)",
      RunAudioCommand},
+    {"play", "play FILE [--speed S] [--reverse] [--seconds N]",
+     "plays FILE in a real engine: seek latencies, then per second the pictures handed out and "
+     "the held clock ticks, then exact=<yes/no> against the frames' md5s",
+     RunPlayCommand},
 };
 
 void PrintUsage()

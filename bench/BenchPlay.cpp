@@ -1,0 +1,269 @@
+// play FILE [--speed S] [--reverse] [--seconds N]: opens FILE as a source
+// timeline in output 0 of a real engine (no window), measures seeks to
+// frames not cached, then plays and prints per second the pictures handed to
+// the output, the clock ticks and how many of them were held; at the end
+// frames_per_second, held_share (after the first second) and exact=yes/no:
+// every picture handed out is a frame the clock asked for, in the direction
+// of play, with the md5 the `frames` command gives that frame.
+
+#include "BenchCommands.h"
+#include "BenchVideo.h"
+
+#include "app/Settings.h"
+#include "engine/AvManager.h"
+#include "engine/PlaybackManager.h"
+#include "media/Timeline.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct PlayOptions
+{
+    QString file;
+    float speed = 1.0f;
+    bool reverse = false;
+    double seconds = 10.0;
+};
+
+bool ParsePlayOptions(const QStringList& args, PlayOptions* o)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        bool ok = true;
+        if (a == QLatin1String("--reverse"))
+            o->reverse = true;
+        else if (a == QLatin1String("--speed") && i + 1 < args.size())
+            o->speed = args[++i].toFloat(&ok);
+        else if (a == QLatin1String("--seconds") && i + 1 < args.size())
+            o->seconds = args[++i].toDouble(&ok);
+        else if (!a.startsWith(QLatin1String("--")) && o->file.isEmpty())
+            o->file = a;
+        else
+            ok = false;
+        if (!ok)
+            break;
+        if (i == args.size() - 1 && !o->file.isEmpty() && o->seconds > 0 && o->speed > 0)
+            return true;
+    }
+    std::fprintf(stderr, "usage: lumivane-bench play FILE [--speed S] [--reverse] [--seconds N]\n");
+    return false;
+}
+
+// Hashes pictures on a thread of its own, so the GUI thread's timing is not
+// disturbed, and compares them with the reference md5s.
+class PictureChecker
+{
+public:
+    explicit PictureChecker(const QList<QByteArray>& md5s)
+        : reference(md5s)
+        , thread([this] { Run(); })
+    {
+    }
+    ~PictureChecker() { Finish(); }
+
+    void Add(VideoFramePtr frame)
+    {
+        std::lock_guard lock(mutex);
+        queue.push_back(std::move(frame));
+        wake.notify_one();
+    }
+    // Waits for the queue to drain; returns the pictures that did not match.
+    int Finish()
+    {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+            wake.notify_one();
+        }
+        if (thread.joinable())
+            thread.join();
+        return mismatches;
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            VideoFramePtr frame;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return done || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                frame = std::move(queue.front());
+                queue.pop_front();
+            }
+            const int f = frame->frame;
+            if (f < 0 || f >= reference.size() || PictureMd5(*frame) != reference[f]) {
+                if (mismatches++ < 5)
+                    std::fprintf(stderr, "picture of frame %d differs from the reference\n", f);
+            }
+        }
+    }
+
+    const QList<QByteArray> reference;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<VideoFramePtr> queue;
+    bool done = false;
+    int mismatches = 0;
+    std::thread thread;
+};
+
+// Runs the event loop until done() holds or timeoutMs passes; false on time-out.
+template <typename Done>
+bool RunUntil(Done done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+} // namespace
+
+int RunPlayCommand(const QStringList& args)
+{
+    PlayOptions o;
+    if (!ParsePlayOptions(args, &o))
+        return 2;
+
+    // The reference: every frame as the `frames` command decodes it.
+    QList<QByteArray> reference;
+    {
+        BenchVideo video;
+        if (!video.Open(o.file))
+            return 1;
+        if (!video.DecodeAll(false, [&](const VideoFrame& f, int index) {
+                if (index == reference.size())
+                    reference << PictureMd5(f);
+            }))
+            return 1;
+    }
+
+    settings::loopState = 0; // play once
+    settings::pausePlaybackOnSeek = false;
+    AvManager av;
+    auto* clock = av.findChild<PlaybackManager*>();
+    Timeline timeline(QFileInfo(o.file).absoluteFilePath(), QString(), QUuid::createUuid());
+    bool parsed = false;
+    QObject::connect(&timeline, &Timeline::SourceParsed, [&] { parsed = true; });
+    av.ParseSource(&timeline);
+    if (!RunUntil([&] { return parsed; }, 30000) || !timeline.HasVideo()) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(o.file));
+        return 1;
+    }
+
+    VideoFramePtr last;
+    QObject::connect(&av, &AvManager::VideoFrameChanged,
+                     [&](int output, VideoFramePtr p, VideoFramePtr, VideoFramePtr) {
+                         if (output == 0 && p && !p->isEmpty)
+                             last = std::move(p);
+                     });
+    av.DecodeTimeline(&timeline, 0);
+    const int endFrame = timeline.GetEndFrame();
+    auto showFrame = [&](int frame) {
+        QElapsedTimer timer;
+        timer.start();
+        av.SetPlaybackTime(timeline.FrameToTime(frame));
+        if (!RunUntil([&] { return last && last->frame == frame; }, 10000))
+            return -1.0;
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    if (showFrame(0) < 0) {
+        std::fprintf(stderr, "no picture of frame 0\n");
+        return 1;
+    }
+
+    // Seeks to frames far from anything cached, mid-GOP and on key frames.
+    double worstSeekMs = 0.0;
+    const QList<int> seekTargets{endFrame * 2 / 3 + 7, endFrame / 3 + 13, endFrame - 1,
+                                 endFrame / 2, 5 * endFrame / 6 + 11};
+    for (int frame : seekTargets) {
+        frame = std::clamp(frame, 0, endFrame);
+        const double ms = showFrame(frame);
+        std::printf("seek frame=%d ms=%.1f\n", frame, ms);
+        if (ms < 0)
+            return 1;
+        worstSeekMs = std::max(worstSeekMs, ms);
+    }
+
+    const int startFrame = o.reverse ? endFrame : 0;
+    if (showFrame(startFrame) < 0)
+        return 1;
+    // The whole file is played at most once.
+    const double available = double(timeline.GetDuration()) / 1e6 / o.speed;
+    const double seconds = std::min(o.seconds, available);
+
+    PictureChecker checker(reference);
+    QSet<int> askedFrames;
+    bool inOrder = true;
+    int previousFrame = startFrame;
+    int frames = 0, ticks = 0, held = 0;
+    int totalFrames = 0, laterTicks = 0, laterHeld = 0;
+    QObject::connect(&av, &AvManager::PlaybackFrameChanged,
+                     [&](int frame) { askedFrames.insert(frame); });
+    askedFrames.insert(startFrame);
+    // Connected after the engine's own handler, so the hold is this tick's.
+    QObject::connect(clock, &PlaybackManager::PlaybackTimeChanged, [&](int64_t, bool) {
+        ++ticks;
+        if (clock->IsClockHeld())
+            ++held;
+    });
+    QObject::connect(&av, &AvManager::VideoFrameChanged,
+                     [&](int output, VideoFramePtr p, VideoFramePtr, VideoFramePtr) {
+                         if (output != 0 || !p || p->isEmpty)
+                             return;
+                         ++frames;
+                         ++totalFrames;
+                         if (!askedFrames.contains(p->frame)
+                             || (o.reverse ? p->frame > previousFrame : p->frame < previousFrame))
+                             inOrder = false;
+                         previousFrame = p->frame;
+                         checker.Add(std::move(p));
+                     });
+
+    av.SetPlaybackSpeed(o.speed);
+    av.Play(!o.reverse);
+    QElapsedTimer timer;
+    timer.start();
+    for (int second = 1; second <= int(std::ceil(seconds)); ++second) {
+        RunUntil([&] { return timer.elapsed() >= second * 1000 || !av.IsPlaying(); },
+                 second * 1000 + 1000);
+        std::printf("second=%d frames=%d ticks=%d held=%d\n", second, frames, ticks, held);
+        std::fflush(stdout);
+        if (second > 1) {
+            laterTicks += ticks;
+            laterHeld += held;
+        }
+        frames = ticks = held = 0;
+        if (!av.IsPlaying())
+            break;
+    }
+    const double elapsed = double(timer.elapsed()) / 1000.0;
+    av.Pause();
+    const int mismatches = checker.Finish();
+    av.ShutdownAll();
+
+    const bool exact = inOrder && mismatches == 0;
+    std::printf("frames_per_second=%.1f held_share=%.2f%% worst_seek_ms=%.1f exact=%s\n",
+                totalFrames / elapsed, laterTicks ? 100.0 * laterHeld / laterTicks : 0.0,
+                worstSeekMs, exact ? "yes" : "no");
+    return exact ? 0 : 1;
+}

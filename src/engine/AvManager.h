@@ -1,0 +1,204 @@
+#pragma once
+
+#include "engine/AvWorkerEntry.h"
+#include "engine/AvWorkerTask.h"
+#include "engine/EngineTypes.h"
+#include "engine/PlaybackTypes.h"
+#include "media/AudioFrame.h"
+#include "media/Timeline.h"
+#include "media/VideoFrame.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+class PlaybackManager;
+class Source;
+class Timeline;
+struct ExportProperties;
+
+// The engine's facade. Lives on the GUI thread; everything here runs there.
+//
+// Owns the playback clock and the list of running workers: starts parse,
+// decode and export tasks (one worker thread each), decides which decoding
+// timeline is the primary one (the lowest viewer output; the clock, the time
+// bars and the audio output follow it), shares the cache budget among the
+// decoding timelines, keeps the workers' decode tracks in step with edits of
+// the primary timeline, retires finished workers and releases the frames they
+// leave a few at a time, and shuts the workers down (AvManager.cpp).
+//
+// The second half (AvManagerPlayback.cpp) turns transport commands into clock
+// operations, spreads each clock tick to the decoding timelines, holds the
+// clock while decoding lags, and hands decoded pictures to the viewer outputs.
+//
+// Waiting for workers is done by pumping events. Such a wait is never entered
+// twice: a DecodeTimeline that arrives while another one waits runs after it,
+// and a shutdown that arrives meanwhile makes the waiting one give up.
+class AvManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maxOutputs = 4; // viewer outputs 0..3
+
+    explicit AvManager(QObject* parent = nullptr);
+    ~AvManager() override;
+
+    void ShutdownAll();
+    void Shutdown(bool all, int64_t timeoutMs);
+
+    Timeline* GetPrimaryTimeline() const { return primaryTimeline; }
+    int GetPrimaryOutputId() const;
+    bool HasPrimaryTimelineClips() const;
+    Source* GetPrimarySource() const;
+    Timeline* GetDecodingTimeline(int outputId) const;
+    // Workers running or retired whose thread has not finished yet.
+    int GetWorkerCount() const { return int(workers.size() + finishingWorkers.size()); }
+
+    // ---- playback control (AvManagerPlayback.cpp) ----
+    bool InitializeSteppedPlayback(int64_t time);
+    bool SeekSteppedPlayback(int64_t time);
+    bool AreVideoFramesCurrent() const;
+    int64_t GetPlaybackTime() const;
+    float GetPlaybackSpeed() const;
+    bool IsPlaying() const;
+    bool IsPlayingForward() const;
+    bool IsSteppedPlaybackActive() const;
+    LoopState GetLoopState() const;
+    bool IsAutoPlayEnabled() const;
+    bool IsAudioScrubEnabled() const;
+
+public slots:
+    void ParseSource(Timeline* sourceTimeline);
+    void DecodeTimeline(Timeline* timeline, int outputId, bool audio = true, bool video = true,
+                        bool keepViewerFrameOverride = false);
+    void EndDecodingTask(int outputId, bool clearViewer, bool refreshCache = false);
+    void RefreshCache();
+    void StartTimelineExport(ExportProperties* properties);
+    void LogExportMsg(const QString& text, ExportLoggingMsgType msgType, bool isErrorMsg);
+    void UpdatePrimaryDecodeTracks();
+    void OnDecodeTrackUpdateCompleted(int workerId);
+    void ReloadTimelines();
+    void ReloadTimeline(int outputId);
+    void LogCacheStats();
+    void DeleteWorker(int workerId);
+    void QuitThread(int workerId);
+    void FinalThreadCleanup();
+    void ProcessDeferredDelete();
+
+    // ---- playback control (AvManagerPlayback.cpp) ----
+    void Play(bool playForward, bool steppedPlayback = false);
+    void Pause(DecodeBias decodeBias = DecodeBias::None);
+    void TogglePlayPause(bool steppedPlayback = false);
+    void SetPlaybackTime(int64_t playbackTime, bool audioScrub = false,
+                         bool ignoreIfCacheNotReady = false, bool ignoreInitializeStepped = false,
+                         bool audioScrubForward = true);
+    void SetPlaybackSpeed(float playbackSpeed);
+    void SetLoopState(LoopState loopState);
+    void ToggleLoopState();
+    void SetAutoPlayEnabled(bool enabled);
+    void SetAudioScrubEnabled(bool enabled);
+    void SetDecodeBias(DecodeBias bias);
+    void RequestAudioScrub(bool playForward);
+    void RefreshAudioOutputState();
+    void ResetAudioOutputDevice();
+    void OnVideoFrameChanged(int workerId, VideoFramePtr videoFrame, VideoFramePtr previousFrame,
+                             VideoFramePtr nextFrame);
+
+signals:
+    // To the workers.
+    void WorkerShutdownStarted(int workerId); // -1: all
+    void TaskStarted(int workerId, AvWorkerTask* task);
+    void DecodeTrackUpdated(int workerId);
+    void SeekRequested(int workerId);
+    void RefreshCacheRequested(int workerId);
+    void AudioOutputStateUpdated(bool playing, bool playForward, int64_t duration,
+                                 float playbackSpeed);
+    void AudioPlaybackReadyChanged(bool audioPlaybackReady);
+    void ResetAudioOutputDeviceRequested();
+    void LogAudioOutputInfoRequested();
+    // To the project manager (connect directly: the override must be set
+    // when the emit returns).
+    void UpdateAudioOverrideRequested(Timeline* timeline);
+    // To the user interface.
+    void PrimaryTimelineChanged(Timeline* timeline, bool primaryTimelineCleared);
+    void PlaybackStateChanged(bool playing, bool playForward);
+    void PlaybackSpeedChanged(float playbackSpeed);
+    void PlaybackTimeChanged(int64_t playbackTime);
+    void PlaybackFrameChanged(int playbackFrame);
+    void PlaybackRangeChanged(int64_t startTime, int64_t endTime);
+    void PlaybackEndTimeChanged(int64_t endTime);
+    void SeekInProgress();
+    void LoopStateChanged(LoopState loopState);
+    void LoopDelayActiveStateChanged();
+    void VideoFrameChanged(int outputId, VideoFramePtr videoFrame, VideoFramePtr previousFrame,
+                           VideoFramePtr nextFrame);
+    void TimelineDecodingEnded(int outputId);
+    void ExportTasksEnded();
+    void ExportLogMsgReceived(const QString& text, ExportLoggingMsgType msgType, bool isErrorMsg);
+
+private slots:
+    // Handlers of the clock's signals (AvManagerPlayback.cpp).
+    void OnPlaybackStateChanged(bool playing, bool playForward);
+    void OnPlaybackTimeChanged(int64_t playbackTime, bool isSeek);
+    void OnPlaybackSpeedChanged(float playbackSpeed);
+    void OnPlaybackRangeChanged(int64_t startTime, int64_t endTime);
+    void OnPlaybackEndTimeChanged(int64_t endTime);
+    void OnLoopStateChanged(LoopState loopState);
+
+private:
+    struct DecodeRequest
+    {
+        QPointer<Timeline> timeline;
+        int outputId;
+        bool audio;
+        bool video;
+        bool keepViewerFrameOverride;
+        int shutdownCount; // Shutdowns begun before the request came
+    };
+
+    int CreateWorker(AvWorkerTask* task);
+    void StartTask(int type, Timeline* timeline, ExportProperties* properties = nullptr);
+    void RunDecodeTimeline(const DecodeRequest& request);
+    void WaitForFinishingWorkers();
+    void SetPrimaryTimeline(Timeline* timeline);
+    void DistributeCacheSize(Timeline* timeline);
+    AvWorkerEntry* FindEntry(const QList<AvWorkerEntry*>& list, int workerId) const;
+    AvWorkerEntry* AudioOutputEntry() const;
+    bool HasDecodeWorker(const Timeline* timeline, int type) const;
+
+    QList<AvWorkerEntry*> workers;          // running, in start order; 0: audio output
+    QList<AvWorkerEntry*> finishingWorkers; // retired, thread not finished yet
+    PlaybackManager* playbackManager = nullptr; // child
+    DecodeBias decodeBias = DecodeBias::None;
+    QPointer<Timeline> primaryTimeline; // null when none
+    bool trackUpdatePending = false;
+    bool audioTrackUpdating = false;
+    bool videoTrackUpdating = false;
+    int lastPlaybackFrame = -1;
+    ExportProperties* exportProperties = nullptr; // not owned
+    int exportAudioWorkerId = -1;
+    int exportVideoWorkerId = -1;
+    bool decodeSetupIdle = true; // false only while DecodeTimeline replaces a timeline
+    int audioOutputWorkerIndex = 0;
+    bool shuttingDownAll = false;
+    QList<std::shared_ptr<AudioFrame>> deferredAudioFrames;
+    QList<std::shared_ptr<VideoFrame>> deferredVideoFrames;
+    QTimer deferredDeleteTimer;
+
+    // Guards of the nested event loops. waitingForWorkers: a DecodeTimeline
+    // pumps events until retired workers are gone; requests arriving then
+    // queue in pendingDecodeRequests. shutdownDepth: a Shutdown is pumping
+    // events; no task starts meanwhile. shutdownCount grows with every
+    // Shutdown, so a waiting DecodeTimeline sees that one happened.
+    bool waitingForWorkers = false;
+    QList<DecodeRequest> pendingDecodeRequests;
+    int shutdownDepth = 0;
+    int shutdownCount = 0;
+
+    static int nextWorkerId;
+};
