@@ -46,6 +46,9 @@ public:
     // A source path may name at most this many frames; a larger range or run
     // list is refused with a logged error instead of being expanded.
     static constexpr qint64 maxSourcePathFrames = 1000000;
+    // Longest file name a source path may build, and all of them together.
+    static constexpr qint64 maxSourcePathNameLength = 4096;
+    static constexpr qint64 maxSourcePathTotalChars = qint64(128) * 1024 * 1024;
 
     // Expands a source path into the files it names and appends them to
     // filePaths. Returns true also when the range names no frame; on failure

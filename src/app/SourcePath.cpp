@@ -239,7 +239,17 @@ bool FileHelpers::ParseSourcePath(const QString& sourcePath, QStringList& filePa
         }
     }
 
+    // Bound the names too: a width of thousands of "#" times a million
+    // frames would otherwise build gigabytes of text. No file system takes a
+    // path longer than maxSourcePathNameLength, and all names together stay
+    // within maxSourcePathTotalChars.
     const QStringView stem = QStringView(text).left(stemEnd);
+    const qint64 nameLength = stem.size() + qMax<qint64>(width, 11) + ext.size() + 1;
+    if (nameLength > maxSourcePathNameLength || total * nameLength > maxSourcePathTotalChars) {
+        Logger::Error(QStringLiteral("Failed to parse source path. File names too long: %1")
+                          .arg(sourcePath.left(512)));
+        return false;
+    }
     filePaths.reserve(filePaths.size() + total);
     for (const FrameRun& run : runs) {
         for (qint64 frame = run.first; frame <= run.last; ++frame)

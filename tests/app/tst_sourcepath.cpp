@@ -116,6 +116,11 @@ private slots:
         // Huge ranges are refused before anything is built.
         QTest::newRow("huge range") << "/a/b.#.png 0-2147483647" << QStringList{}
                                     << "Failed to parse source path. More than 1000000 frames: /a/b.#.png 0-2147483647";
+        // Wide "#" runs multiply with the frame count: refused before building.
+        QTest::newRow("name too long") << "/a/b." + QString(5000, u'#') + ".png 1-2" << QStringList{}
+                                       << "Failed to parse source path. File names too long: /a/b.####";
+        QTest::newRow("names too long together") << "/a/b." + QString(2000, u'#') + ".png 0-99999" << QStringList{}
+                                                 << "Failed to parse source path. File names too long: /a/b.####";
         QTest::newRow("huge run") << "/a/b.#.png 1 (5 0-2147483647)" << QStringList{}
                                   << "Failed to parse source path. More than 1000000 frames: /a/b.#.png 1 (5 0-2147483647)";
         QTest::newRow("runs adding up") << "/a/b.#.png 1 (1-600000 1-400001)" << QStringList{}
@@ -138,7 +143,12 @@ private slots:
         } else {
             QVERIFY(!ok);
             QVERIFY(out.isEmpty());
-            QCOMPARE(log.errors, QStringList{error});
+            QCOMPARE(log.errors.size(), 1);
+            // Messages quoting a very long path are compared by their start.
+            if (error.endsWith(QStringLiteral("####")))
+                QVERIFY2(log.errors.first().startsWith(error), qPrintable(log.errors.first().left(200)));
+            else
+                QCOMPARE(log.errors.first(), error);
         }
     }
 
