@@ -30,14 +30,29 @@ QStringList MakeLaunchArgumentsAbsolute(const QStringList& arguments,
                                         const QString& workingDirPath)
 {
     const QDir workingDir(workingDirPath);
+    const auto absolute = [&workingDir](const QString& path) {
+        return QDir::cleanPath(workingDir.absoluteFilePath(path));
+    };
     QStringList result;
     result.reserve(arguments.size());
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (i == 0 || argument.isEmpty() || QDir::isAbsolutePath(argument))
+        // The program, empty entries, absolute paths and flags stay as they are.
+        if (i == 0 || argument.isEmpty() || QDir::isAbsolutePath(argument)
+            || argument.startsWith(QLatin1Char('-'))) {
             result << argument;
-        else
-            result << QDir::cleanPath(workingDir.absoluteFilePath(argument));
+            continue;
+        }
+        // A path with blanks that arrived in pieces is joined back, as the
+        // running instance's own command line would join it.
+        if (i + 1 < arguments.size() && !QFileInfo::exists(absolute(argument))) {
+            const QString joined = arguments.mid(i).join(QLatin1Char(' '));
+            if (QFileInfo::exists(absolute(joined))) {
+                result << absolute(joined);
+                break;
+            }
+        }
+        result << absolute(argument);
     }
     return result;
 }

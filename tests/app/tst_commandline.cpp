@@ -80,6 +80,23 @@ private slots:
         QCOMPARE(MakeLaunchArgumentsAbsolute(in, QStringLiteral("/work")), out);
         QCOMPARE(MakeLaunchArgumentsAbsolute({}, QStringLiteral("/work")), QStringList{});
     }
+
+    // Flags are not paths; a path split at its blanks is joined back when
+    // the joined file exists in the working folder.
+    void flagsAndSplitPaths()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("My Clip.mov")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(MakeLaunchArgumentsAbsolute({"prog", "--n", "x.mov"}, dir.path()),
+                 (QStringList{"prog", "--n", dir.filePath("x.mov")}));
+        QCOMPARE(MakeLaunchArgumentsAbsolute({"prog", "My", "Clip.mov"}, dir.path()),
+                 (QStringList{"prog", dir.filePath("My Clip.mov")}));
+        QCOMPARE(MakeLaunchArgumentsAbsolute({"prog", "Other", "Clip.mov"}, dir.path()),
+                 (QStringList{"prog", dir.filePath("Other"), dir.filePath("Clip.mov")}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommandLine)
