@@ -10,6 +10,23 @@
 #include <QShowEvent>
 #include <QTimer>
 
+namespace {
+
+// "comp.####.exr 1001-1100": an image-sequence source path, whose file
+// pattern (the text up to the blank after the last dot) names media.
+bool IsSequenceSourcePath(const QString& path)
+{
+    const qsizetype lastDot = path.lastIndexOf(QLatin1Char('.'));
+    if (lastDot < 0)
+        return false;
+    qsizetype end = lastDot;
+    while (end < path.size() && !path.at(end).isSpace())
+        ++end;
+    return end < path.size() && FileHelpers::IsMediaFile(path.left(end));
+}
+
+} // namespace
+
 LumivaneBase::LumivaneBase(const QStringList& paths, QWidget* parent)
     : QMainWindow(parent), paths(paths)
 {
@@ -71,7 +88,7 @@ void LumivaneBase::OpenPaths(const QStringList& paths)
     }
     QStringList media;
     for (const QString& path : paths)
-        if (FileHelpers::IsMediaFile(path))
+        if (FileHelpers::IsMediaFile(path) || IsSequenceSourcePath(path))
             media << path;
     if (!media.isEmpty())
         emit MediaImportRequested(media);

@@ -75,6 +75,9 @@ private slots:
             << QStringList{a, "", "/x/readme.md", b} << QString() << QStringList{a, b};
         QTest::newRow("path list") << QStringList{list} << QString()
                                    << QStringList{a, "/shots/comp.####.exr 1-10"};
+        QTest::newRow("sequence source path")
+            << QStringList{"/shots/comp.####.exr 1001-1100", "/x/notes.txt 1-2"} << QString()
+            << QStringList{"/shots/comp.####.exr 1001-1100"};
         QTest::newRow("nothing to open") << QStringList{"/x/readme.md"} << QString()
                                          << QStringList{};
     }
