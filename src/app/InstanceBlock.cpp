@@ -1,5 +1,7 @@
 #include "app/InstanceBlock.h"
 
+#include "app/Logger.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -42,8 +44,11 @@ QList<QByteArray> InstanceBlock::TakeRecords()
     qsizetype offset = 0;
     while (offset < recordAreaSize && bytes[offset] != 0) {
         const qsizetype length = bytes[offset];
-        if (offset + 1 + length > recordAreaSize)
+        if (offset + 1 + length > recordAreaSize) {
+            Logger::Warning(QStringLiteral("Failed to read a message from another instance: "
+                                           "damaged record at byte %1").arg(offset));
             break;
+        }
         const char* text = reinterpret_cast<const char*>(bytes + offset + 1);
         records << QByteArray(text, qstrnlen(text, static_cast<uint>(length)));
         offset += 1 + length;

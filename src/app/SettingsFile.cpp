@@ -219,7 +219,8 @@ bool SaveSettingsFile(const QString& path)
                           .arg(target.absolutePath()));
         return false;
     }
-    const QTemporaryDir work;
+    // The draft lives beside the file, so saving needs no space elsewhere.
+    const QTemporaryDir work(target.absolutePath() + QStringLiteral("/.settings-save-XXXXXX"));
     if (!work.isValid()) {
         Logger::Error(QStringLiteral("Failed to create a temporary folder for saving the "
                                      "settings file: %1")
