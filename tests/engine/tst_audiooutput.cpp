@@ -244,6 +244,24 @@ private slots:
                  qPrintable(QStringLiteral("read %1, played %2").arg(feeder.read).arg(played)));
     }
 
+    // Dropping the queue on purpose ends the playing, but that is no
+    // underrun: nothing grows, nothing is counted.
+    void resetIsNoUnderrun()
+    {
+        AudioOutput output;
+        QVERIFY(output.Start());
+        ToneFeeder feeder(&output);
+        feeder.timer.start(10);
+        QTRY_VERIFY_WITH_TIMEOUT(output.GetStateName() == QStringLiteral("Active"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(feeder.written >= rate / 5, 10000);
+        feeder.timer.stop();
+        output.Reset();
+        // Idle or, with PulseAudio, stopped.
+        QTRY_VERIFY_WITH_TIMEOUT(output.IsIdle() || output.IsStopped(), 10000);
+        QCOMPARE(output.GetUnderrunCount(), 0);
+        QVERIFY(!output.IsBufferSizeIncreased());
+    }
+
     // Running dry makes the sink report an underrun while idle: the next
     // sink asks for a larger buffer, and a release clears the flag.
     void underrunGrowsBuffer()
