@@ -86,6 +86,8 @@ void AvParser::Parse(Source* src, int fileIndex)
 
 void AvParser::FindStreamInfo(int fileIndex)
 {
+    if (!source)
+        return;
     const bool isSequence = source->IsImageSequence();
     if (!OpenInput(fileIndex)) {
         if (isSequence)
@@ -146,6 +148,9 @@ void AvParser::AppendPlaceholderVideoRecord(int fileIndex)
 
 void AvParser::ParseAudioStream(int fileIndex, int avStreamIndex)
 {
+    if (!source || !formatContext || avStreamIndex < 0
+        || avStreamIndex >= int(formatContext->nb_streams))
+        return;
     const int recordIndex = source->AppendAudioStreamInfo(fileIndex);
     if (recordIndex < 0)
         return;
@@ -190,6 +195,9 @@ void AvParser::ParseAudioStream(int fileIndex, int avStreamIndex)
 
 void AvParser::ParseVideoStream(int fileIndex, int avStreamIndex)
 {
+    if (!source || !formatContext || avStreamIndex < 0
+        || avStreamIndex >= int(formatContext->nb_streams))
+        return;
     const int recordIndex = source->AppendVideoStreamInfo(fileIndex);
     if (recordIndex < 0)
         return;
