@@ -15,6 +15,8 @@ extern "C" {
 namespace {
 
 constexpr int64_t seekPrerollUs = 100000;
+// Largest block converted: about 87 s of output, far beyond any codec's.
+constexpr int64_t maxBlockSampleFrames = int64_t(1) << 22;
 constexpr AVRational microseconds{1, 1000000};
 
 } // namespace
@@ -248,26 +250,35 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample)
     // A stream may change its layout, rate or sample format midway: never
     // feed the converter planes it was not set up for.
     const int blockChannels = frame->ch_layout.nb_channels;
-    if (resampler.IsValid() && !resampler.Accepts(blockChannels, rate, frame->format))
+    if (!resampler.Accepts(blockChannels, rate, frame->format))
         resampler.Setup(probe::ChannelMaskOrDefault(frame->ch_layout), blockChannels, rate,
                         frame->format);
 
     // The block that ends a backward chunk also takes what the converter
     // still holds, so rate-converted audio loses nothing at chunk joins.
-    const int capacity = AudioResampler::OutputCapacity(keep, rate)
-                         + (endsChunk ? resampler.MaxOutput(keep) : 0);
-    const int bytes = av_samples_get_buffer_size(nullptr, channels, capacity,
+    const int64_t capacity = AudioResampler::OutputCapacity(keep, rate)
+                             + (endsChunk ? resampler.MaxOutput(keep) : 0);
+    // A hostile stream (a rate of a few hertz, a huge block) must not make
+    // the sizes below wrap around.
+    if (capacity > maxBlockSampleFrames) {
+        Logger::Error(QString("Failed to convert audio block of %1 samples at %2 Hz")
+                          .arg(keep)
+                          .arg(rate));
+        return;
+    }
+    const int bytes = av_samples_get_buffer_size(nullptr, channels, int(capacity),
                                                  AVSampleFormat(sampleFormat), 1);
-    auto block = std::make_shared<AudioFrame>(uint64_t(std::max(bytes, 0)), start, keptEnd - 1,
-                                              keep, false);
+    if (bytes <= 0)
+        return;
+    auto block = std::make_shared<AudioFrame>(uint64_t(bytes), start, keptEnd - 1, keep, false);
     if (resampler.IsValid()) {
         int m = resampler.Convert(frame->extended_data, keep,
-                                        reinterpret_cast<uint8_t*>(block->data.data()), capacity);
+                                  reinterpret_cast<uint8_t*>(block->data.data()), int(capacity));
         if (m >= 0) {
             if (endsChunk)
                 m += resampler.Flush(reinterpret_cast<uint8_t*>(block->data.data())
                                          + qsizetype(m) * channels * bytesPerSample,
-                                     capacity - m);
+                                     int(capacity) - m);
             const int size = channels * bytesPerSample * m;
             block->data.resize(size);
             block->sizeBytes = uint64_t(size);

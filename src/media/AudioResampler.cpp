@@ -62,12 +62,12 @@ void AudioResampler::Restart()
         Reset();
 }
 
-int AudioResampler::OutputCapacity(int inSamples, int inSampleRate)
+int64_t AudioResampler::OutputCapacity(int inSamples, int inSampleRate)
 {
     if (inSamples <= 0)
         return 0;
     if (inSampleRate > 0 && inSampleRate < audioSampleRate)
-        return inSamples * (audioSampleRate / inSampleRate + 1);
+        return int64_t(inSamples) * (audioSampleRate / inSampleRate + 1);
     return inSamples;
 }
 

@@ -28,7 +28,7 @@ public:
 
     // Output sample frames to reserve for n input samples: n, times
     // (output rate / input rate + 1) when the input rate is the lower one.
-    static int OutputCapacity(int inSamples, int inSampleRate);
+    static int64_t OutputCapacity(int inSamples, int inSampleRate);
 
     // Converts n input samples (one pointer per plane) into out, which holds
     // room for capacity sample frames. Returns the sample frames written, or

@@ -215,8 +215,10 @@ private slots:
         const float* s = reinterpret_cast<const float*>(run.blocks[5]->data.constData());
         QCOMPARE(s[10], s[11]);
         QVERIFY(s[10] != 0.0f || s[12] != 0.0f);
-        QCOMPARE(AudioResampler::OutputCapacity(1024, 44100), 2048);
-        QCOMPARE(AudioResampler::OutputCapacity(1024, 48000), 1024);
+        QCOMPARE(AudioResampler::OutputCapacity(1024, 44100), qint64(2048));
+        QCOMPARE(AudioResampler::OutputCapacity(1024, 48000), qint64(1024));
+        // A rate of a few hertz asks for more than any block may hold.
+        QVERIFY(AudioResampler::OutputCapacity(1 << 20, 2) > (qint64(1) << 32));
     }
 
     // The probe's scan finds each stream's first and last sample time.
