@@ -182,6 +182,7 @@ void AvManager::RunDecodeTimeline(const DecodeRequest& request)
         return;
     }
 
+    const int primaryOutput = primaryTimeline ? primaryTimeline->GetOutputId() : -1;
     timeline->UpdateClipPositions();
     timeline->SetOutputId(outputId);
     emit UpdateAudioOverrideRequested(timeline);
@@ -190,7 +191,6 @@ void AvManager::RunDecodeTimeline(const DecodeRequest& request)
     // A timeline joining while playing decodes the way the others do.
     timeline->SetDecodeBias(static_cast<int>(decodeBias));
 
-    const int primaryOutput = primaryTimeline ? primaryTimeline->GetOutputId() : -1;
     if (primaryTimeline && primaryTimeline != timeline && primaryOutput >= 0
         && primaryOutput < outputId)
         timeline->SetPlaybackTime(primaryTimeline->GetPlaybackTime());
@@ -285,7 +285,7 @@ bool AvManager::HasDecodeWorker(const Timeline* timeline, int type) const
 
 void AvManager::SetPrimaryTimeline(Timeline* timeline)
 {
-    if (timeline && timeline == primaryTimeline)
+    if (timeline == primaryTimeline)
         return;
     lastPlaybackFrame = -1;
     if (primaryTimeline) {

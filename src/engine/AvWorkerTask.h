@@ -3,7 +3,7 @@
 struct ExportProperties;
 class Timeline;
 
-// One piece of background work of the engine, run by one AvWorker on a thread
+// One job of background work of the engine, run by one AvWorker on a thread
 // of its own. Allocated with new and owned by its AvWorkerEntry; written by
 // the engine manager before the task starts, then only read.
 struct AvWorkerTask
