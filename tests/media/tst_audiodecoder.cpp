@@ -231,6 +231,10 @@ private slots:
         QTest::newRow("wav 3 s") << "tone_48k_stereo.wav" << 0 << qint64(0) << qint64(2999999);
         QTest::newRow("wav 2 s mono") << "tone_44k_mono.wav" << 0 << qint64(0) << qint64(1999999);
         QTest::newRow("aac audio only") << "tone_aac.m4a" << 0 << qint64(0) << qint64(2005332); // whole last block
+        // Found by the second end pass, on the audio stream itself: the last
+        // video key frame lies after the audio's end.
+        QTest::newRow("audio ends before last key frame")
+            << "av_audio_ends_early.mp4" << 0 << qint64(0) << qint64(1002665);
         // The muxer started the second track (and the video) 21 ms late.
         QTest::newRow("second track 44.1k pcm")
             << "two_audio.mkv" << 1 << qint64(21000) << qint64(2020999);
