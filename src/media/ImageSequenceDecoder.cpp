@@ -43,7 +43,9 @@ void ImageSequenceDecoder::CreateWorkers(int count)
     if (count <= 0)
         count = settings::imageSequenceThreadCount.load();
     count = std::max(count, 1);
-    for (int i = 0; i < count; ++i) {
+    // Ids 0 .. count - 1; a second call adds workers after those.
+    const int firstId = int(idleWorkers.size() + busyWorkers.size() + quittingWorkers.size());
+    for (int i = firstId; i < firstId + count; ++i) {
         auto record = std::make_unique<WorkerRecord>();
         record->thread = new QThread;
         record->thread->setProperty(threadIdProperty, i);
