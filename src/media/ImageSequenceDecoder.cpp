@@ -119,7 +119,8 @@ void ImageSequenceDecoder::OnDecodeTaskCompleted(int id)
     WorkerPtr record = std::move(it->second);
     busyWorkers.erase(it);
 
-    if (std::shared_ptr<VideoFrame> frame = record->worker->TakeFrame()) {
+    std::shared_ptr<VideoFrame> frame = record->worker->TakeFrame();
+    if (frame && !shuttingDown) { // nobody waits for frames once shutting down
         frame->startTime = FrameToTime(record->fileIndex, frameDurationUs);
         frame->endTime = FrameToEndTime(record->fileIndex, frameDurationUs);
         PutInOrder(record->fileIndex, std::move(frame));
@@ -163,6 +164,7 @@ void ImageSequenceDecoder::PutInOrder(int fileIndex, std::shared_ptr<VideoFrame>
 void ImageSequenceDecoder::Shutdown()
 {
     waitingFrames.clear();
+    shuttingDown = true;
     for (int pass = 0; pass < shutdownPasses; ++pass) {
         while (!idleWorkers.empty()) {
             WorkerPtr record = std::move(idleWorkers.front());
@@ -171,8 +173,10 @@ void ImageSequenceDecoder::Shutdown()
             quittingWorkers[id] = std::move(record);
             QuitThread(id);
         }
-        if (busyWorkers.empty() && quittingWorkers.empty() && idleWorkers.empty())
+        if (busyWorkers.empty() && quittingWorkers.empty() && idleWorkers.empty()) {
+            shuttingDown = false;
             return;
+        }
         // Cut running decodes short; completions and finished threads arrive
         // as this thread's events.
         for (auto& [id, record] : busyWorkers)
@@ -180,6 +184,7 @@ void ImageSequenceDecoder::Shutdown()
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
+    shuttingDown = false;
     Logger::Error("Failed to complete ImageSequenceDecoder shutdown");
 }
 

@@ -75,4 +75,5 @@ private:
     std::map<int, WorkerPtr> busyWorkers;
     std::map<int, WorkerPtr> quittingWorkers;
     std::deque<WorkerPtr> idleWorkers;
+    bool shuttingDown = false; // completions during Shutdown drop their frames
 };

@@ -244,9 +244,12 @@ private slots:
         QTRY_COMPARE(decoder.GetBusyWorkerCount(), 0);
         QCOMPARE(decoder.DecodeNext(), DecodeStatus::Ok);  // index 0
         QCOMPARE(decoder.DecodeNext(), DecodeStatus::StartReached);
-        // Shutting down with a request in flight completes it and frees all.
+        // Shutting down with a request in flight completes it, drops its
+        // frame and frees all.
+        const int before = frames;
         decoder.Shutdown();
         QCOMPARE(decoder.GetBusyWorkerCount(), 0);
+        QCOMPARE(frames, before);
     }
 
     // The pool size comes from the setting when none is given; a destroyed
