@@ -11,6 +11,7 @@
 #include "engine/PlaybackManager.h"
 #include "media/Timeline.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -26,6 +27,15 @@ constexpr int kMinCacheShareMb = 256;
 constexpr int kDeferredReleaseBatch = 100;
 constexpr int kDeferredReleaseIntervalMs = 10;
 constexpr int kShutdownPollMs = 10;
+
+// A nested event pass is only handed the events posted before the event
+// being handled (a worker's end reported just before a request came) after a
+// new wake-up of the dispatcher: give it one, so the wait sees them.
+void WakeNestedEventPass()
+{
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
 
 bool IsValidOutputId(int outputId)
 {
@@ -207,6 +217,7 @@ void AvManager::RunDecodeTimeline(const DecodeRequest& request)
 void AvManager::WaitForFinishingWorkers()
 {
     waitingForWorkers = true;
+    WakeNestedEventPass();
     // Each retired thread's end arrives as an event, so waiting for events
     // does not spin.
     while (!finishingWorkers.isEmpty())
@@ -606,6 +617,7 @@ void AvManager::Shutdown(bool all, int64_t timeoutMs)
         AvWorkerEntry* audio = AudioOutputEntry();
         return audio ? 1 : 0;
     };
+    WakeNestedEventPass();
     QElapsedTimer timer;
     timer.start();
     while (workers.size() + finishingWorkers.size() > remainingTarget()

@@ -5,6 +5,7 @@
 #include "engine/ExportProperties.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 using fixture::Engine;
@@ -230,6 +231,23 @@ private slots:
         QCOMPARE(av->GetPrimaryTimeline(), c);
         QCOMPARE(av->GetWorkerCount(), 5); // audio output + two per timeline
         QTRY_VERIFY(engine->LastPicture(1) != nullptr);
+    }
+
+    // Workers that reported their end while a queued request waited to run
+    // are seen by that request's wait (it must not wait for ever).
+    void waitSeesEndsReportedBeforeIt()
+    {
+        Timeline* a = Open();
+        Timeline* b = Open();
+        av->DecodeTimeline(a, 0);
+        QTRY_VERIFY(engine->LastPicture(0) != nullptr);
+        av->EndDecodingTask(0, true);
+        bool done = false;
+        QMetaObject::invokeMethod(
+            av, [&] { av->DecodeTimeline(b, 0); done = true; }, Qt::QueuedConnection);
+        QThread::msleep(500); // the retired workers report back meanwhile
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QCOMPARE(av->GetDecodingTimeline(0), b);
     }
 
     // A shutdown arriving while DecodeTimeline waits makes it give up: no
