@@ -68,6 +68,24 @@ private slots:
         QCOMPARE(completed.first().at(0).toInt(), kId);
     }
 
+    // A stop that reaches the thread together with its decode task (both
+    // waiting while the thread was busy) still ends the task.
+    void stopQueuedWithTheTaskEndsIt()
+    {
+        Timeline timeline(testsupport::MediaPath("h264_gop24.mp4"), QString(), QUuid());
+        AvParser parser;
+        parser.Parse(timeline.GetSource(), 0);
+        timeline.SetOutputId(0);
+        timeline.CreateDecodeTracks();
+        AvWorkerTask decode{AvWorkerTask::DecodeVideo, &timeline, nullptr};
+        QSignalSpy completed(worker, &AvWorker::TaskCompleted);
+        QMetaObject::invokeMethod(worker, [] { QThread::msleep(300); }, Qt::QueuedConnection);
+        QThread::msleep(50); // the thread is now busy
+        DoTask(kId, &decode);
+        EndTask(kId);
+        QVERIFY(completed.wait(5000));
+    }
+
     void parseOfInvalidTimelineCompletes()
     {
         Timeline edited; // no source
