@@ -149,10 +149,14 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
         }
 
         // Pictures far before the seek target are decoded but not converted.
-        // A seek to the end (the largest target) converts the last key
-        // frame's pictures, so backward decoding from the end has frames.
-        const int64_t target = task->seekTarget;
-        if (target >= 0 && target != std::numeric_limits<int64_t>::max() && info->frameDuration > 0.0
+        // After a seek to the end (the largest target) the window ends at the
+        // stream's end, so backward decoding from there has its last frames
+        // without converting a whole long GOP; with the end unknown, every
+        // picture is converted.
+        int64_t target = task->seekTarget;
+        if (target == std::numeric_limits<int64_t>::max())
+            target = info->streamEndTime;
+        if (target >= 0 && info->frameDuration > 0.0
             && double(target) - 24.0 * info->frameDuration > double(time)) {
             av_frame_unref(frame.get());
             continue;

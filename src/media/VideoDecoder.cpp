@@ -148,6 +148,11 @@ void VideoDecoder::SetForward(bool isForward)
 
 DecodeStatus VideoDecoder::DecodeNext()
 {
+    if (!formatContext || !streamInfo) {
+        // Closed (or a failed open): nothing more comes in either direction.
+        decodeStatus = forward ? DecodeStatus::EndReached : DecodeStatus::StartReached;
+        return decodeStatus;
+    }
     busy = true;
     const DecodeStatus status = forward ? DecodeForward() : DecodeBackward();
     busy = false;
@@ -171,7 +176,7 @@ void VideoDecoder::FillTask(VideoDecodeWorker& worker)
 
 DecodeStatus VideoDecoder::DecodeForward()
 {
-    if (idleWorkers.empty() || packetPending || !formatContext || !streamInfo) {
+    if (idleWorkers.empty() || packetPending) {
         decodeStatus = DecodeStatus::Busy;
         return decodeStatus;
     }

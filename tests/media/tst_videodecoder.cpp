@@ -373,7 +373,9 @@ private slots:
         const int logged = log.errors.size();
         QVERIFY(!decoder.Open(&source, 0, -1));
         QCOMPARE(log.errors.size(), logged); // reported once
-        QCOMPARE(decoder.DecodeNext(), DecodeStatus::Busy);
+        QCOMPARE(decoder.DecodeNext(), DecodeStatus::EndReached); // nothing to decode
+        decoder.SetForward(false);
+        QCOMPARE(decoder.DecodeNext(), DecodeStatus::StartReached);
         QVERIFY(decoder.Open(nullptr, 0, 0)); // a reset
         decoder.Shutdown();
     }
