@@ -6,6 +6,7 @@
 // LMV_BENCH_ROUNDS rounds (default 3); the round with the median ratio counts.
 // ffmpeg is LMV_BENCH_FFMPEG, else the ffmpeg on the PATH.
 
+#include "BenchCache.h"
 #include "BenchCommands.h"
 #include "BenchSequence.h"
 #include "BenchVideo.h"
@@ -66,6 +67,8 @@ bool TimeOurDecode(const QString& file, bool reverse, int* frames, double* secon
 
 int RunThroughputCommand(const QStringList& args)
 {
+    if (args.contains(QStringLiteral("--cache")))
+        return RunCacheThroughputCommand(args); // through the decode loop, BenchCache.cpp
     if (IsSequenceArgs(args))
         return RunSequenceThroughputCommand(args);
     bool reverse = false;
