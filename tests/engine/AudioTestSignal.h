@@ -53,6 +53,15 @@ inline double Rms(const std::vector<float>& s, size_t from = 0, size_t count = S
     return std::sqrt(sum / double(end - from));
 }
 
+// Sum of the squares of all samples.
+inline double Energy(const std::vector<float>& s)
+{
+    double sum = 0.0;
+    for (float v : s)
+        sum += double(v) * v;
+    return sum;
+}
+
 inline double PeakAbs(const std::vector<float>& s)
 {
     double peak = 0.0;

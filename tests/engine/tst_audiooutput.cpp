@@ -184,17 +184,19 @@ private slots:
             QVERIFY2(PeakAbs(Channel(recorded)) < 1e-4, qPrintable(QString::number(PeakAbs(Channel(recorded)))));
             return;
         }
+        // Measured over all that was recorded, so a gap left by a busy
+        // machine changes nothing: the energy of what came out against the
+        // energy of what was written.
+        const std::vector<float> left = Channel(recorded);
+        const double level = std::sqrt(Energy(left) / double(feeder.written)) / (toneAmplitude / std::sqrt(2.0));
+        QVERIFY2(std::fabs(level - gain) < gain * 0.05,
+                 qPrintable(QStringLiteral("level %1, expected %2").arg(level).arg(gain)));
         const std::vector<float> sounding = SoundingPart(recorded);
-        QVERIFY2(sounding.size() > size_t(rate / 2), qPrintable(QString::number(sounding.size())));
         const size_t window = 16384;
-        const size_t from = (sounding.size() - window) / 2;
-        const double freq = DominantFrequency(sounding, from, window);
+        QVERIFY(sounding.size() > window);
+        const double freq = DominantFrequency(sounding, (sounding.size() - window) / 2, window);
         QVERIFY2(std::fabs(freq - 440.0) < 440.0 * 0.02, qPrintable(QString::number(freq)));
-        const double rms = Rms(sounding, from, window);
-        const double expected = toneAmplitude / std::sqrt(2.0) * gain;
-        QVERIFY2(std::fabs(rms - expected) < expected * 0.05,
-                 qPrintable(QStringLiteral("rms %1, expected %2").arg(rms).arg(expected)));
-        QCOMPARE(Channel(recorded, 1), Channel(recorded, 0));
+        QCOMPARE(Channel(recorded, 1), left);
     }
 
     void playsStretchedTone_data()
@@ -207,8 +209,8 @@ private slots:
     }
 
     // Stretched audio through the device still sounds at 440 Hz, and all of
-    // it comes out: as many 10 ms blocks of tone as the device took (a busy
-    // machine may delay a step and leave a gap, which is not counted).
+    // it comes out (a busy machine may delay a step and leave a gap; the
+    // tone is measured by its energy, which a gap does not change).
     void playsStretchedTone()
     {
         QFETCH(float, speed);
@@ -222,14 +224,12 @@ private slots:
         const QByteArray recorded = PlayAndRecord(*recorder, output, feeder, rate);
         QVERIFY(!recorded.isEmpty());
 
-        const std::vector<float> left = Channel(recorded);
-        const size_t block = rate / 100;
-        int64_t toneBlocks = 0;
-        for (size_t i = 0; i + block <= left.size(); i += block)
-            toneBlocks += Rms(left, i, block) > toneAmplitude / std::sqrt(2.0) * 0.5 ? 1 : 0;
-        const int64_t writtenBlocks = feeder.written / int64_t(block);
-        QVERIFY2(std::abs(toneBlocks - writtenBlocks) <= 3,
-                 qPrintable(QStringLiteral("%1 blocks of tone, %2 written").arg(toneBlocks).arg(writtenBlocks)));
+        // Frames of tone that came out, from the energy of the whole
+        // recording: as many as the device took, less a little for the fade-in
+        // the stretch windows give the tone's sudden start.
+        const double toneFrames = Energy(Channel(recorded)) / (toneAmplitude * toneAmplitude / 2.0);
+        QVERIFY2(toneFrames > double(feeder.written - rate / 10) && toneFrames < double(feeder.written + rate / 50),
+                 qPrintable(QStringLiteral("%1 frames of tone, %2 written").arg(toneFrames).arg(feeder.written)));
 
         const std::vector<float> sounding = SoundingPart(recorded);
         const size_t window = 16384;
