@@ -193,6 +193,7 @@ private:
     Clip* shortened = nullptr; // probed as 4 s, then replaced by a 1 s movie
     Clip* tone = nullptr;    // 48 kHz float WAV, shown from frame 5 to 40
     Clip* silentMovie = nullptr;
+    Clip* longTone = nullptr; // the same WAV at full length
 
     Clip* Probe(const QString& path)
     {
@@ -308,6 +309,7 @@ private slots:
         tone->GetSource()->SetCutInFrame(5);
         tone->GetSource()->SetCutOutFrame(40);
         silentMovie = Probe(MediaPath("h264_odd_444.mkv"));
+        longTone = Probe(MediaPath("tone_48k_stereo.wav"));
         LoadMd5s(movieA);
         LoadMd5s(movieB);
         QCOMPARE(Clip(movieA).GetFrameCount(), 56);
@@ -413,6 +415,7 @@ private slots:
     // every block of the timeline is cached once.
     void audioStraddlesClipBoundaries()
     {
+        testsupport::LogCapture log;
         auto timeline = MakeTimeline({tone, silentMovie, movieA, missing});
         DecodeRun run(timeline.get(), DecodeManager::AudioDecode);
         QTRY_VERIFY_WITH_TIMEOUT(timeline->IsAudioCachedAt(timeline->GetEndTime())
@@ -459,6 +462,56 @@ private slots:
             }
             QVERIFY2(found, qPrintable(QString("cached audio at %1 is not the source's").arg(at)));
         }
+        QVERIFY2(log.errors.isEmpty(), qPrintable(log.errors.join('\n')));
+    }
+
+    // The cache stays within its budget around the playhead: decoding stops
+    // when it is full, and as the playhead moves on in the decode direction
+    // what lies behind it is given up until about half the budget is ahead.
+    void keepsBudgetAroundPlayhead_data()
+    {
+        QTest::addColumn<bool>("backward");
+        QTest::newRow("forward") << false;
+        QTest::newRow("backward") << true;
+    }
+
+    void keepsBudgetAroundPlayhead()
+    {
+        QFETCH(bool, backward);
+        // 15 s of audio against an audio budget of 3,072,000 bytes (8 s).
+        testsupport::LogCapture log;
+        auto timeline = MakeTimeline({longTone, longTone, longTone, longTone, longTone});
+        timeline->SetCacheSize(256);
+        const int64_t budget = timeline->GetCache()->GetAudioMaximumBytes();
+        const int64_t second = 1000000;
+        timeline->SetDecodeBias(backward ? 4 : 2);
+        timeline->SetPlaybackTime(backward ? timeline->GetEndTime() : 0);
+        DecodeRun run(timeline.get(), DecodeManager::AudioDecode);
+        const auto full = [&] { return timeline->GetCache()->GetAudioSize() >= budget; };
+        QTRY_VERIFY_WITH_TIMEOUT(full(), 20000);
+        // Full: nothing more is decoded while the playhead stands.
+        const int64_t start = timeline->GetCachedAudioStartTime();
+        const int64_t end = timeline->GetCachedAudioEndTime();
+        QTest::qWait(100);
+        QCOMPARE(timeline->GetCachedAudioStartTime(), start);
+        QCOMPARE(timeline->GetCachedAudioEndTime(), end);
+        QVERIFY(end - start >= 7 * second);
+
+        const int64_t playhead = backward ? 5 * second : 8 * second;
+        timeline->SetPlaybackTime(playhead);
+        const auto ahead = [&] {
+            return backward ? playhead - timeline->GetCachedAudioStartTime()
+                            : timeline->GetCachedAudioEndTime() - playhead;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ahead() >= 3900000 && full(), 20000);
+        QTest::qWait(100);
+        const int64_t behind = backward ? timeline->GetCachedAudioEndTime() - playhead
+                                        : playhead - timeline->GetCachedAudioStartTime();
+        QVERIFY2(ahead() <= 4200000 && behind >= 3800000 && behind <= 4200000,
+                 qPrintable(QString("%1 us ahead, %2 us behind").arg(ahead()).arg(behind)));
+        // Over the budget by at most the block that filled it.
+        QVERIFY(timeline->GetCache()->GetAudioSize() < budget + TimeToAudioBytes(100000));
+        QVERIFY2(log.errors.isEmpty(), qPrintable(log.errors.join('\n')));
     }
 
     // Files that cannot be read become empty pictures and silence, each is
