@@ -465,6 +465,43 @@ private slots:
         QVERIFY2(log.errors.isEmpty(), qPrintable(log.errors.join('\n')));
     }
 
+    // A timeline with an audio-override timeline plays the override's
+    // playback range from its own time 0, then silence to its own end.
+    void audioOverridePlaysItsRange()
+    {
+        auto timeline = MakeTimeline({movieB});
+        auto sound = MakeTimeline({longTone});
+        sound->SetPlaybackRange(24, 47); // 1 s to 2 s of the tone
+        timeline->SetAudioOverrideTimeline(sound.get());
+        timeline->CreateDecodeTracks();
+        DecodeRun run(timeline.get(), DecodeManager::AudioDecode);
+        QTRY_VERIFY_WITH_TIMEOUT(timeline->IsAudioCachedAt(timeline->GetEndTime())
+                                     && timeline->GetCachedAudioStartTime() <= 0,
+                                 20000);
+        run.Stop(false);
+
+        const QByteArray source = testsupport::RunProgram(
+            testsupport::FfmpegPath(),
+            {"-nostdin", "-loglevel", "error", "-i", longTone->GetSource()->GetAbsolutePath(), "-f",
+             "f32le", "-ac", "2", "-ar", "48000", "-"});
+        QByteArray cached;
+        timeline->StartAudioRead(cached, 0);
+        timeline->ReadAudio(cached, TimeToAudioBytes(10000), true);
+        QCOMPARE(int64_t(cached.size()), TimeToAudioBytes(10000));
+        bool found = false;
+        for (int64_t d = -2; d <= 2 && !found; ++d) {
+            const int64_t from = TimeToAudioBytes(sound->GetPlaybackRangeStartTime()) + d * AudioSampleFrameBytes();
+            found = std::memcmp(source.constData() + from, cached.constData(), size_t(cached.size())) == 0;
+        }
+        QVERIFY(found);
+        const int64_t rangeLength = sound->GetPlaybackRangeEndTime() - sound->GetPlaybackRangeStartTime();
+        const std::shared_ptr<AudioFrame> inRange = timeline->GetCache()->FindAudioFrame(rangeLength - 20000, false);
+        const std::shared_ptr<AudioFrame> after = timeline->GetCache()->FindAudioFrame(rangeLength + 20000, false);
+        QVERIFY(inRange && !inRange->isEmpty);
+        QVERIFY(after && after->isEmpty);
+        QCOMPARE(timeline->GetCachedAudioEndTime(), timeline->GetEndTime());
+    }
+
     // The cache stays within its budget around the playhead: decoding stops
     // when it is full, and as the playhead moves on in the decode direction
     // what lies behind it is given up until about half the budget is ahead.
