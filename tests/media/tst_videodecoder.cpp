@@ -185,6 +185,12 @@ private slots:
                                                      << "yuv444p16le" << 24 << QList<int>{13};
         QTest::newRow("software renderer rgb24") << "h264_gop24.mp4" << false << false << 0 << "rgb24"
                                                  << 96 << QList<int>{30};
+        QTest::newRow("rgb odd width") << "png_rgb_317.mov" << false << true << 0 << "rgb24" << 6
+                                       << QList<int>{0, 3, 5};
+        QTest::newRow("rgba odd size") << "png_rgba_odd.mov" << false << true << 1 << "rgba" << 6
+                                       << QList<int>{0, 4};
+        QTest::newRow("pq source depth 420p16") << "h264_bt2020_pq.mkv" << true << true << 3
+                                                << "yuv420p16le" << 10 << QList<int>{0, 9, 4};
         QTest::newRow("late start") << "h264_late_start.mkv" << false << true << 2 << "yuv420p" << 48
                                     << QList<int>{0, 1, 12, 47};
     }
