@@ -4,6 +4,8 @@
 //     ffmpeg -threads 0 -i FILE -map 0:v:0 -f null -
 // and prints ffmpeg_ratio=<our fps / ffmpeg's fps>. The two alternate for
 // LMV_BENCH_ROUNDS rounds (default 3); the round with the median ratio counts.
+// Processor seconds of both sides are printed too: unlike rates, they hardly
+// change when other work shares the machine.
 // ffmpeg is LMV_BENCH_FFMPEG, else the ffmpeg on the PATH.
 
 #include "BenchCache.h"
@@ -32,8 +34,9 @@ void WarmFileCache(const QString& path)
 }
 
 // Seconds ffmpeg takes to decode the first video stream; negative on failure.
-double TimeFfmpegDecode(const QString& path)
+double TimeFfmpegDecode(const QString& path, double* cpuSeconds)
 {
+    const double cpuBefore = CpuSeconds(true);
     const QString ffmpeg = qEnvironmentVariable("LMV_BENCH_FFMPEG", QStringLiteral("ffmpeg"));
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -45,20 +48,24 @@ double TimeFfmpegDecode(const QString& path)
     if (!p.waitForStarted(30000) || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit
         || p.exitCode() != 0)
         return -1.0;
+    *cpuSeconds = CpuSeconds(true) - cpuBefore;
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
 // One timed pass of our own decoders over the whole stream; false on failure.
-bool TimeOurDecode(const QString& file, bool reverse, int* frames, double* seconds)
+bool TimeOurDecode(const QString& file, bool reverse, int* frames, double* seconds,
+                   double* cpuSeconds)
 {
     BenchVideo video;
     if (!video.Open(file))
         return false;
+    const double cpuBefore = CpuSeconds(false);
     int count = 0;
     QElapsedTimer timer;
     timer.start();
     const bool ok = video.DecodeAll(reverse, [&count](const VideoFrame&, int) { ++count; });
     *seconds = double(timer.nsecsElapsed()) / 1e9;
+    *cpuSeconds = CpuSeconds(false) - cpuBefore;
     *frames = count;
     return ok && count > 0 && *seconds > 0.0;
 }
@@ -87,15 +94,17 @@ int RunThroughputCommand(const QStringList& args)
     {
         double seconds;
         double ffmpegSeconds;
+        double cpuSeconds;
+        double ffmpegCpuSeconds;
         double Ratio() const { return ffmpegSeconds / seconds; }
     };
     std::vector<Round> rounds;
     int frames = 0;
     for (int round = 0; round < roundCount; ++round) {
         Round r{};
-        if (!TimeOurDecode(file, reverse, &frames, &r.seconds))
+        if (!TimeOurDecode(file, reverse, &frames, &r.seconds, &r.cpuSeconds))
             return 1;
-        r.ffmpegSeconds = TimeFfmpegDecode(file);
+        r.ffmpegSeconds = TimeFfmpegDecode(file, &r.ffmpegCpuSeconds);
         if (r.ffmpegSeconds <= 0.0) {
             std::fprintf(stderr, "could not time ffmpeg's decode\n");
             return 1;
@@ -106,9 +115,10 @@ int RunThroughputCommand(const QStringList& args)
               [](const Round& a, const Round& b) { return a.Ratio() < b.Ratio(); });
     const Round& median = rounds[rounds.size() / 2];
     const double fps = frames / median.seconds;
-    std::printf("frames=%d seconds=%.3f fps=%.1f peak_memory_mib=%.1f\n", frames, median.seconds,
-                fps, PeakMemoryMiB());
-    std::printf("ffmpeg_fps=%.1f\n", frames / median.ffmpegSeconds);
+    std::printf("frames=%d seconds=%.3f fps=%.1f peak_memory_mib=%.1f cpu_seconds=%.2f\n", frames,
+                median.seconds, fps, PeakMemoryMiB(), median.cpuSeconds);
+    std::printf("ffmpeg_fps=%.1f ffmpeg_cpu_seconds=%.2f\n", frames / median.ffmpegSeconds,
+                median.ffmpegCpuSeconds);
     std::printf("ffmpeg_ratio=%.3f\n", median.Ratio());
     return 0;
 }

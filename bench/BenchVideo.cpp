@@ -82,6 +82,14 @@ double PeakMemoryMiB()
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+double CpuSeconds(bool children)
+{
+    rusage usage{};
+    getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 bool ParseReverseAndFile(const QStringList& args, const char* usage, bool* reverse, QString* file)
 {
     *reverse = args.size() == 2 && args[0] == QLatin1String("--reverse");

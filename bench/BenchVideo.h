@@ -56,5 +56,9 @@ QByteArray PictureMd5(const VideoFrame& frame);
 // Peak resident memory of this process in MiB.
 double PeakMemoryMiB();
 
+// Processor time (user + system, all threads) used so far by this process,
+// or by its finished child processes.
+double CpuSeconds(bool children);
+
 // Splits "[--reverse] FILE" arguments; false (usage printed) when malformed.
 bool ParseReverseAndFile(const QStringList& args, const char* usage, bool* reverse, QString* file);
