@@ -65,7 +65,7 @@ void DecodeManager::Stop()
     // A backward video step running below us (we are inside its event
     // processing) ends at once. From another thread the loop aborts it
     // itself when it next processes events: the decoder is not ours to touch.
-    if (videoDecoder && QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread() && videoDecoder)
         videoDecoder->AbortDecode();
 }
 

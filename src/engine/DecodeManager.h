@@ -162,11 +162,14 @@ private:
     bool holdStepFrames = false;
     QList<std::shared_ptr<VideoFrame>> stepFrames;
     int seekOvershootCount = 0;
-    // Bookkeeping of one clip pass, so a pass that cannot decode anything
-    // moves on instead of being retried forever: the pass ended because its
-    // decoder reached the end or start (or could not open), the decoder did
-    // open, and the number of retargets so far.
-    bool passForward = true; // direction the pass's decoder runs in
+    // The direction the running pass's decoder works in; decoded frames are
+    // placed by it (the loop's `forward` turns as soon as a seek's target is
+    // reached, while the decoder still finishes its step).
+    bool passForward = true;
+    // So that a pass that cannot decode anything moves on instead of being
+    // retried forever: the pass ended because its decoder reached the end or
+    // start (or could not open), the decoder did open, and the number of
+    // retargets so far.
     bool passReachedEnd = false;
     bool passOpenedDecoder = false;
     int restartCount = 0;
