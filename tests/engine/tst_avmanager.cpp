@@ -272,6 +272,23 @@ private slots:
         QTRY_VERIFY(engine->LastPicture(0) != nullptr);
     }
 
+    // A timeline deleted while its DecodeTimeline waits is left alone.
+    void timelineDeletedDuringWait()
+    {
+        Timeline* a = Open();
+        Timeline* c = Open();
+        av->DecodeTimeline(a, 0);
+        QTRY_VERIFY(engine->LastPicture(0) != nullptr);
+        auto it = std::find_if(engine->timelines.begin(), engine->timelines.end(),
+                               [c](const auto& t) { return t.get() == c; });
+        it->release();
+        engine->timelines.erase(it);
+        QTimer::singleShot(0, av, [c] { delete c; });
+        av->DecodeTimeline(c, 0);
+        QCOMPARE(av->GetWorkerCount(), 1);
+        QVERIFY(av->GetPrimaryTimeline() == nullptr);
+    }
+
     void decodeDuringShutdownRefused()
     {
         Timeline* a = Open();
