@@ -502,6 +502,26 @@ private slots:
         QCOMPARE(timeline->GetCachedAudioEndTime(), timeline->GetEndTime());
     }
 
+    // A seek that lands past its target is retried: the first time as it
+    // was, then with the seek offset moved back by the overshoot (with a
+    // warning), until the target's own picture comes out.
+    void seekOvershootMovesSeekOffset()
+    {
+        testsupport::LogCapture log;
+        // An offset that makes every seek land 2 s late: key frame 48 for
+        // frame 24.
+        Clip* late = Probe(MediaPath("h264_gop24.mp4"));
+        md5s[late->GetSource()] = md5s.value(movieB->GetSource());
+        late->AddVideoSeekOffset(-2000000);
+        auto timeline = MakeTimeline({late});
+        timeline->SetPlaybackFrame(24);
+        DecodeRun run(timeline.get(), DecodeManager::VideoDecode);
+        AwaitFrame(*timeline, run, 24);
+        // Frame 48 overshot frame 24 by exactly one second.
+        QCOMPARE(late->GetVideoSeekOffset(), int64_t(-1000000));
+        QTRY_COMPARE(log.warnings.filter("Seek video past target... adjusting offset").size(), 1);
+    }
+
     // The cache stays within its budget around the playhead: decoding stops
     // when it is full, and as the playhead moves on in the decode direction
     // what lies behind it is given up until about half the budget is ahead.
