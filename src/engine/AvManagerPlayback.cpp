@@ -241,8 +241,8 @@ void AvManager::OnVideoFrameChanged(int workerId, VideoFramePtr picture, VideoFr
         return; // a retired worker's late picture
     Timeline* timeline = entry->task->timeline;
     const bool hasPicture = picture && !picture->isEmpty;
-    entry->lastFrameStartTime = picture ? picture->frameStartTime : -1;
-    entry->lastFrameEndTime = picture ? picture->frameEndTime : -1;
+    entry->lastFrameStartTime = picture ? int64_t(picture->frameStartTime) : int64_t(-1);
+    entry->lastFrameEndTime = picture ? int64_t(picture->frameEndTime) : int64_t(-1);
 
     // Stepped playback shows the primary's bookmarked pictures only; the
     // viewer keeps the last one meanwhile. Pictures without a frame (empty
