@@ -55,9 +55,10 @@ int64_t VideoDataBytes(const VideoFrame& frame)
     return frame.byteSize;
 }
 
-// The cache adjusts end times of pictures that may already be on screen;
-// writing only real changes keeps those writes to the rare cases that need them.
-void SetIfDifferent(int64_t& field, int64_t value)
+// The cache adjusts end times of pictures that may already be on screen
+// (atomic words, so the GUI thread reads them whole); writing only real
+// changes keeps those writes to the rare cases that need them.
+void SetIfDifferent(SharedValue<int64_t>& field, int64_t value)
 {
     if (field != value)
         field = value;

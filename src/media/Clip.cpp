@@ -213,30 +213,30 @@ const VideoStreamInfo* Clip::GetVideoStreamInfo(int fileIndex) const
 
 int64_t Clip::GetVideoSeekOffset() const
 {
-    if (!source || videoStreamIndex >= source->GetVideoStreamCount())
-        return 0;
-    return source->GetVideoStreamInfo(0, videoStreamIndex)->seekOffset;
+    // The record is looked up once and tested: a source cleared on the GUI
+    // thread meanwhile hands out no record rather than a stale count.
+    const VideoStreamInfo* info = source ? source->GetVideoStreamInfo(0, videoStreamIndex) : nullptr;
+    return info ? info->seekOffset.load() : 0;
 }
 
 void Clip::AddVideoSeekOffset(int64_t offset)
 {
-    if (!source || videoStreamIndex >= source->GetVideoStreamCount())
-        return;
-    source->GetVideoStreamInfoForWrite(0, videoStreamIndex)->seekOffset += offset;
+    if (VideoStreamInfo* info = source ? source->GetVideoStreamInfoForWrite(0, videoStreamIndex) : nullptr)
+        info->seekOffset += offset;
 }
 
 int64_t Clip::GetAudioSeekOffset() const
 {
-    if (!source || source->GetAudioStreamIndex() >= source->GetAudioStreamCount())
-        return 0;
-    return source->GetAudioStreamInfo(0, source->GetAudioStreamIndex())->seekOffset;
+    const AudioStreamInfo* info =
+        source ? source->GetAudioStreamInfo(0, source->GetAudioStreamIndex()) : nullptr;
+    return info ? info->seekOffset.load() : 0;
 }
 
 void Clip::AddAudioSeekOffset(int64_t offset)
 {
-    if (!source || source->GetAudioStreamIndex() >= source->GetAudioStreamCount())
-        return;
-    source->GetAudioStreamInfoForWrite(0, source->GetAudioStreamIndex())->seekOffset += offset;
+    if (AudioStreamInfo* info =
+            source ? source->GetAudioStreamInfoForWrite(0, source->GetAudioStreamIndex()) : nullptr)
+        info->seekOffset += offset;
 }
 
 // ---- frame bookmarks -------------------------------------------------------

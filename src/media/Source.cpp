@@ -536,6 +536,12 @@ bool Source::SetVideoStreamInfo(int fileIndex, int streamIndex, const VideoStrea
 
 void Source::NotifyParsed()
 {
+    // A cut-in given before the frame count was known may lie past the last
+    // frame: bring it in on the source's own thread, ahead of the
+    // announcement (both are delivered there in this order).
+    const int frameCount = GetFrameCount();
+    if (frameCount > 0 && cutInFrame.load() > frameCount - 1)
+        QMetaObject::invokeMethod(this, [this] { SetCutInFrame(cutInFrame.load()); });
     if (!parsedAnnounced.exchange(true))
         emit Parsed();
     else

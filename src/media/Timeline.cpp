@@ -10,9 +10,12 @@
 #include "media/StreamInfo.h"
 #include "media/Track.h"
 
+#include <cmath>
+
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 Timeline::Timeline(QObject* parent, bool createMasterTrack)
@@ -419,10 +422,11 @@ void Timeline::SetClipOrder(const QList<QUuid>& ids)
 
 void Timeline::SetPanZoom(bool enabled, double x, double y, float zoom)
 {
+    // NaN (e.g. from a client request) reads as the neutral value.
     panZoomEnabled = enabled;
-    panX = std::clamp(x, -1.0, 1.0);
-    panY = std::clamp(y, -1.0, 1.0);
-    zoomFactor = std::clamp(zoom, 1.0f, 4.0f);
+    panX = std::isnan(x) ? 0.0 : std::clamp(x, -1.0, 1.0);
+    panY = std::isnan(y) ? 0.0 : std::clamp(y, -1.0, 1.0);
+    zoomFactor = std::isnan(zoom) ? 1.0f : std::clamp(zoom, 1.0f, 4.0f);
     emit PanZoomChanged(QPointF(panX, panY), zoomFactor, panZoomEnabled);
 }
 

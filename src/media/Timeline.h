@@ -187,6 +187,17 @@ public:
     // pointer for as long as the track is used.
     std::shared_ptr<Track> GetAudioDecodeTrack() const;
     std::shared_ptr<Track> GetVideoDecodeTrack() const;
+    // The audio override as the audio decode thread needs it: the override's
+    // decode track and its playback range, taken together on the GUI thread
+    // by CreateDecodeTracks, so the decode thread never touches the override
+    // timeline itself (which the GUI thread may delete) nor reads a range
+    // half-way through a change. A null track means no override.
+    struct AudioOverrideDecode {
+        std::shared_ptr<Track> track;
+        int64_t rangeStartTime = 0;
+        int64_t rangeEndTime = -1;
+    };
+    AudioOverrideDecode GetAudioOverrideDecode() const; // any thread
     // A copy for an export, with its own master track, cache and decode tracks;
     // the caller owns it.
     static Timeline* CreateExportCopy(const Timeline* timeline);
@@ -273,6 +284,7 @@ private:
     mutable std::mutex decodeTrackMutex;
     std::shared_ptr<Track> audioDecodeTrack;
     std::shared_ptr<Track> videoDecodeTrack;
+    AudioOverrideDecode audioOverrideDecode;
     CacheManager* cache = nullptr; // Qt child
     SharedValue<int64_t> playbackTime = 0; // GUI writes; decode/audio threads read
     // The range: the GUI thread writes; decode threads read (an audio

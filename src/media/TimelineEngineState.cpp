@@ -102,11 +102,27 @@ void Timeline::CreateDecodeTracks()
 {
     // The override chain is followed until it ends or comes back to a timeline
     // already done (timelines overriding each other).
-    QSet<const Timeline*> done;
-    for (Timeline* t = this; t && !done.contains(t); t = t->GetAudioOverrideTimeline()) {
-        done.insert(t);
+    QList<Timeline*> chain;
+    for (Timeline* t = this; t && !chain.contains(t); t = t->GetAudioOverrideTimeline()) {
+        chain << t;
         t->ReplaceDecodeTracks();
     }
+    for (Timeline* t : std::as_const(chain)) {
+        AudioOverrideDecode decode;
+        if (const Timeline* o = t->GetAudioOverrideTimeline()) {
+            decode.track = o->GetAudioDecodeTrack();
+            decode.rangeStartTime = o->GetPlaybackRangeStartTime();
+            decode.rangeEndTime = o->GetPlaybackRangeEndTime();
+        }
+        std::lock_guard lock(t->decodeTrackMutex);
+        std::swap(t->audioOverrideDecode, decode);
+    }
+}
+
+Timeline::AudioOverrideDecode Timeline::GetAudioOverrideDecode() const
+{
+    std::lock_guard lock(decodeTrackMutex);
+    return audioOverrideDecode;
 }
 
 std::shared_ptr<Track> Timeline::GetAudioDecodeTrack() const

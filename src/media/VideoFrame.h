@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/SharedValue.h"
+
 #include <QImage>
 
 #include <array>
@@ -99,9 +101,11 @@ public:
     // Media time (µs from the stream's first frame) until cached, then
     // timeline time (written by the decode loop on the decode thread).
     int64_t startTime = 0;
-    int64_t endTime = 0;
+    // The cache may still extend the end times of the last cached picture on
+    // the decode thread after it was handed to the GUI thread: atomic words.
+    SharedValue<int64_t> endTime = 0;
     int64_t frameStartTime = -1; // frame-aligned timeline times, -1 until cached
-    int64_t frameEndTime = -1;
+    SharedValue<int64_t> frameEndTime = -1;
     int frame = -1;     // timeline frame number, -1 until cached
     int lastFrame = -1; // last timeline frame the picture covers, -1 until cached
     Timeline* timeline = nullptr; // the timeline whose cache holds the frame

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <thread>
@@ -286,6 +287,24 @@ private slots:
         Source s(FilePath("early.mov"), QString(), QUuid(), nullptr);
         s.SetCutInFrame(30);
         QCOMPARE(s.GetCutInFrame(), 30);
+    }
+
+    // A cut-in kept before probing that lies past the last frame is brought
+    // in once the frame count is known, before the announcement arrives.
+    void cutInPastEndIsBroughtInAfterProbing()
+    {
+        Touch(FilePath("short.mov"));
+        Source s(FilePath("short.mov"), QString(), QUuid(), nullptr);
+        s.SetCutInFrame(500);
+        FillMovie(s, 100, 40000.0);
+        int cutInWhenParsed = -1;
+        connect(&s, &Source::Parsed, this, [&] { cutInWhenParsed = s.GetCutInFrame(); });
+        QThread* prober = QThread::create([&s] { s.NotifyParsed(); });
+        prober->start();
+        prober->wait();
+        delete prober;
+        QTRY_COMPARE(cutInWhenParsed, 99);
+        QVERIFY(s.GetCutInFrame() <= s.GetCutOutFrame());
     }
 
     void parsedThenUpdated()

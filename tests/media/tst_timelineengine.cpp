@@ -246,6 +246,24 @@ private slots:
         QVERIFY(c->GetAudioDecodeTrack());
     }
 
+    // The audio decode thread gets the override's track and range as one
+    // value; it stays usable after the override timeline is deleted.
+    void overrideDecodeOutlivesTheOverride()
+    {
+        auto a = pool.MakeTimeline({{25.0, 10}});
+        auto b = pool.MakeTimeline({{25.0, 20}});
+        QVERIFY(!a->GetAudioOverrideDecode().track);
+        a->SetAudioOverrideTimeline(b.get());
+        a->CreateDecodeTracks();
+        const Timeline::AudioOverrideDecode decode = a->GetAudioOverrideDecode();
+        QCOMPARE(decode.track, b->GetAudioDecodeTrack());
+        QCOMPARE(decode.rangeStartTime, b->GetPlaybackRangeStartTime());
+        QCOMPARE(decode.rangeEndTime, b->GetPlaybackRangeEndTime());
+        b.reset();
+        QCOMPARE(decode.track->GetFrameCount(), 20);
+        QCOMPARE(a->GetAudioOverrideDecode().track->GetFrameCount(), 20);
+    }
+
     void replacedDecodeTracksAreRetired()
     {
         auto timeline = pool.MakeTimeline({{25.0, 10}});
