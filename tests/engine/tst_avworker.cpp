@@ -10,6 +10,18 @@
 #include <QThread>
 #include <QtTest>
 
+// The worker's signals re-emitted on the test's thread (through queued
+// connections, as the engine manager receives them), so spies never read
+// what the worker's thread writes.
+class WorkerSignals : public QObject
+{
+    Q_OBJECT
+signals:
+    void TaskCompleted(int id);
+    void VideoFrameChanged(int id, VideoFramePtr videoFrame, VideoFramePtr previousFrame,
+                           VideoFramePtr nextFrame);
+};
+
 // One worker on a thread of its own, driven as the engine manager drives it:
 // queued requests carrying worker ids.
 class TestAvWorker : public QObject
@@ -19,6 +31,7 @@ class TestAvWorker : public QObject
     static constexpr int kId = 7;
     QThread* thread = nullptr;
     AvWorker* worker = nullptr;
+    WorkerSignals* relay = nullptr;
 
     // Queued to the worker's thread, as the manager's broadcasts are.
     void DoTask(int id, AvWorkerTask* task)
@@ -37,6 +50,9 @@ private slots:
     {
         thread = new QThread;
         worker = new AvWorker(kId);
+        relay = new WorkerSignals;
+        connect(worker, &AvWorker::TaskCompleted, relay, &WorkerSignals::TaskCompleted);
+        connect(worker, &AvWorker::VideoFrameChanged, relay, &WorkerSignals::VideoFrameChanged);
         worker->moveToThread(thread);
         thread->start();
     }
@@ -48,6 +64,7 @@ private slots:
         QVERIFY(thread->wait(5000));
         delete worker;
         delete thread;
+        delete relay;
     }
 
     // Requests for other workers, and a second task while one runs, are
@@ -56,7 +73,7 @@ private slots:
     {
         AvWorkerTask output{AvWorkerTask::AudioOutput, nullptr, nullptr};
         AvWorkerTask parse{AvWorkerTask::ParseSource, nullptr, nullptr};
-        QSignalSpy completed(worker, &AvWorker::TaskCompleted);
+        QSignalSpy completed(relay, &WorkerSignals::TaskCompleted);
         DoTask(kId + 1, &parse);
         DoTask(kId, &output);
         DoTask(kId, &parse); // busy
@@ -78,7 +95,7 @@ private slots:
         timeline.SetOutputId(0);
         timeline.CreateDecodeTracks();
         AvWorkerTask decode{AvWorkerTask::DecodeVideo, &timeline, nullptr};
-        QSignalSpy completed(worker, &AvWorker::TaskCompleted);
+        QSignalSpy completed(relay, &WorkerSignals::TaskCompleted);
         QMetaObject::invokeMethod(worker, [] { QThread::msleep(300); }, Qt::QueuedConnection);
         QThread::msleep(50); // the thread is now busy
         DoTask(kId, &decode);
@@ -91,7 +108,7 @@ private slots:
         Timeline edited; // no source
         AvWorkerTask parse{AvWorkerTask::ParseSource, &edited, nullptr};
         testsupport::LogCapture log;
-        QSignalSpy completed(worker, &AvWorker::TaskCompleted);
+        QSignalSpy completed(relay, &WorkerSignals::TaskCompleted);
         DoTask(kId, &parse);
         QVERIFY(completed.wait(5000));
         QTRY_VERIFY(log.HasErrorContaining("Parse source failed. Source timeline is invalid."));
@@ -109,8 +126,8 @@ private slots:
         timeline.CreateDecodeTracks();
         AvWorkerTask decode{AvWorkerTask::DecodeVideo, &timeline, nullptr};
 
-        QSignalSpy frames(worker, &AvWorker::VideoFrameChanged);
-        QSignalSpy completed(worker, &AvWorker::TaskCompleted);
+        QSignalSpy frames(relay, &WorkerSignals::VideoFrameChanged);
+        QSignalSpy completed(relay, &WorkerSignals::TaskCompleted);
         DoTask(kId, &decode);
         QVERIFY(frames.wait(5000));
         const auto first = frames.first().at(1).value<VideoFramePtr>();
