@@ -53,9 +53,14 @@ void DecodeManager::StartDecoding(Timeline* decodedTimeline, int type, bool isEx
     ResetDecodeTrack();
     eventTimer.start();
     DecodeLoop();
+    // Nothing of the timeline outlives the task: the track copies' clips are
+    // tied to the timeline's sources, which the GUI thread may delete once
+    // the task has ended.
+    RetireDecodeTrack();
+    DeleteRetiredTracks();
+    lastEmittedFrame.reset();
     timeline = nullptr;
     decodeType = NoDecode;
-    DeleteRetiredTracks();
 }
 
 void DecodeManager::Stop()

@@ -125,6 +125,8 @@ public:
         return handOuts;
     }
     int HandOutCount() const { return HandOuts().size(); }
+    // Track copies the manager still held when its task ended (-1 running).
+    int TracksLeft() const { return tracksLeft.load(); }
 
     // The newest hand-out whose picture covers the timeline frame.
     std::optional<HandOut> Covering(int frame) const
@@ -152,6 +154,7 @@ private:
                          }, Qt::DirectConnection);
         manager.store(&m);
         m.StartDecoding(timeline, decodeType, false);
+        tracksLeft.store(int(m.findChildren<Track*>().size()));
         manager.store(nullptr);
         m.DeleteDecoders();
     }
@@ -161,6 +164,7 @@ private:
     QThread thread;
     QObject context;
     std::atomic<DecodeManager*> manager{nullptr};
+    std::atomic<int> tracksLeft{-1};
     mutable QMutex mutex;
     QList<HandOut> handOuts;
 };
@@ -614,6 +618,10 @@ private slots:
         QCOMPARE(log.errors.filter(missingToo->GetSource()->GetAbsolutePath()).size(), 1);
         video.Stop(true); // straight from this thread
         audio.Stop(true);
+        // The ended task keeps no copy of the timeline's clips, whose sources
+        // the GUI thread may now delete.
+        QCOMPARE(video.TracksLeft(), 0);
+        QCOMPARE(audio.TracksLeft(), 0);
     }
 };
 
