@@ -100,6 +100,15 @@ public:
         }, Qt::QueuedConnection);
     }
 
+    // The worker's decode-track update (after the GUI thread made new copies).
+    void UpdateDecodeTrack()
+    {
+        QMetaObject::invokeMethod(&context, [this] {
+            if (DecodeManager* m = manager.load())
+                m->ResetDecodeTrack();
+        }, Qt::QueuedConnection);
+    }
+
     // Queued like the worker's stop request, or called straight from this
     // thread.
     void Stop(bool direct)
@@ -128,12 +137,13 @@ public:
     // Track copies the manager still held when its task ended (-1 running).
     int TracksLeft() const { return tracksLeft.load(); }
 
-    // The newest hand-out whose picture covers the timeline frame.
-    std::optional<HandOut> Covering(int frame) const
+    // The newest hand-out whose picture covers the timeline frame (among
+    // those from index `from` on).
+    std::optional<HandOut> Covering(int frame, int from = 0) const
     {
         const int64_t time = timeline->FrameToTime(frame);
         const QList<HandOut> all = HandOuts();
-        for (qsizetype i = all.size() - 1; i >= 0; --i) {
+        for (qsizetype i = all.size() - 1; i >= from; --i) {
             const Picture& p = all[i].picture;
             if (p.present && p.frameStartTime <= time && time <= p.frameEndTime)
                 return all[i];
@@ -281,12 +291,13 @@ private:
             Expect(timeline, h.next, timeline.TimeToFrame(h.picture.frameEndTime + 1));
     }
 
-    // Waits for the hand-out covering the frame and checks it.
-    void AwaitFrame(const Timeline& timeline, const DecodeRun& run, int frame)
+    // Waits for the hand-out covering the frame (one from index `from` on)
+    // and checks it.
+    void AwaitFrame(const Timeline& timeline, const DecodeRun& run, int frame, int from = 0)
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(run.Covering(frame).has_value(),
+        QTRY_VERIFY2_WITH_TIMEOUT(run.Covering(frame, from).has_value(),
                                   qPrintable(QString("frame %1 never handed out").arg(frame)), 20000);
-        ExpectHandOut(timeline, *run.Covering(frame), frame);
+        ExpectHandOut(timeline, *run.Covering(frame, from), frame);
     }
 
 private slots:
@@ -388,6 +399,27 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // An edit reaches a running loop as a decode-track update: it starts
+    // over on the new layout while its old clip copies are still in use.
+    void followsDecodeTrackUpdate()
+    {
+        auto timeline = VideoTimeline();
+        timeline->SetDecodeBias(2);
+        timeline->SetPlaybackFrame(30);
+        DecodeRun run(timeline.get(), DecodeManager::VideoDecode);
+        AwaitFrame(*timeline, run, 30);
+        std::unique_ptr<Clip> removed(timeline->RemoveClip(0, false)); // A goes
+        timeline->CreateDecodeTracks();
+        const int before = run.HandOutCount();
+        run.UpdateDecodeTrack();
+        // Frame 30 is in the gap now; then ten frames into B.
+        AwaitFrame(*timeline, run, 30, before);
+        const int inB = timeline->GetClip(1)->GetStartFrame() + 10;
+        timeline->SetPlaybackFrame(inB);
+        run.Seek();
+        AwaitFrame(*timeline, run, inB);
     }
 
     // Past the timeline's end the viewer is cleared once and then left alone
