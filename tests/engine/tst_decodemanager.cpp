@@ -203,6 +203,7 @@ private:
     Clip* movieB = nullptr;  // video only: silence in the audio
     Clip* missing = nullptr; // probed, then deleted
     Clip* missingToo = nullptr; // the same, reported in its own test
+    Clip* sequence = nullptr; // 24 PNG files
     Clip* damaged = nullptr; // probed, then overwritten with bytes that are no media
     Clip* shortened = nullptr; // probed as 4 s, then replaced by a 1 s movie
     Clip* tone = nullptr;    // 48 kHz float WAV, shown from frame 5 to 40
@@ -224,12 +225,16 @@ private:
         return path;
     }
 
-    void LoadMd5s(Clip* owner)
+    // An image sequence names its files with a printf pattern and is hashed
+    // as the rgb24 pictures the decoders make of PNG files.
+    void LoadMd5s(Clip* owner, const QString& pattern = QString())
     {
-        const QByteArray out = testsupport::RunProgram(
-            testsupport::FfmpegPath(),
-            {"-nostdin", "-loglevel", "error", "-i", owner->GetSource()->GetAbsolutePath(), "-map",
-             "0:v:0", "-f", "framemd5", "-"});
+        QStringList args{"-nostdin", "-loglevel", "error", "-i",
+                         pattern.isEmpty() ? owner->GetSource()->GetAbsolutePath() : pattern,
+                         "-map", "0:v:0", "-f", "framemd5"};
+        if (!pattern.isEmpty())
+            args << "-pix_fmt" << "rgb24";
+        const QByteArray out = testsupport::RunProgram(testsupport::FfmpegPath(), args << "-");
         QList<QByteArray>& list = md5s[owner->GetSource()];
         for (const QByteArray& line : out.split('\n'))
             if (!line.isEmpty() && !line.startsWith('#'))
@@ -246,10 +251,11 @@ private:
         return timeline;
     }
 
-    // The video test timeline: A (56 frames), gap, B (96), missing file (96).
+    // The video test timeline: A (56 frames), gap, B (96), missing file (96),
+    // image sequence (24).
     std::unique_ptr<Timeline> VideoTimeline()
     {
-        return MakeTimeline({movieA, gap, movieB, missing});
+        return MakeTimeline({movieA, gap, movieB, missing, sequence});
     }
 
     // Checks a picture against what timeline frame `frame` must show.
@@ -325,8 +331,11 @@ private slots:
         tone->GetSource()->SetCutOutFrame(40);
         silentMovie = Probe(MediaPath("h264_odd_444.mkv"));
         longTone = Probe(MediaPath("tone_48k_stereo.wav"));
+        sequence = Probe(testsupport::MediaDir() + "/seq/img.####.png 1-24");
         LoadMd5s(movieA);
         LoadMd5s(movieB);
+        LoadMd5s(sequence, testsupport::MediaDir() + "/seq/img.%04d.png");
+        QCOMPARE(md5s.value(sequence->GetSource()).size(), 24);
         QCOMPARE(Clip(movieA).GetFrameCount(), 56);
         QCOMPARE(Clip(missing).GetFrameCount(), 96);
     }
@@ -337,8 +346,8 @@ private slots:
     // one empty picture spanning the gap and the clip whose file is missing.
     void handsOutPictureForTime_data()
     {
-        // The clip (0 A, 1 gap, 2 B, 3 missing file) and the frame in it,
-        // counted from its end when negative.
+        // The clip (0 A, 1 gap, 2 B, 3 missing file, 4 image sequence) and
+        // the frame in it, counted from its end when negative.
         QTest::addColumn<int>("clip");
         QTest::addColumn<int>("frameInClip");
         QTest::addColumn<bool>("lastMicrosecond");
@@ -353,6 +362,8 @@ private slots:
         QTest::newRow("last frame of B") << 2 << -1 << true;
         QTest::newRow("missing file") << 3 << 30 << false;
         QTest::newRow("last frame of missing file") << 3 << -1 << true;
+        QTest::newRow("image sequence") << 4 << 5 << false;
+        QTest::newRow("last image") << 4 << -1 << true;
     }
 
     void handsOutPictureForTime()
