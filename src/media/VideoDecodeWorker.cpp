@@ -137,6 +137,7 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
                              : double(pts) * task->streamTickUs - double(info->startTime.load());
         const int64_t time = static_cast<int64_t>(t);
         task->lastFrameTime = time;
+        ++task->pictureCount;
         if (task->firstPictureTime == std::numeric_limits<int64_t>::max())
             task->firstPictureTime = time;
 
@@ -162,6 +163,10 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
             continue;
         }
         emit PacketProcessingCompleted(id);
+        if (time > task->convertUntil) {
+            av_frame_unref(frame.get());
+            continue;
+        }
         ConvertPicture(time);
         av_frame_unref(frame.get());
     }

@@ -25,9 +25,15 @@ struct VideoDecodeTask
     bool isExr = false;
     int packetId = 0;
     int64_t seekTarget = 0;
+    // Pictures starting after this are decoded but not converted: a backward
+    // chunk drops them anyway. The largest int64 forwards.
+    int64_t convertUntil = std::numeric_limits<int64_t>::max();
     // Media time of the last picture received: the decoder passes its newest
     // time in and reads it back.
     int64_t lastFrameTime = 0;
+    // Pictures received so far: the decoder passes its count in and reads it
+    // back.
+    int64_t pictureCount = 0;
     // Media time of the first picture the codec gave since the decoder last
     // seeked (the largest int64 until one arrives); the decoder resets it.
     int64_t firstPictureTime = std::numeric_limits<int64_t>::max();

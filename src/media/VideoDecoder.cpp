@@ -65,6 +65,16 @@ void VideoDecoder::UseInlineWorker()
 
 bool VideoDecoder::Open(Source* newSource, int fileIndex, int streamIndex)
 {
+    // Nothing of the previous file's decoding carries over.
+    pendingFrames.clear();
+    nextPacketId = 0;
+    nextEmitPacketId = 0;
+    packetPending = false;
+    lastDecodedTime = 0;
+    seekTarget = 0;
+    seekPosition = 0;
+    decodingFromStart = false;
+    firstPictureTime = kMaxTime;
     if (!AvDecoderBase::Open(newSource, fileIndex, streamIndex))
         return false;
     if (streamInfo && streamInfo->startTime.load() < 0)
@@ -170,7 +180,9 @@ void VideoDecoder::FillTask(VideoDecodeWorker& worker)
     task->isExr = source && source->IsExr();
     task->packetId = nextPacketId++;
     task->seekTarget = seekTarget;
+    task->convertUntil = forward || seekTarget == kMaxTime ? kMaxTime : seekTarget + 1;
     task->lastFrameTime = lastDecodedTime;
+    task->pictureCount = picturesReceived;
     task->firstPictureTime = firstPictureTime;
 }
 
@@ -209,6 +221,7 @@ void VideoDecoder::OnPacketProcessingCompleted(int id)
     const auto it = busyWorkers.find(id);
     if (it != busyWorkers.end()) {
         lastDecodedTime = it->second->GetTask()->lastFrameTime;
+        picturesReceived = it->second->GetTask()->pictureCount;
         firstPictureTime = it->second->GetTask()->firstPictureTime;
     } else {
         Logger::Error(QStringLiteral("Failed to find video decoder worker on packet processing completed: %1")
@@ -275,8 +288,11 @@ void VideoDecoder::AddPending(int packetId, VideoFramePtr frame)
 DecodeStatus VideoDecoder::DecodeBackward()
 {
     if (pendingFrames.empty()) {
+        // Pictures come out in display order, so once one at the target
+        // itself arrived nothing older can follow.
         lastDecodedTime = 0;
-        while (busy && lastDecodedTime <= seekTarget) {
+        const int64_t countBefore = picturesReceived;
+        while (busy && (picturesReceived == countBefore || lastDecodedTime < seekTarget)) {
             const DecodeStatus status = DecodeForward();
             emit ProcessEventsRequested();
             if (status != DecodeStatus::Ok)

@@ -109,6 +109,7 @@ private:
     int pixelLayout = 0;
     const bool isExport;
     int64_t lastDecodedTime = 0;
+    int64_t picturesReceived = 0; // pictures the codec gave, ever
     bool packetPending = false;
     bool busy = false;
     bool forward = true;

@@ -41,8 +41,8 @@ QByteArray PictureMd5(const VideoFrame& f)
 // each picture at its own size.
 QList<QByteArray> FfmpegFrameMd5s(const QString& path, const QString& pixelFormat)
 {
+    // The decoder's flags (checked in frameExact).
     const QByteArray flags = "bilinear+full_chroma_int+accurate_rnd";
-    Q_ASSERT(PictureConverter::ScalerFlags() == (SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND));
     const QByteArray out = testsupport::RunProgram(
         testsupport::FfmpegPath(),
         {"-nostdin", "-loglevel", "error", "-i", path, "-map", "0:v:0", "-autoscale", "0",
@@ -173,19 +173,19 @@ private slots:
                                     << QList<int>{0, 1, 2, 3, 14, 15, 16, 59, 31};
         QTest::newRow("h264 23.976 mkv") << "h264_23976.mkv" << false << true << 2 << "yuv420p" << 48
                                          << QList<int>{0, 1, 3, 11, 12, 13, 47, 25};
-        QTest::newRow("ffv1 odd 420") << "ffv1_odd_420.mkv" << false << true << 2 << "yuv420p" << 24
-                                      << QList<int>{0, 12, 23, 7};
-        QTest::newRow("h264 odd 444") << "h264_odd_444.mkv" << false << true << 2 << "yuv420p" << 24
-                                      << QList<int>{0, 11, 12, 23};
+        QTest::newRow("ffv1 321x241 420") << "ffv1_321x241_420.mkv" << false << true << 2 << "yuv420p" << 12
+                                          << QList<int>{0, 6, 11, 3};
+        QTest::newRow("h264 321x241 444") << "h264_321x241_444.mkv" << false << true << 2 << "yuv420p" << 24
+                                          << QList<int>{0, 11, 12, 23};
         QTest::newRow("prores 10 bit") << "prores10.mov" << false << true << 2 << "yuv420p" << 24
                                        << QList<int>{0, 10, 23};
         QTest::newRow("prores source depth 422p16") << "prores10.mov" << true << true << 4
                                                     << "yuv422p16le" << 24 << QList<int>{5, 23};
-        QTest::newRow("odd 444 source depth 444p16") << "h264_odd_444.mkv" << true << true << 5
+        QTest::newRow("odd 444 source depth 444p16") << "h264_321x241_444.mkv" << true << true << 5
                                                      << "yuv444p16le" << 24 << QList<int>{13};
         QTest::newRow("software renderer rgb24") << "h264_gop24.mp4" << false << false << 0 << "rgb24"
                                                  << 96 << QList<int>{30};
-        QTest::newRow("rgb odd width") << "png_rgb_317.mov" << false << true << 0 << "rgb24" << 6
+        QTest::newRow("rgb odd size") << "png_rgb_317x239.mov" << false << true << 0 << "rgb24" << 6
                                        << QList<int>{0, 3, 5};
         QTest::newRow("rgba odd size") << "png_rgba_odd.mov" << false << true << 1 << "rgba" << 6
                                        << QList<int>{0, 4};
@@ -208,6 +208,7 @@ private slots:
         settings::useVideoSourceBitDepth = keepBitDepth;
         settings::hardwareRenderingEnabled = hardware;
 
+        QCOMPARE(PictureConverter::ScalerFlags(), SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND);
         const QString path = testsupport::MediaPath(file);
         const QList<QByteArray> reference = FfmpegFrameMd5s(path, ffmpegFormat);
         QCOMPARE(reference.size(), frameCount);
@@ -303,6 +304,30 @@ private slots:
         QCOMPARE(out.first().index, 30 + 0); // 0.5 s later in media time
         QCOMPARE(out.last().index, 12);      // the first picture, at 0.5 s
         QCOMPARE(out.size(), 30 - 12 + 1);
+    }
+
+    // Opening another file midway through a backward chunk delivers nothing
+    // of the old file.
+    void reopenStartsClean()
+    {
+        Rig rig(testsupport::MediaPath("h264_gop24.mp4"));
+        QVERIFY(rig.Open());
+        rig.decoder.SetForward(false);
+        rig.decoder.Seek(FrameToTime(40, rig.Info().frameDuration));
+        QCOMPARE(rig.decoder.DecodeNext(), DecodeStatus::Ok);
+        rig.frames.clear();
+
+        Source other(testsupport::MediaPath("ffv1_321x241_420.mkv"), QString(), QUuid());
+        AvParser().Parse(&other, 0);
+        QVERIFY(rig.decoder.Open(&other, 0, 0));
+        rig.decoder.SetForward(true);
+        rig.decoder.Seek(0);
+        for (int step = 0; step < 50 && rig.frames.empty(); ++step)
+            QCOMPARE(rig.decoder.DecodeNext(), DecodeStatus::Ok);
+        QVERIFY(!rig.frames.empty());
+        QCOMPARE(rig.frames.front()->width, 321);
+        QCOMPARE(rig.frames.front()->startTime, int64_t(0));
+        rig.decoder.Close();
     }
 
     void abortDuringBackwardChunk()

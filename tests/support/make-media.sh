@@ -49,7 +49,10 @@ seqgap/img.%04d.png|$V -frames:v 5 -start_number 8
 seqexr/img.%04d.exr|$V -frames:v 3 -start_number 1 -c:v exr -pix_fmt gbrpf32le
 av_audio_ends_early.mp4|$V -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -t 4 $X264 -g 24 -c:a aac -ac 2
 h264_late_start.mkv|$V -t 2 $X264 -g 12 -bf 2 -an -output_ts_offset 0.5
-png_rgba_odd.mov|-f lavfi -i testsrc2=size=161x121:rate=24 -t 0.25 -vf format=rgba -c:v png -pix_fmt rgba -an
+png_rgba_odd.mov|-f lavfi -i testsrc=size=161x121:rate=24 -t 0.25 -vf format=rgba -c:v png -pix_fmt rgba -an
+ffv1_321x241_420.mkv|-f lavfi -i testsrc=size=321x241:rate=24 -t 0.5 -c:v ffv1 -pix_fmt yuv420p -an
+h264_321x241_444.mkv|-f lavfi -i testsrc=size=321x241:rate=24 -t 1 -c:v libx264 -preset ultrafast -pix_fmt yuv444p -g 12 -bf 2 -an
+png_rgb_317x239.mov|-f lavfi -i testsrc=size=317x239:rate=24 -t 0.25 -c:v png -pix_fmt rgb24 -an
 h264_720p_gop24.mp4|-f lavfi -i testsrc2=size=1280x720:rate=24 -t 12 $X264 -g 24 -bf 2 -an
 T
 }
