@@ -8,3 +8,4 @@ int RunFramesCommand(const QStringList& args);
 int RunSeekCommand(const QStringList& args);
 int RunThroughputCommand(const QStringList& args);
 int RunPlayCommand(const QStringList& args);
+int RunAudioSyncCommand(const QStringList& args);

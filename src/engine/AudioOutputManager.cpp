@@ -8,18 +8,23 @@
 #include "media/MediaTime.h"
 #include "media/Timeline.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
 constexpr int writeIntervalMs = 10;
 // Drift within this many microseconds (media time) ends a drift series.
 constexpr int64_t driftTolerance = 10000;
 // Samples of a drift series before its average is judged.
 constexpr unsigned int driftSeriesLength = 5;
+// A first read after a reset that comes later than this is shortened.
+constexpr int64_t lateTolerance = 2000;
+// Reads of the device's free space that such a shortening may skip.
+constexpr int maxSkipRounds = 4;
 constexpr int64_t frameBytes = AudioSampleFrameBytes();
 
 // The shortest decimal text that reads back as the same float.
@@ -49,6 +54,7 @@ AudioOutputManager::AudioOutputManager(Timeline* t, std::unique_ptr<AudioDevice>
     , output(std::move(device))
     , stretcher(new AudioStretcher(this))
 {
+    wallClock.start();
     writeTimer.setInterval(writeIntervalMs);
     writeTimer.setTimerType(Qt::PreciseTimer);
     connect(&writeTimer, &QTimer::timeout, this, &AudioOutputManager::WriteToAudioOutput);
@@ -172,6 +178,7 @@ void AudioOutputManager::FeedPlaying()
     } else if (output->IsStopped()) {
         if (!output->Start())
             return;
+        awaitingFirstPlay = true;
         ResetPlaybackPosition();
     } else if (needsResync || !timeline->HasAudioReadPosition()) {
         ResetPlaybackPosition();
@@ -197,7 +204,10 @@ void AudioOutputManager::FeedPlaying()
             // Nothing at the read position: the silence written instead moves
             // the device on but not the read position, so take the position
             // from the clock again at the next step.
-            if (!ReadForPlayback(free))
+            const bool got = ReadForPlayback(free);
+            if (got && firstReadPending)
+                SkipProcessingDelay(free);
+            if (!got)
                 needsResync = true;
         } else {
             // Silent backwards: when sound is switched on, start at the clock.
@@ -229,6 +239,41 @@ bool AudioOutputManager::ReadForPlayback(int64_t freeBytes)
     return !pendingBytes.isEmpty();
 }
 
+void AudioOutputManager::SetTimeSource(std::function<int64_t()> source)
+{
+    timeSource = std::move(source);
+}
+
+int64_t AudioOutputManager::NowUs() const
+{
+    return timeSource ? timeSource() : wallClock.nsecsElapsed() / 1000;
+}
+
+void AudioOutputManager::SkipProcessingDelay(int64_t freeBytes)
+{
+    firstReadPending = false;
+    // The first audio after a reset was read for the moment the device's
+    // queue at the reset runs out. When reading (and priming the stretcher)
+    // took longer than that queue lasted, the device waited for it while the
+    // clock moved on: skip that much of the new audio, reading on to fill
+    // the device, and count it in the position.
+    const int64_t lateUs = NowUs() - resetWallUs - resetBufferedUs;
+    if (lateUs < lateTolerance)
+        return;
+    int64_t toSkip = lateUs * audioSampleRate / 1000000;
+    for (int round = 0; round < maxSkipRounds && toSkip > 0; ++round) {
+        const int64_t frames = std::min<int64_t>(toSkip, pendingBytes.size() / frameBytes);
+        if (frames <= 0)
+            break;
+        pendingBytes.remove(0, static_cast<qsizetype>(frames * frameBytes));
+        toSkip -= frames;
+        const auto skipped = static_cast<int64_t>(double(frames) * 1e6 / audioSampleRate
+                                                  * double(stretcher->GetPlaybackMultiplier()));
+        audioStartTime += playForward ? skipped : -skipped;
+        ReadForPlayback(freeBytes);
+    }
+}
+
 void AudioOutputManager::WritePendingOrSilence()
 {
     if (!pendingBytes.isEmpty())
@@ -255,10 +300,19 @@ int64_t AudioOutputManager::ReadStartTime() const
     const int64_t now = timeline->GetPlaybackTime();
     if (scrubDuration >= 0)
         return now;
-    // The audio still queued in the device plays first; in that time the
-    // clock moves on by speed × its length, in the play direction.
-    const auto ahead = static_cast<int64_t>(static_cast<double>(output->GetBufferedTime())
-                                            * static_cast<double>(stretcher->GetPlaybackMultiplier()));
+    const double speed = stretcher->GetPlaybackMultiplier();
+    // Everything already on its way plays first: the device's queue, the
+    // pending bytes and the stretcher's waiting output, during which the
+    // clock moves on by speed × their length; then the input the stretcher
+    // holds beyond what it gave out (its look-ahead), already in media time.
+    double aheadUs = double(output->GetBufferedTime()) + double(AudioBytesToTime(pendingBytes.size()));
+    double lookAheadFrames = 0.0;
+    if (stretcher->GetPlaybackMultiplier() != 1.0f) {
+        aheadUs += double(stretcher->GetOutputFrameCount()) * 1e6 / audioSampleRate;
+        lookAheadFrames = std::max(0.0, double(stretcher->GetInputFramesSinceReset())
+                                            - speed * double(stretcher->GetOutputFramesSinceReset()));
+    }
+    const auto ahead = static_cast<int64_t>(aheadUs * speed + lookAheadFrames * 1e6 / audioSampleRate);
     return std::max<int64_t>(0, playForward ? now + ahead : now - ahead);
 }
 
@@ -266,10 +320,24 @@ void AudioOutputManager::ResetPlaybackPosition()
 {
     if (stretcher->GetPlaybackMultiplier() != 1.0f)
         stretcher->Reset();
+    pendingBytes.clear();
     EndDriftSeries();
     audioStartTime = timeline->GetPlaybackTime() - PlayedOffset();
     timeline->StartAudioRead(pendingBytes, ReadStartTime());
     needsResync = false;
+    resetWallUs = NowUs();
+    resetBufferedUs = output->GetBufferedTime();
+    firstReadPending = true;
+}
+
+void AudioOutputManager::MoveReadPosition()
+{
+    // The audio on its way keeps playing; only the next read moves, to where
+    // the clock will be once that audio has played. The stretcher keeps its
+    // history, so the join is smoothed and costs no refill.
+    audioStartTime = timeline->GetPlaybackTime() - PlayedOffset();
+    QByteArray unused;
+    timeline->StartAudioRead(unused, ReadStartTime());
 }
 
 void AudioOutputManager::EndDriftSeries()
@@ -286,6 +354,17 @@ void AudioOutputManager::CheckDrift()
         return;
     const int64_t drift = audioStartTime + PlayedOffset() - now;
     lastDriftTime = now;
+    if (awaitingFirstPlay && output->GetProcessedUs() > 0) {
+        // A new device starts playing some time after its first audio was
+        // written; correct that wait at once instead of over a series.
+        awaitingFirstPlay = false;
+        if (std::llabs(drift) > driftTolerance) {
+            MoveReadPosition();
+            ++driftResyncCount;
+            EndDriftSeries();
+            return;
+        }
+    }
     if (std::llabs(drift) <= driftTolerance) {
         EndDriftSeries();
         return;
@@ -296,9 +375,7 @@ void AudioOutputManager::CheckDrift()
         return;
     const int64_t average = driftTotal / static_cast<int64_t>(driftCount);
     if (std::llabs(average) > driftTolerance) {
-        // The whole position is taken anew, the stretcher included: its
-        // look-ahead belongs to the old read position.
-        ResetPlaybackPosition();
+        MoveReadPosition();
         ++driftResyncCount;
     }
     EndDriftSeries();

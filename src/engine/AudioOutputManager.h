@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class AudioDevice;
@@ -24,10 +26,12 @@ class Timeline;
 // Position model: after a reset of the playback position at playback time P
 // with the device's played count p0, the audio heard at played count p is
 // the media time P + direction × speed × (p - p0). New audio is read from
-// P + direction × speed × (audio still queued in the device), so it joins
-// the queued audio seamlessly in clock terms; the stretcher's own start delay
-// and look-ahead are hidden inside AudioStretcher (output frame k after a
-// reset is input frame k × speed).
+// where the clock will be when it sounds: P moved on by speed × the audio on
+// its way (device queue, pending bytes, stretcher output) plus the input the
+// stretcher holds as look-ahead; the stretcher's start pad and delay are
+// handled inside AudioStretcher (output frame k after a reset is input frame
+// k × speed). A drift correction moves only the read position this way, so
+// the stretcher keeps its history and needs no refill.
 //
 // Each step asks for no more audio than the device can take: the read (or
 // the stretcher's input, about speed × as many sample frames) fills the
@@ -64,6 +68,9 @@ public:
     // Logs the status block through Logger::Output.
     void LogAudioOutputInfo();
 
+    // Monotonic microseconds used to time the reads (tests drive their own).
+    void SetTimeSource(std::function<int64_t()> source);
+
     // Inspection (tests, benchmark).
     AudioDevice* GetDevice() const { return output.get(); }
     qsizetype GetPendingByteCount() const { return pendingBytes.size(); }
@@ -92,15 +99,21 @@ private:
     // Reads what the device can take this step into pendingBytes; false when
     // nothing could be read at the read position.
     bool ReadForPlayback(int64_t freeBytes);
+    // After the first read following a reset: drops the part of it that the
+    // time taken to read (and prime the stretcher) has made late.
+    void SkipProcessingDelay(int64_t freeBytes);
     void WritePendingOrSilence();
+    // Starts over at the clock: stretcher reset, pending audio dropped.
     void ResetPlaybackPosition();
+    // Moves only the read position back in step with the clock (drift).
+    void MoveReadPosition();
     void CheckDrift();
     void EndDriftSeries();
     // Audio played since the last start or resume, in media microseconds
     // (speed applied, negative backwards).
     int64_t PlayedOffset() const;
-    // Where new audio is read: the playback time moved on by the audio the
-    // device still holds (in clock terms), or the playback time itself for a
+    // Where new audio is read: the playback time moved on by the audio on its
+    // way to the device (in clock terms), or the playback time itself for a
     // scrub snippet.
     int64_t ReadStartTime() const;
 
@@ -120,4 +133,12 @@ private:
     unsigned int driftCount = 0;
     bool needsResync = false;
     int driftResyncCount = 0;
+    int64_t NowUs() const;
+
+    QElapsedTimer wallClock;        // monotonic, for the processing delay
+    std::function<int64_t()> timeSource; // replaces wallClock when set
+    int64_t resetWallUs = 0;        // wallClock at the last reset
+    int64_t resetBufferedUs = 0;    // audio queued in the device then
+    bool firstReadPending = false;  // no audio read since the last reset
+    bool awaitingFirstPlay = false; // a new device has not played anything yet
 };

@@ -27,6 +27,7 @@ public:
         }
         started = true;
         playedFramesBase = playedFrames;
+        startLatencyLeft = startLatencyUs;
         return true;
     }
     void Release() override
@@ -82,6 +83,10 @@ public:
     {
         if (!started)
             return 0.0f;
+        // A new device waits a while before it starts playing.
+        const int64_t waiting = std::min(us, startLatencyLeft);
+        startLatencyLeft -= waiting;
+        us -= waiting;
         fraction += us * 48000;
         const int64_t frames = fraction / 1000000;
         fraction %= 1000000;
@@ -98,6 +103,8 @@ public:
     }
 
     int bufferSize = 10000;
+    int64_t startLatencyUs = 0; // time a started device waits before it plays
+    int64_t startLatencyLeft = 0;
     bool failStart = false;
     bool devicesChanged = false;
     bool started = false;

@@ -60,6 +60,7 @@ struct Rig
         auto fake = std::make_unique<FakeAudioDevice>();
         device = fake.get();
         manager = std::make_unique<AudioOutputManager>(timeline.get(), std::move(fake));
+        manager->SetTimeSource([this] { return wallUs + (timeCalls++ > 0 ? readDelayUs : 0); });
         manager->SetAudioPlaybackTimeline(timeline.get());
         manager->SetAudioPlaybackReady(true);
     }
@@ -89,6 +90,7 @@ struct Rig
         manager->WriteToAudioOutput();
         maxPending = std::max<qsizetype>(maxPending, manager->GetPendingByteCount());
         const float first = device->Play(stepUs);
+        wallUs += stepUs;
         clock += (forward ? 1.0 : -1.0) * double(speed) * double(stepUs);
         return first == 0.0f ? -1.0 : double(first) * rampScale;
     }
@@ -112,6 +114,9 @@ struct Rig
     FakeAudioDevice* device = nullptr;
     std::unique_ptr<AudioOutputManager> manager;
     double clock = 0.0;
+    int64_t wallUs = 0;      // the simulated wall clock
+    int64_t readDelayUs = 0; // time a read takes after the first look at the clock
+    int timeCalls = 0;
     int64_t heardAt = 0;
     float speed = 1.0f;
     bool forward = true;
@@ -217,6 +222,44 @@ private slots:
         QCOMPARE(rig.manager->GetDriftResyncCount(), 0);
         QCOMPARE(rig.device->underruns, 0);
         QVERIFY2(rig.maxPending <= rig.device->bufferSize, qPrintable(QString::number(rig.maxPending)));
+    }
+
+    // The time a first read takes (priming the stretcher on a busy machine)
+    // and the time a new device waits before it plays both delay the first
+    // sound while the clock runs on: both are made up, so what is heard
+    // follows the clock again once the first queue has played.
+    void startDelaysAreMadeUp_data()
+    {
+        QTest::addColumn<int64_t>("readDelay");
+        QTest::addColumn<int64_t>("startLatency");
+        QTest::addColumn<int>("settle"); // steps until the heard audio must follow
+        // Heard right from the start.
+        QTest::newRow("slow first read") << int64_t(40000) << int64_t(0) << 0;
+        // Corrected as soon as the device plays: the wait, then the audio
+        // queued before it.
+        QTest::newRow("device starts late") << int64_t(0) << int64_t(30000) << 7;
+    }
+    void startDelaysAreMadeUp()
+    {
+        QFETCH(int64_t, readDelay);
+        QFETCH(int64_t, startLatency);
+        QFETCH(int, settle);
+        Rig rig;
+        rig.readDelayUs = readDelay;
+        rig.device->startLatencyUs = startLatency;
+        rig.Play(1.0f, true, 1000000);
+        rig.manager->WriteToAudioOutput(); // starts the device and reads
+        rig.readDelayUs = 0;
+        rig.wallUs += readDelay;
+        rig.clock += double(readDelay);
+        for (int i = 0; i < settle; ++i)
+            rig.Step();
+        for (int i = 0; i < 100; ++i) {
+            const double heard = rig.Step();
+            QVERIFY2(std::fabs(heard - FrameAt(rig.heardAt)) <= 1.0,
+                     qPrintable(QStringLiteral("step %1: heard frame %2 at clock frame %3")
+                                    .arg(i).arg(heard).arg(FrameAt(rig.heardAt))));
+        }
     }
 
     // A change of speed while playing re-synchronises at once: the read

@@ -1,0 +1,286 @@
+// audio-sync FILE [--speed S] [--seconds N] [--monitor SOURCE]: plays FILE
+// from its start in a real engine (no window) through the default audio
+// output while recording that output's monitor with parec, and measures how
+// far the sound is from the picture. FILE carries a flash (a bright picture
+// among dark ones) and a beep starting at the same media time, every second;
+// make one with
+//
+//     ffmpeg -f lavfi -i "color=c=black:s=320x240:r=24:d=40,drawbox=c=white:t=fill:enable='lt(mod(t\,1)\,1/24)'"
+//            -f lavfi -i "aevalsrc='if(lt(mod(t\,1)\,0.1)\,0.5*sin(2*PI*1000*t)\,0)':s=48000:c=stereo:d=40"
+//            -c:v libx264 -preset ultrafast -g 24 -pix_fmt yuv420p -c:a pcm_f32le /tmp/flashbeep.mkv
+//
+// The picture time of a flash is the wall time its picture reaches the
+// viewer output (AvManager::VideoFrameChanged); the sound time of a beep is
+// the wall time of its first loud sample in the monitor recording, the
+// recording's samples placed on the wall clock by their earliest arrival.
+// Prints one line per flash, "flash=<media s> lag_ms=<sound - picture>
+// clock_lag_ms=<sound - the clock reaching the flash>", then
+// the median, mean, smallest and largest lag in ms, the largest in frames of
+// media time at that speed, and ok=yes/no against the target: 40 ms at 1x,
+// one frame duration of media time at other speeds.
+
+#include "BenchCommands.h"
+
+#include "app/Settings.h"
+#include "engine/AvManager.h"
+#include "media/MediaTime.h"
+#include "media/Timeline.h"
+#include "media/VideoFrame.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int sampleRate = audioSampleRate;
+// A beep sample is louder than this; the quiet between beeps is below it.
+constexpr float beepLevel = 0.1f;
+
+struct Options
+{
+    QString file;
+    float speed = 1.0f;
+    double seconds = 0.0; // 0: long enough for about 8 flashes
+    QString monitor = QStringLiteral("@DEFAULT_MONITOR@");
+};
+
+bool ParseOptions(const QStringList& args, Options* o)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        bool ok = true;
+        if (a == QLatin1String("--speed") && i + 1 < args.size())
+            o->speed = args[++i].toFloat(&ok);
+        else if (a == QLatin1String("--seconds") && i + 1 < args.size())
+            o->seconds = args[++i].toDouble(&ok);
+        else if (a == QLatin1String("--monitor") && i + 1 < args.size())
+            o->monitor = args[++i];
+        else if (o->file.isEmpty() && !a.startsWith(QLatin1String("--")))
+            o->file = a;
+        else
+            ok = false;
+        if (!ok)
+            break;
+        if (i == args.size() - 1 && !o->file.isEmpty() && o->speed >= minPlaybackSpeed
+            && o->speed <= maxPlaybackSpeed && o->seconds >= 0.0)
+            return true;
+    }
+    std::fprintf(stderr, "usage: lumivane-bench audio-sync FILE [--speed S] [--seconds N] "
+                         "[--monitor SOURCE]\n       (S from 0.1 to 4; SOURCE defaults to the "
+                         "default output's monitor)\n");
+    return false;
+}
+
+// Runs the event loop until done() holds or timeoutMs passes; false on time-out.
+template <typename Done>
+bool RunUntil(Done done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// Records a monitor source with parec and places its samples on the wall
+// clock (µs of `clock`): a chunk arriving at time a after n samples were
+// recorded says sample n was captured no later than a, so the earliest
+// a - n / rate over all chunks is the time of sample 0.
+class MonitorRecorder
+{
+public:
+    MonitorRecorder(const QString& monitor, const QElapsedTimer& clock)
+        : clock(clock)
+    {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
+            data += process.readAllStandardOutput();
+            const double arrival = double(this->clock.nsecsElapsed()) / 1000.0;
+            const double start = arrival - double(data.size() / 8) * 1e6 / sampleRate;
+            startUs = std::min(startUs, start);
+        });
+        process.start(QStringLiteral("parec"),
+                      {QStringLiteral("--device=") + monitor, QStringLiteral("--format=float32le"),
+                       QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
+                       QStringLiteral("--latency-msec=5")});
+    }
+    ~MonitorRecorder()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    bool WaitUntilRecording()
+    {
+        return process.waitForStarted(10000) && RunUntil([this] { return data.size() > 0; }, 10000);
+    }
+
+    // Wall times (µs) of the first loud sample of each beep: loud after at
+    // least `quietUs` of quiet.
+    std::vector<double> BeepOnsets(double quietUs) const
+    {
+        std::vector<double> onsets;
+        const float* s = reinterpret_cast<const float*>(data.constData());
+        const qsizetype frames = data.size() / 8;
+        const auto quietFrames = qsizetype(quietUs * sampleRate / 1e6);
+        qsizetype lastLoud = -quietFrames - 1;
+        for (qsizetype i = 0; i < frames; ++i) {
+            if (std::fabs(s[2 * i]) <= beepLevel)
+                continue;
+            if (i - lastLoud > quietFrames)
+                onsets.push_back(startUs + double(i) * 1e6 / sampleRate);
+            lastLoud = i;
+        }
+        return onsets;
+    }
+
+    QProcess process;
+    QByteArray data;
+
+private:
+    const QElapsedTimer& clock;
+    double startUs = 1e18;
+};
+
+// A flash picture: bright in the middle of its first plane.
+bool IsFlash(const VideoFrame& frame)
+{
+    if (frame.isEmpty || frame.GetPlaneCount() < 1)
+        return false;
+    const int rows = frame.GetPlaneRows(0);
+    const uint8_t* p = frame.GetPlaneData(0);
+    if (!p || rows < 1)
+        return false;
+    return p[int64_t(rows / 2) * frame.GetPlaneLineSize(0) + frame.GetPlaneRowBytes(0) / 2] > 128;
+}
+
+} // namespace
+
+int RunAudioSyncCommand(const QStringList& args)
+{
+    Options o;
+    if (!ParseOptions(args, &o))
+        return 2;
+
+    settings::loopState = 0; // play once
+    settings::pausePlaybackOnSeek = false;
+    settings::volume = 100;
+    settings::muted = false;
+    AvManager av;
+    Timeline timeline(QFileInfo(o.file).absoluteFilePath(), QString(), QUuid::createUuid());
+    // Every worker ends before the timeline it works on goes away.
+    struct Shutdown
+    {
+        AvManager& av;
+        ~Shutdown() { av.ShutdownAll(); }
+    } shutdown{av};
+    bool parsed = false;
+    QObject::connect(&timeline, &Timeline::SourceParsed, [&] { parsed = true; });
+    av.ParseSource(&timeline);
+    if (!RunUntil([&] { return parsed; }, 30000) || !timeline.HasVideo() || !timeline.HasAudio()) {
+        std::fprintf(stderr, "cannot open %s as a movie with sound\n", qPrintable(o.file));
+        return 1;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    // Picture times of the flashes, by media time of the flash frame.
+    std::vector<std::pair<int64_t, double>> flashes;
+    bool lastWasFlash = false;
+    bool playing = false;
+    QObject::connect(&av, &AvManager::VideoFrameChanged,
+                     [&](int output, VideoFramePtr p, VideoFramePtr, VideoFramePtr) {
+                         if (output != 0 || !p || p->isEmpty)
+                             return;
+                         const bool flash = IsFlash(*p);
+                         if (flash && !lastWasFlash && playing)
+                             flashes.emplace_back(p->frameStartTime, double(clock.nsecsElapsed()) / 1000.0);
+                         lastWasFlash = flash;
+                     });
+    // Wall times at which the clock reached each whole second of media time.
+    std::vector<std::pair<int64_t, double>> clockSeconds;
+    QObject::connect(&av, &AvManager::PlaybackTimeChanged, [&](int64_t time) {
+        const int64_t second = time / 1000000;
+        if (playing && (clockSeconds.empty() || clockSeconds.back().first < second))
+            clockSeconds.emplace_back(second, double(clock.nsecsElapsed()) / 1000.0);
+    });
+    av.DecodeTimeline(&timeline, 0);
+    // Start a little after the first flash, once both caches hold the start.
+    const int64_t startTime = 500000;
+    av.SetPlaybackTime(startTime);
+    if (!RunUntil([&] { return timeline.IsVideoCachedAtPlaybackTime() && timeline.IsAudioCachedAtPlaybackTime(); },
+                  30000)) {
+        std::fprintf(stderr, "the engine did not cache the start\n");
+        return 1;
+    }
+
+    MonitorRecorder recorder(o.monitor, clock);
+    if (!recorder.WaitUntilRecording()) {
+        std::fprintf(stderr, "cannot record %s with parec\n", qPrintable(o.monitor));
+        return 1;
+    }
+    const double available = double(timeline.GetDuration() - startTime) / 1e6 / o.speed;
+    const double seconds = std::min(o.seconds > 0.0 ? o.seconds : 8.5 / o.speed, available - 0.2);
+    av.SetPlaybackSpeed(o.speed);
+    playing = true;
+    av.Play(true);
+    RunUntil([] { return false; }, int(seconds * 1000));
+    av.Pause();
+    playing = false;
+    RunUntil([] { return false; }, 300); // the tail reaches the monitor
+
+    // The quiet between two beeps is at least 0.9 s of media time.
+    const std::vector<double> onsets = recorder.BeepOnsets(0.5e6 / o.speed);
+    const double frameUs = timeline.GetFrameCount() > 0
+                               ? double(timeline.GetDuration()) / timeline.GetFrameCount()
+                               : 40000.0;
+    std::vector<double> lags;
+    for (const auto& [mediaTime, pictureUs] : flashes) {
+        // The beep nearest to the picture, within half a second of media time.
+        double best = 1e18;
+        for (double onset : onsets)
+            if (std::fabs(onset - pictureUs) < std::fabs(best - pictureUs))
+                best = onset;
+        if (std::fabs(best - pictureUs) > 0.5e6 / o.speed) {
+            std::printf("flash=%.3f lag_ms=none\n", double(mediaTime) / 1e6);
+            continue;
+        }
+        const double lagMs = (best - pictureUs) / 1000.0;
+        lags.push_back(lagMs);
+        // The same against the moment the clock reached the flash.
+        double clockLagMs = NAN;
+        for (const auto& [second, wallUs] : clockSeconds)
+            if (second * 1000000 == mediaTime)
+                clockLagMs = (best - wallUs) / 1000.0;
+        std::printf("flash=%.3f lag_ms=%.1f clock_lag_ms=%.1f\n", double(mediaTime) / 1e6, lagMs, clockLagMs);
+    }
+    if (lags.empty()) {
+        std::fprintf(stderr, "no flash with a beep was measured (%zu flashes, %zu beeps)\n", flashes.size(),
+                     onsets.size());
+        return 1;
+    }
+    std::vector<double> sorted = lags;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0.0, worst = 0.0;
+    for (double l : lags) {
+        sum += l;
+        worst = std::max(worst, std::fabs(l));
+    }
+    const double worstFrames = worst * 1000.0 * o.speed / frameUs;
+    const bool ok = o.speed == 1.0f ? worst <= 40.0 : worstFrames <= 1.0;
+    std::printf("speed=%g flashes=%zu median_ms=%.1f mean_ms=%.1f min_ms=%.1f max_ms=%.1f "
+                "worst_frames=%.2f ok=%s\n",
+                double(o.speed), lags.size(), sorted[sorted.size() / 2], sum / double(lags.size()),
+                sorted.front(), sorted.back(), worstFrames, ok ? "yes" : "no");
+    return ok ? 0 : 1;
+}
