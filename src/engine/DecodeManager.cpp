@@ -132,16 +132,16 @@ void DecodeManager::ResetDecodeTrack()
     } else {
         timeline->ClearAudioCache(false);
         const std::shared_ptr<Track> own = timeline->GetAudioDecodeTrack();
-        Timeline* audioOverride = timeline->GetAudioOverrideTimeline();
-        const std::shared_ptr<Track> overrideTrack =
-            audioOverride ? audioOverride->GetAudioDecodeTrack() : nullptr;
-        if (overrideTrack && overrideTrack->HasAudio()) {
+        // The override as the GUI thread took it with the decode tracks: its
+        // track and playback range, never the override timeline itself.
+        const Timeline::AudioOverrideDecode audioOverride = timeline->GetAudioOverrideDecode();
+        if (audioOverride.track && audioOverride.track->HasAudio()) {
             // The override's playback range plays from time 0, padded with an
             // empty clip to this timeline's end.
             const int64_t endTime = own ? own->GetEndTime() : 0;
-            decodeTrack = Track::CreateCopy(overrideTrack.get());
-            decodeTrack->AlignToRange(audioOverride->GetPlaybackRangeStartTime(),
-                                      audioOverride->GetPlaybackRangeEndTime(), endTime);
+            decodeTrack = Track::CreateCopy(audioOverride.track.get());
+            decodeTrack->AlignToRange(audioOverride.rangeStartTime, audioOverride.rangeEndTime,
+                                      endTime);
             alignedDuration = endTime + 1;
         } else if (own) {
             decodeTrack = Track::CreateCopy(own.get());
