@@ -143,14 +143,26 @@ void VideoDecoder::SetForward(bool isForward)
         return;
     forward = isForward;
     preferSliceThreads = !forward;
-    if (!streamInfo || !CanSliceThread(videoCodec))
+    // Inside a step (from event processing) the codec in use stays until the
+    // step is over.
+    if (busy)
+        threadingChangePending = true;
+    else
+        ApplyThreading();
+}
+
+// Reopens an intra-only codec with the threading of the current direction.
+// Its pictures need no codec state from before, and a seek follows anyway.
+void VideoDecoder::ApplyThreading()
+{
+    threadingChangePending = false;
+    if (!streamInfo || !CanSliceThread(videoCodec)
+        || (videoCodecContext->active_thread_type == FF_THREAD_SLICE) == preferSliceThreads)
         return;
-    // Reopen the codec with the other threading. Intra-only pictures need no
-    // codec state from before, and a seek follows anyway.
     VideoStreamInfo* info = streamInfo;
     AvDecoderBase::CloseVideoCodec();
     if (OpenVideoStream(info->streamIndex) < 0) {
-        streamInfo = nullptr;
+        streamInfo = nullptr; // closed: the next steps report the end
         return;
     }
     streamInfo = info;
@@ -158,6 +170,8 @@ void VideoDecoder::SetForward(bool isForward)
 
 DecodeStatus VideoDecoder::DecodeNext()
 {
+    if (threadingChangePending)
+        ApplyThreading();
     if (!formatContext || !streamInfo) {
         // Closed (or a failed open): nothing more comes in either direction.
         decodeStatus = forward ? DecodeStatus::EndReached : DecodeStatus::StartReached;

@@ -92,6 +92,7 @@ private:
     };
 
     void ChooseOutputFormat();
+    void ApplyThreading();
     DecodeStatus DecodeForward();
     DecodeStatus DecodeBackward();
     DecodeStatus DeliverBackward();
@@ -113,6 +114,7 @@ private:
     bool packetPending = false;
     bool busy = false;
     bool forward = true;
+    bool threadingChangePending = false; // SetForward ran inside a step
     int64_t seekTarget = 0;
     // Set by a seek that went to the stream's start: the chunk decoded from
     // there holds the stream's first picture (firstPictureTime).
