@@ -163,7 +163,8 @@ private slots:
         QTest::newRow("one empty argument") << QStringList{""} << QStringList{"noargs"};
         QTest::newRow("separator inside an argument")
             << QStringList{"/a-_???_-b.mov"} << QStringList{"/a", "b.mov"};
-        QTest::newRow("--n is no flag") << QStringList{"--n"} << QStringList{wd + "/--n"};
+        // "--n" is not the new-instance flag; as a flag-like word it is passed on as it is.
+        QTest::newRow("--n is no flag") << QStringList{"--n"} << QStringList{"--n"};
         QTest::newRow("non-ASCII") << QStringList{"/media/été 日本.mov"}
                                    << QStringList{"/media/été 日本.mov"};
     }
