@@ -1,4 +1,4 @@
-// audio-sync FILE [--speed S] [--seconds N] [--monitor SOURCE]: plays FILE
+// audio-sync FILE [--speed S] [--seconds N] [--monitor SOURCE] [--buffer BYTES]: plays FILE
 // from its start in a real engine (no window) through the default audio
 // output while recording that output's monitor with parec, and measures how
 // far the sound is from the picture. FILE carries a flash (a bright picture
@@ -14,13 +14,20 @@
 // the wall time of its first loud sample in the monitor recording, the
 // recording's samples placed on the wall clock by their earliest arrival.
 // Prints one line per flash, "flash=<media s> lag_ms=<sound - picture>
-// clock_lag_ms=<sound - the clock reaching the flash>", then
-// the median, mean, smallest and largest lag in ms, the largest in frames of
-// media time at that speed, and ok=yes/no against the target: 40 ms at 1x,
-// one frame duration of media time at other speeds.
+// clock_lag_ms=<sound - the clock reaching the flash>", then the median,
+// mean, smallest and largest lag in ms, the largest in frames of media time
+// at that speed, and ok=yes/no against the target: 40 ms at 1x, one frame
+// duration of media time at other speeds. Flashes in the first 0.4 s of play
+// (while a new output device settles) are printed marked "start" and left
+// out of the figures.
+//
+// The monitor of a null sink receives audio when the sink takes it, a few
+// milliseconds before its nominal play time, so the figures read slightly
+// early (about 5 ms at 1x here).
 
 #include "BenchCommands.h"
 
+#include "app/Logger.h"
 #include "app/Settings.h"
 #include "engine/AvManager.h"
 #include "media/MediaTime.h"
@@ -43,6 +50,8 @@ namespace {
 constexpr int sampleRate = audioSampleRate;
 // A beep sample is louder than this; the quiet between beeps is below it.
 constexpr float beepLevel = 0.1f;
+// Flashes this soon after the start of play are not counted.
+constexpr double settleUs = 400000.0;
 
 struct Options
 {
@@ -50,6 +59,7 @@ struct Options
     float speed = 1.0f;
     double seconds = 0.0; // 0: long enough for about 8 flashes
     QString monitor = QStringLiteral("@DEFAULT_MONITOR@");
+    int bufferBytes = 10000; // the audioOutputBufferSize setting
 };
 
 bool ParseOptions(const QStringList& args, Options* o)
@@ -63,6 +73,8 @@ bool ParseOptions(const QStringList& args, Options* o)
             o->seconds = args[++i].toDouble(&ok);
         else if (a == QLatin1String("--monitor") && i + 1 < args.size())
             o->monitor = args[++i];
+        else if (a == QLatin1String("--buffer") && i + 1 < args.size())
+            o->bufferBytes = args[++i].toInt(&ok);
         else if (o->file.isEmpty() && !a.startsWith(QLatin1String("--")))
             o->file = a;
         else
@@ -70,12 +82,13 @@ bool ParseOptions(const QStringList& args, Options* o)
         if (!ok)
             break;
         if (i == args.size() - 1 && !o->file.isEmpty() && o->speed >= minPlaybackSpeed
-            && o->speed <= maxPlaybackSpeed && o->seconds >= 0.0)
+            && o->speed <= maxPlaybackSpeed && o->seconds >= 0.0 && o->bufferBytes >= 10000
+            && o->bufferBytes <= 100000)
             return true;
     }
     std::fprintf(stderr, "usage: lumivane-bench audio-sync FILE [--speed S] [--seconds N] "
-                         "[--monitor SOURCE]\n       (S from 0.1 to 4; SOURCE defaults to the "
-                         "default output's monitor)\n");
+                         "[--monitor SOURCE] [--buffer BYTES]\n       (S from 0.1 to 4; SOURCE defaults to "
+                         "the default output's monitor; BYTES the output buffer, 10000 to 100000)\n");
     return false;
 }
 
@@ -176,6 +189,7 @@ int RunAudioSyncCommand(const QStringList& args)
     settings::pausePlaybackOnSeek = false;
     settings::volume = 100;
     settings::muted = false;
+    settings::audioOutputBufferSize = o.bufferBytes;
     AvManager av;
     Timeline timeline(QFileInfo(o.file).absoluteFilePath(), QString(), QUuid::createUuid());
     // Every worker ends before the timeline it works on goes away.
@@ -233,11 +247,22 @@ int RunAudioSyncCommand(const QStringList& args)
     const double seconds = std::min(o.seconds > 0.0 ? o.seconds : 8.5 / o.speed, available - 0.2);
     av.SetPlaybackSpeed(o.speed);
     playing = true;
+    const double playStartUs = double(clock.nsecsElapsed()) / 1000.0;
     av.Play(true);
     RunUntil([] { return false; }, int(seconds * 1000));
+    // The output's own account (device, buffer, underruns) for the record.
+    QString outputInfo;
+    QObject::connect(Logger::GetInstance(), &Logger::OutputLogged, [&](const QString& text) {
+        if (text.startsWith(QLatin1String("AudioOutputManager")))
+            outputInfo = text;
+    });
+    av.LogCacheStats();
     av.Pause();
     playing = false;
     RunUntil([] { return false; }, 300); // the tail reaches the monitor
+    for (const QString& line : outputInfo.split('\n'))
+        if (line.startsWith(QLatin1String("Audio Output Underruns")) || line.startsWith(QLatin1String("Device Buffer Size")))
+            std::printf("%s\n", qPrintable(line));
 
     // The quiet between two beeps is at least 0.9 s of media time.
     const std::vector<double> onsets = recorder.BeepOnsets(0.5e6 / o.speed);
@@ -256,6 +281,10 @@ int RunAudioSyncCommand(const QStringList& args)
             continue;
         }
         const double lagMs = (best - pictureUs) / 1000.0;
+        if (pictureUs - playStartUs < settleUs) {
+            std::printf("flash=%.3f lag_ms=%.1f start\n", double(mediaTime) / 1e6, lagMs);
+            continue;
+        }
         lags.push_back(lagMs);
         // The same against the moment the clock reached the flash.
         double clockLagMs = NAN;

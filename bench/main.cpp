@@ -44,7 +44,7 @@ const Command kCommands[] = {
      "plays FILE in a real engine: seek latencies, then per second the pictures handed out and "
      "the held clock ticks, then exact=<yes/no> against the frames' md5s",
      RunPlayCommand},
-    {"audio-sync", "audio-sync FILE [--speed S] [--seconds N] [--monitor SOURCE]",
+    {"audio-sync", "audio-sync FILE [--speed S] [--seconds N] [--monitor SOURCE] [--buffer BYTES]",
      "plays a flash-and-beep clip through the engine and the default output, recording its "
      "monitor: \"flash=<s> lag_ms=<sound - picture>\" per flash, then the lag figures and ok=<yes/no>",
      RunAudioSyncCommand},

@@ -97,6 +97,8 @@ public:
         if (available < frames)
             ++underruns;
         const int64_t n = std::min(frames, available);
+        if (keepPlayed)
+            played.append(queue.constData(), static_cast<qsizetype>(n * frameBytes));
         queue.remove(0, static_cast<qsizetype>(n * frameBytes));
         playedFrames += n;
         return first;
@@ -110,6 +112,8 @@ public:
     bool started = false;
     bool failed = false;
     QByteArray queue;
+    bool keepPlayed = false;
+    QByteArray played; // what played, when keepPlayed is set
     int64_t written = 0;
     int64_t playedFrames = 0;
     int64_t playedFramesBase = 0;

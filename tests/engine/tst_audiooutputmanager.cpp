@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -43,6 +44,25 @@ void FillRamp(Timeline* timeline)
     }
 }
 
+// The cache holds 20 ms bursts of a 1 kHz tone every 250 ms (starting at
+// 0), silence between them: their onsets can be found after stretching.
+constexpr int64_t burstPeriodUs = 250000;
+void FillBursts(Timeline* timeline)
+{
+    for (int b = 0; b < blockCount; ++b) {
+        const int64_t start = int64_t(b) * 100000;
+        auto block = std::make_shared<AudioFrame>(uint64_t(blockFrames * 8), start, start + 99999,
+                                                  int(blockFrames), false);
+        float* out = reinterpret_cast<float*>(block->data.data());
+        for (int64_t j = 0; j < blockFrames; ++j) {
+            const int64_t n = b * blockFrames + j;
+            const bool on = n % (burstPeriodUs * 48 / 1000) < 960;
+            out[2 * j] = out[2 * j + 1] = on ? float(0.5 * std::sin(2.0 * M_PI * 1000.0 * double(n) / 48000.0)) : 0.0f;
+        }
+        timeline->AddAudioFrame(block);
+    }
+}
+
 double FrameAt(int64_t timeUs)
 {
     return double(timeUs) * 48000.0 / 1e6;
@@ -53,10 +73,10 @@ double FrameAt(int64_t timeUs)
 // the device plays and the clock moves on by speed × 10 ms.
 struct Rig
 {
-    Rig()
+    explicit Rig(void (*fill)(Timeline*) = FillRamp)
     {
         timeline = pool.MakeSourceTimeline(25.0, 1250);
-        FillRamp(timeline.get());
+        fill(timeline.get());
         auto fake = std::make_unique<FakeAudioDevice>();
         device = fake.get();
         manager = std::make_unique<AudioOutputManager>(timeline.get(), std::move(fake));
@@ -86,6 +106,7 @@ struct Rig
     {
         const auto now = int64_t(std::llround(clock));
         timeline->SetPlaybackTime(now);
+        stepStarts.push_back({device->playedFrames, clock});
         heardAt = now;
         manager->WriteToAudioOutput();
         maxPending = std::max<qsizetype>(maxPending, manager->GetPendingByteCount());
@@ -121,6 +142,19 @@ struct Rig
     float speed = 1.0f;
     bool forward = true;
     qsizetype maxPending = 0;
+    // Frames played and the clock at the start of every step.
+    std::vector<std::pair<int64_t, double>> stepStarts;
+
+    // The clock (µs) at the moment played frame `frame` sounded.
+    double ClockAtPlayed(int64_t frame) const
+    {
+        auto it = std::upper_bound(stepStarts.begin(), stepStarts.end(), frame,
+                                   [](int64_t f, const auto& s) { return f < s.first; });
+        if (it == stepStarts.begin())
+            return -1.0;
+        --it;
+        return it->second + (forward ? 1.0 : -1.0) * double(speed) * double(frame - it->first) * 1e6 / 48000.0;
+    }
 };
 
 } // namespace
@@ -260,6 +294,62 @@ private slots:
                      qPrintable(QStringLiteral("step %1: heard frame %2 at clock frame %3")
                                     .arg(i).arg(heard).arg(FrameAt(rig.heardAt))));
         }
+    }
+
+    // Sound in step with the clock at every speed: each burst starts
+    // sounding when the clock reaches the burst's time, within a few
+    // milliseconds (the stretcher's start pad, start delay and look-ahead
+    // all accounted for).
+    void stretchedSoundFollowsClock_data()
+    {
+        QTest::addColumn<float>("speed");
+        QTest::newRow("0.5x") << 0.5f;
+        QTest::newRow("1x") << 1.0f;
+        QTest::newRow("1.5x") << 1.5f;
+        QTest::newRow("2x") << 2.0f;
+        QTest::newRow("4x") << 4.0f;
+    }
+    void stretchedSoundFollowsClock()
+    {
+        QFETCH(float, speed);
+        Rig rig(FillBursts);
+        rig.device->keepPlayed = true;
+        rig.Play(speed, true, 1000000);
+        const int steps = std::max(200, int(300 / speed));
+        for (int i = 0; i < steps / 2; ++i)
+            rig.Step();
+        // The device stalls for 50 ms (a busy machine): the drift check moves
+        // the read position, and the sound follows the clock again once what
+        // was on its way has played.
+        rig.device->startLatencyLeft = 50000;
+        const int64_t stallFrame = rig.device->playedFrames;
+        for (int i = steps / 2; i < steps; ++i)
+            rig.Step();
+        QCOMPARE(rig.manager->GetDriftResyncCount(), 1);
+        const float* s = reinterpret_cast<const float*>(rig.device->played.constData());
+        const int64_t frames = rig.device->played.size() / 8;
+        const auto quiet = int64_t(0.1 * 48000 / speed);
+        int64_t lastLoud = -quiet - 1;
+        QString errors; // wall ms of each onset against the clock
+        double worst = 0.0;
+        int onsets = 0;
+        for (int64_t j = 0; j < frames; ++j) {
+            if (std::fabs(s[2 * j]) <= 0.1f)
+                continue;
+            if (j - lastLoud > quiet && (j < stallFrame || j > stallFrame + 48000 * 3 / 10)) {
+                const double at = rig.ClockAtPlayed(j);
+                const double burst = std::round(at / burstPeriodUs) * burstPeriodUs;
+                const double errorMs = (at - burst) / 1000.0 / speed; // wall ms
+                errors += QString::number(errorMs, 'f', 1) + " ";
+                worst = std::max(worst, std::fabs(errorMs));
+                ++onsets;
+            }
+            lastLoud = j;
+        }
+        QVERIFY2(onsets >= 8, qPrintable(QString::number(onsets)));
+        // The library smears an onset by a few milliseconds (most at slow
+        // speeds); anything more is a position error.
+        QVERIFY2(worst <= 10.0, qPrintable(errors));
     }
 
     // A change of speed while playing re-synchronises at once: the read
