@@ -59,8 +59,8 @@ QList<QByteArray> FfmpegFrameMd5s(const QString& path, const QString& pixelForma
 class Rig
 {
 public:
-    explicit Rig(const QString& path)
-        : source(std::make_unique<Source>(path, QString(), QUuid()))
+    explicit Rig(const QString& path, bool isExport = false)
+        : source(std::make_unique<Source>(path, QString(), QUuid())), decoder(isExport)
     {
         AvParser().Parse(source.get(), 0);
         QObject::connect(&decoder, &VideoDecoder::VideoFrameDecoded,
@@ -118,7 +118,7 @@ public:
     }
 
     std::unique_ptr<Source> source;
-    VideoDecoder decoder{false};
+    VideoDecoder decoder;
     std::deque<VideoFramePtr> frames;
 };
 
@@ -256,6 +256,34 @@ private slots:
                                 &exitCode);
         QCOMPARE(exitCode, 0);
         CheckDecoder(mkv, 2, FfmpegFrameMd5s(mkv, "yuv420p"), {0, 23, 24, 25, 47, 10});
+    }
+
+    // An export decoder keeps one packed copy per picture, the raw video
+    // ffmpeg reads (odd sizes included), and never keeps the source's depth.
+    void exportFramesArePacked()
+    {
+        SettingsGuard guard;
+        settings::useVideoSourceBitDepth = true;
+        const QString path = testsupport::MediaPath("h264_321x241_444.mkv");
+        const QList<QByteArray> reference = FfmpegFrameMd5s(path, "yuv420p");
+        Rig rig(path, true);
+        QVERIFY(rig.Open());
+        QCOMPARE(rig.decoder.GetPixelLayout(), 2);
+        rig.decoder.Seek(0);
+        DecodeStatus last{};
+        QList<QByteArray> md5s;
+        for (int step = 0; step < 500 && last != DecodeStatus::EndReached; ++step) {
+            last = rig.decoder.DecodeNext();
+            for (const VideoFramePtr& f : rig.frames) {
+                if (!f)
+                    continue;
+                QVERIFY(f->contiguousData && !f->planeBuffers[0] && f->planes[0].isNull());
+                QCOMPARE(f->byteSize, int64_t(321 * 241 + 2 * 161 * 121));
+                md5s << PictureMd5(*f);
+            }
+            rig.frames.clear();
+        }
+        QCOMPARE(md5s, reference);
     }
 
     // Backward decoding from the end: the last frame, then the end marker,
