@@ -348,17 +348,21 @@ DecodeStatus VideoDecoder::DeliverBackward()
         delivered = std::move(pendingFrames.back().frame);
         pendingFrames.pop_back();
     }
+    // Taken before the picture is handed on: a receiver may re-time it (the
+    // cache rewrites media times into timeline times).
+    const bool firstOfStream = delivered && IsFirstOfStream(*delivered);
+    const int64_t deliveredStart = delivered ? delivered->startTime : -1;
     if (delivered)
         emit VideoFrameDecoded(delivered);
     if (endMarker)
         emit VideoFrameDecoded(nullptr);
 
-    if (delivered && IsFirstOfStream(*delivered)) {
+    if (firstOfStream) {
         pendingFrames.clear();
         return DecodeStatus::StartReached;
     }
     // A stream that cannot seek back any further ends here.
-    if (pendingFrames.empty() && !SeekBackwardFrom(delivered ? delivered->startTime : -1))
+    if (pendingFrames.empty() && !SeekBackwardFrom(deliveredStart))
         return DecodeStatus::StartReached;
     return DecodeStatus::Ok;
 }
