@@ -3,12 +3,11 @@
 // whose monitor is recorded: a 440 Hz tone timeline still sounds at 440 Hz
 // at half, normal and double speed, is louder above 100 % and silent when
 // muted.
-#include "AudioTestSignal.h"
 #include "EngineFixture.h"
+#include "MonitorRecording.h"
 
 #include "app/Settings.h"
 
-#include <QProcess>
 #include <QtTest>
 
 #include <algorithm>
@@ -20,45 +19,6 @@ using namespace audiotest;
 
 // ffmpeg's sine source (1/8) spread over two channels, each 3 dB down.
 const double toneAmplitude = 0.125 / std::sqrt(2.0);
-
-// Records the null sink's monitor with parec while it lives.
-struct MonitorRecorder
-{
-    MonitorRecorder()
-    {
-        QObject::connect(&process, &QProcess::readyReadStandardOutput,
-                         [this] { data += process.readAllStandardOutput(); });
-        process.start(QStringLiteral("parec"),
-                      {QStringLiteral("--device=")
-                           + qEnvironmentVariable("LMV_TEST_PULSE_MONITOR", QStringLiteral("lmv_sink.monitor")),
-                       QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
-                       QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
-    }
-    ~MonitorRecorder()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    bool WaitUntilRecording()
-    {
-        return process.waitForStarted(10000) && QTest::qWaitFor([this] { return !data.isEmpty(); }, 10000);
-    }
-
-    QProcess process;
-    QByteArray data;
-};
-
-// The left channel from the first to the last sample above the noise floor.
-std::vector<float> SoundingPart(const QByteArray& recorded)
-{
-    const std::vector<float> left = Channel(recorded);
-    size_t first = 0, last = left.size();
-    while (first < left.size() && std::fabs(left[first]) < 0.005f)
-        ++first;
-    while (last > first && std::fabs(left[last - 1]) < 0.005f)
-        --last;
-    return {left.begin() + std::ptrdiff_t(first), left.begin() + std::ptrdiff_t(last)};
-}
 
 } // namespace
 
