@@ -26,6 +26,7 @@
 // early (about 5 ms at 1x here).
 
 #include "BenchCommands.h"
+#include "BenchEventLoop.h"
 
 #include "app/Logger.h"
 #include "app/Settings.h"
@@ -90,20 +91,6 @@ bool ParseOptions(const QStringList& args, Options* o)
                          "[--monitor SOURCE] [--buffer BYTES]\n       (S from 0.1 to 4; SOURCE defaults to "
                          "the default output's monitor; BYTES the output buffer, 10000 to 100000)\n");
     return false;
-}
-
-// Runs the event loop until done() holds or timeoutMs passes; false on time-out.
-template <typename Done>
-bool RunUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
 }
 
 // Records a monitor source with parec and places its samples on the wall

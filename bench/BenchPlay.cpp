@@ -7,6 +7,7 @@
 // of play, with the md5 the `frames` command gives that frame.
 
 #include "BenchCommands.h"
+#include "BenchEventLoop.h"
 #include "BenchVideo.h"
 
 #include "app/Settings.h"
@@ -121,20 +122,6 @@ private:
     int mismatches = 0;
     std::thread thread;
 };
-
-// Runs the event loop until done() holds or timeoutMs passes; false on time-out.
-template <typename Done>
-bool RunUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 } // namespace
 

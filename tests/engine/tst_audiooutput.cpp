@@ -5,6 +5,7 @@
 #include "engine/AudioStretcher.h"
 
 #include "AudioTestSignal.h"
+#include "MonitorRecording.h"
 #include "TestSupport.h"
 
 #include "app/Settings.h"
@@ -21,29 +22,6 @@ namespace {
 using namespace audiotest;
 
 constexpr double toneAmplitude = 0.2;
-
-// Records the null sink's monitor with parec while it lives.
-struct MonitorRecorder
-{
-    MonitorRecorder()
-    {
-        const QString monitor = qEnvironmentVariable("LMV_TEST_PULSE_MONITOR", QStringLiteral("lmv_sink.monitor"));
-        QObject::connect(&process, &QProcess::readyReadStandardOutput,
-                         [this] { data += process.readAllStandardOutput(); });
-        process.start(QStringLiteral("parec"),
-                      {QStringLiteral("--device=") + monitor, QStringLiteral("--format=float32le"),
-                       QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
-                       QStringLiteral("--latency-msec=20")});
-    }
-    ~MonitorRecorder()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-
-    QProcess process;
-    QByteArray data;
-};
 
 // Keeps the output fed with a continuous 440 Hz tone every 10 ms, the way
 // the feeder does, while it lives; stretched when given a stretcher.
@@ -80,19 +58,6 @@ struct ToneFeeder
     int64_t written = 0;            // frames the device took
     int64_t limit = INT64_MAX;      // frames to write in all
 };
-
-// The left channel of what was recorded while the tone sounded (from the
-// first to the last sample above the noise floor).
-std::vector<float> SoundingPart(const QByteArray& recorded)
-{
-    const std::vector<float> left = Channel(recorded);
-    size_t first = 0, last = left.size();
-    while (first < left.size() && std::fabs(left[first]) < 0.005f)
-        ++first;
-    while (last > first && std::fabs(left[last - 1]) < 0.005f)
-        --last;
-    return {left.begin() + static_cast<std::ptrdiff_t>(first), left.begin() + static_cast<std::ptrdiff_t>(last)};
-}
 
 // Plays the feeder's tone for `frames` frames; returns what the recorder got
 // meanwhile.
