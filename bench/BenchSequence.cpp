@@ -124,23 +124,6 @@ private:
     std::unique_ptr<Source> source;
 };
 
-// Seconds ffmpeg takes to decode the files; negative on failure.
-double TimeFfmpegDecode(const QStringList& input)
-{
-    const QString ffmpeg = qEnvironmentVariable("LMV_BENCH_FFMPEG", QStringLiteral("ffmpeg"));
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    p.start(ffmpeg, QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "0"}
-                        + input + QStringList{"-f", "null", "-"});
-    if (!p.waitForStarted(30000) || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit
-        || p.exitCode() != 0)
-        return -1.0;
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 } // namespace
 
 bool IsSequenceArgs(const QStringList& args)

@@ -33,25 +33,6 @@ void WarmFileCache(const QString& path)
     }
 }
 
-// Seconds ffmpeg takes to decode the first video stream; negative on failure.
-double TimeFfmpegDecode(const QString& path, double* cpuSeconds)
-{
-    const double cpuBefore = CpuSeconds(true);
-    const QString ffmpeg = qEnvironmentVariable("LMV_BENCH_FFMPEG", QStringLiteral("ffmpeg"));
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    p.start(ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "0", "-i", path,
-                     "-map", "0:v:0", "-f", "null", "-"});
-    if (!p.waitForStarted(30000) || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit
-        || p.exitCode() != 0)
-        return -1.0;
-    *cpuSeconds = CpuSeconds(true) - cpuBefore;
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 // One timed pass of our own decoders over the whole stream; false on failure.
 bool TimeOurDecode(const QString& file, bool reverse, int* frames, double* seconds,
                    double* cpuSeconds)
@@ -104,7 +85,7 @@ int RunThroughputCommand(const QStringList& args)
         Round r{};
         if (!TimeOurDecode(file, reverse, &frames, &r.seconds, &r.cpuSeconds))
             return 1;
-        r.ffmpegSeconds = TimeFfmpegDecode(file, &r.ffmpegCpuSeconds);
+        r.ffmpegSeconds = TimeFfmpegDecode({"-i", file, "-map", "0:v:0"}, &r.ffmpegCpuSeconds);
         if (r.ffmpegSeconds <= 0.0) {
             std::fprintf(stderr, "could not time ffmpeg's decode\n");
             return 1;

@@ -6,6 +6,8 @@
 #include "media/StreamInfo.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFileInfo>
 
 #include <sys/resource.h>
@@ -88,6 +90,25 @@ double CpuSeconds(bool children)
     getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double TimeFfmpegDecode(const QStringList& input, double* cpuSeconds)
+{
+    const double cpuBefore = CpuSeconds(true);
+    const QString ffmpeg = qEnvironmentVariable("LMV_BENCH_FFMPEG", QStringLiteral("ffmpeg"));
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    p.start(ffmpeg, QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "0"}
+                        + input + QStringList{"-f", "null", "-"});
+    if (!p.waitForStarted(30000) || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit
+        || p.exitCode() != 0)
+        return -1.0;
+    if (cpuSeconds)
+        *cpuSeconds = CpuSeconds(true) - cpuBefore;
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 bool ParseReverseAndFile(const QStringList& args, const char* usage, bool* reverse, QString* file)

@@ -60,5 +60,10 @@ double PeakMemoryMiB();
 // or by its finished child processes.
 double CpuSeconds(bool children);
 
+// Seconds the ffmpeg program ($LMV_BENCH_FFMPEG or "ffmpeg", all threads)
+// takes to decode `input` (its input options and files) into the null muxer;
+// negative on failure. With cpuSeconds, also its processor time.
+double TimeFfmpegDecode(const QStringList& input, double* cpuSeconds = nullptr);
+
 // Splits "[--reverse] FILE" arguments; false (usage printed) when malformed.
 bool ParseReverseAndFile(const QStringList& args, const char* usage, bool* reverse, QString* file);
