@@ -391,8 +391,15 @@ void DecodeManager::EndVideoStream(Clip* clip)
 void DecodeManager::CacheStepFrames()
 {
     const QList<std::shared_ptr<VideoFrame>> frames = std::exchange(stepFrames, {});
-    for (const std::shared_ptr<VideoFrame>& picture : frames)
+    // A picture of the step may start a new seek (an overshoot): the rest of
+    // the step was decoded for the old position and is dropped, so one late
+    // seek is counted once.
+    const auto restartsBefore = restartCount;
+    for (const std::shared_ptr<VideoFrame>& picture : frames) {
+        if (restartCount != restartsBefore)
+            break;
         CacheVideoFrame(picture);
+    }
 }
 
 void DecodeManager::CacheVideoFrame(std::shared_ptr<VideoFrame> picture)
