@@ -54,6 +54,10 @@ ffv1_321x241_420.mkv|-f lavfi -i testsrc=size=321x241:rate=24 -t 0.5 -c:v ffv1 -
 h264_321x241_444.mkv|-f lavfi -i testsrc=size=321x241:rate=24 -t 1 -c:v libx264 -preset ultrafast -pix_fmt yuv444p -g 12 -bf 2 -an
 png_rgb_317x239.mov|-f lavfi -i testsrc=size=317x239:rate=24 -t 0.25 -c:v png -pix_fmt rgb24 -an
 h264_720p_gop24.mp4|-f lavfi -i testsrc2=size=1280x720:rate=24 -t 12 $X264 -g 24 -bf 2 -an
+h264_gop24.ts|$V -t 4 $X264 -g 24 -bf 2 -an -f mpegts
+mpeg2_gop12.mpg|$V -t 4 -c:v mpeg2video -q:v 4 -g 12 -bf 2 -an -f mpeg
+mp2_tone.ts|$A -t 3 -ac 2 -c:a mp2 -b:a 192k -f mpegts
+av_h264_aac.ts|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 4 $X264 -g 24 -bf 2 -c:a aac -ac 2 -shortest -f mpegts
 T
 }
 
