@@ -162,16 +162,17 @@ void AudioDecoder::DecodePacket()
 {
     drained = false;
     AVCodecContext* ctx = audioCodecContext.get();
-    const int rate = ctx->sample_rate;
 
     int64_t time = nextFrameTime;
     int64_t sample = nextFrameSample;
-    if (packet->pts != AV_NOPTS_VALUE) {
-        time = static_cast<int64_t>(double(packet->pts) * streamTickUs
+    // The stamp becomes a sample position with the rate of the first block
+    // it yields: the codec's own rate is not known before it decodes (0 just
+    // after a seek in MPEG-TS), and the position must count in the same
+    // samples as the blocks that follow it.
+    int64_t stamp = packet->pts;
+    if (stamp != AV_NOPTS_VALUE)
+        time = static_cast<int64_t>(double(stamp) * streamTickUs
                                     - double(streamInfo->offsetToVideoStart.load()));
-        const AVRational tb = formatContext->streams[streamInfo->streamIndex]->time_base;
-        sample = rate > 0 ? av_rescale_q(packet->pts, tb, AVRational{1, rate}) : 0;
-    }
 
     // An empty packet (the end-of-file marker) starts draining the codec.
     int rc = avcodec_send_packet(ctx, packet.get());
@@ -185,18 +186,23 @@ void AudioDecoder::DecodePacket()
         }
         if (rc < 0)
             break;
-        ConvertBlock(time, sample);
+        ConvertBlock(time, sample, stamp);
         av_frame_unref(frame.get());
     }
 }
 
-void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample)
+void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
 {
     AVCodecContext* ctx = audioCodecContext.get();
     const int n = frame->nb_samples;
-    const int rate = frame->sample_rate > 0 ? frame->sample_rate : ctx->sample_rate;
+    const int rate = BlockSampleRate();
     if (n <= 0 || rate <= 0)
         return;
+    if (stamp != AV_NOPTS_VALUE) {
+        const AVRational tb = formatContext->streams[streamInfo->streamIndex]->time_base;
+        sample = av_rescale_q(stamp, tb, AVRational{1, rate});
+        stamp = AV_NOPTS_VALUE; // later blocks of the packet follow on
+    }
 
     const int64_t start = time;
     const int64_t startSample = sample;
@@ -288,6 +294,18 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample)
         Logger::Error("Audio resample fallback not implemented.");
     }
     decodedFrames.push_back({std::move(block), startSample});
+}
+
+// The rate of the decoded block: its own, else the codec's, else what the
+// container or the probe said. 0 only when nothing knows it.
+int AudioDecoder::BlockSampleRate() const
+{
+    if (frame->sample_rate > 0)
+        return frame->sample_rate;
+    if (audioCodecContext->sample_rate > 0)
+        return audioCodecContext->sample_rate;
+    const int containerRate = formatContext->streams[streamInfo->streamIndex]->codecpar->sample_rate;
+    return containerRate > 0 ? containerRate : std::max(streamInfo->sampleRate, 0);
 }
 
 void AudioDecoder::FlushIntoLastBlock()

@@ -62,7 +62,11 @@ private:
     // of the file (packet is then the end-of-file marker).
     bool ReadPacket();
     void DecodePacket();
-    void ConvertBlock(int64_t& time, int64_t& sample);
+    // Converts the decoded block at time and sample position sample, both
+    // advanced past it; a packet's stamp (not AV_NOPTS_VALUE) first sets the
+    // position and is then used up.
+    void ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp);
+    int BlockSampleRate() const;
     void SetupResampler();
     // Backwards: appends what the converter still holds to the newest block
     // of the chunk being filled.

@@ -113,6 +113,10 @@ private slots:
         QTest::newRow("wav 44.1k converted") << "tone_44k_mono.wav" << 0 << false;
         QTest::newRow("mkv 44.1k converted") << "two_audio_untitled.mka" << 1 << false;
         QTest::newRow("aac") << "tone_aac.m4a" << 0 << false;
+        // MPEG-TS: the codec learns its rate only from the first packet it
+        // decodes after each backward seek.
+        QTest::newRow("mp2 in ts") << "mp2_tone.ts" << 0 << false;
+        QTest::newRow("aac in ts with video") << "av_h264_aac.ts" << 0 << false;
     }
 
     void backwardEqualsForward()
@@ -149,6 +153,7 @@ private slots:
         QTest::newRow("wav 44.1k mono") << "tone_44k_mono.wav" << qint64(1999000);
         QTest::newRow("aac with video") << "av_h264_aac.mp4" << qint64(2500000);
         QTest::newRow("aac audio only") << "tone_aac.m4a" << qint64(1500000);
+        QTest::newRow("mp2 in ts") << "mp2_tone.ts" << qint64(2100000);
     }
 
     void backwardCoversEveryBlockOnce()
