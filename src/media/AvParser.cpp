@@ -293,16 +293,20 @@ void AvParser::ReconcileDuration(int fileIndex)
 
     if (source->GetVideoStreamCount() > 0) {
         const VideoStreamInfo* video = source->GetVideoStreamInfo(fileIndex, 0);
-        if (!video || !video->isValid)
+        if (!video)
             return;
-        reconcile(video->endTime);
+        // The video end counts only when the end scan decoded a picture
+        // (streamEndTime is -1 when nothing decoded from any point it tried).
+        if (video->isValid && video->streamEndTime >= 0)
+            reconcile(video->endTime);
         const int64_t videoStart = video->startTime;
+        if (videoStart < 0)
+            return; // no start was found: the audio keeps its own timing
         for (int i = 0;; ++i) {
             AudioStreamInfo* audio = source->GetAudioStreamInfoForWrite(fileIndex, i);
             if (!audio)
                 break;
-            if (audio->isValid && videoStart >= 0)
-                audio->offsetToVideoStart = videoStart - audio->startTime;
+            audio->offsetToVideoStart = videoStart - audio->startTime;
         }
     } else if (source->GetAudioStreamCount() > 0) {
         const AudioStreamInfo* audio = source->GetAudioStreamInfo(fileIndex, 0);

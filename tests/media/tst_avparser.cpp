@@ -350,6 +350,65 @@ private slots:
         QCOMPARE(source->GetDuration(), qint64(2999999));
     }
 
+    // Movies without an index (MPEG-TS, MPEG-PS) and with a start after 0:
+    // the scanned video end trims the container's estimate, never below what
+    // the stream holds; audio alone keeps the container's duration.
+    void indexlessDurations_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("minDuration");
+        QTest::addColumn<qint64>("maxDuration");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("h264 ts") << "h264_gop24.ts" << qint64(3999999) << qint64(3999999) << 96;
+        QTest::newRow("h264 and aac ts")
+            << "av_h264_aac.ts" << qint64(3999999) << qint64(3999999) << 96;
+        QTest::newRow("mpeg-2 ps") << "mpeg2_gop12.mpg" << qint64(3999999) << qint64(3999999) << 96;
+        QTest::newRow("mp2 ts") << "mp2_tone.ts" << qint64(2900000) << qint64(3000000) << -1;
+    }
+
+    void indexlessDurations()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, minDuration);
+        QFETCH(qint64, maxDuration);
+        QFETCH(int, frames);
+        auto source = Probe(MediaPath(file));
+        QCOMPARE(source->GetError(), 0);
+        const qint64 duration = source->GetDuration();
+        QVERIFY2(duration >= minDuration && duration <= maxDuration,
+                 qPrintable(QString::number(duration)));
+        if (frames >= 0)
+            QCOMPARE(source->GetVideoStreamInfo(0, 0)->frameCount.load(), frames);
+        // Audio after a later video start is placed by its distance to it.
+        for (int i = 0; i < source->GetAudioStreamCount(); ++i) {
+            const AudioStreamInfo* audio = source->GetAudioStreamInfo(0, i);
+            const VideoStreamInfo* video = source->GetVideoStreamInfo(0, 0);
+            QCOMPARE(audio->offsetToVideoStart.load(),
+                     video ? video->startTime.load() - audio->startTime.load() : qint64(0));
+        }
+    }
+
+    // A video stream no decoder reads keeps an invalid record: the container's
+    // duration stays, and the audio keeps its own timing (no video start).
+    void undecodableVideoKeepsDuration()
+    {
+        QTemporaryDir dir;
+        const QString path =
+            PatchedCopy(dir, "av_h264_aac.mp4", "unknown.mp4", [](QByteArray& b) {
+                const qsizetype entry = b.lastIndexOf("avc1");
+                QVERIFY(entry > b.indexOf("stsd"));
+                b.replace(entry, 4, "zzzz");
+            });
+        testsupport::LogCapture log;
+        auto source = Probe(path);
+        QCOMPARE(source->GetVideoStreamCount(), 1);
+        QVERIFY(!source->GetVideoStreamInfo(0, 0)->isValid);
+        QVERIFY(source->GetAudioStreamInfo(0, 0)->isValid);
+        QCOMPARE(source->GetAudioStreamInfo(0, 0)->offsetToVideoStart.load(), qint64(0));
+        QVERIFY2(source->GetDuration() >= 2999999, qPrintable(QString::number(source->GetDuration())));
+        QVERIFY(log.HasErrorContaining("Failed to open video stream at index 0 for parsing"));
+    }
+
     // Failures still announce the source; its error says what went wrong.
     // Paths that name other protocols are local file names that do not exist.
     void failures_data()
