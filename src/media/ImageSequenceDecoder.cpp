@@ -77,11 +77,16 @@ void ImageSequenceDecoder::Seek(int64_t time)
     if (time < 0 || !source) {
         nextIndex = 0;
     } else {
-        const int b = frameDurationUs > 0.0 ? int(double(time) / frameDurationUs) : 0;
+        // Clamped before the cast: a time far past the end (the largest
+        // int64) has no int frame index.
+        const int count = source->GetFileCount();
+        const int b = frameDurationUs > 0.0
+                          ? int(std::clamp(double(time) / frameDurationUs, 0.0, double(count)))
+                          : 0;
         if (forward)
             nextIndex = b < 2 ? 0 : b - 2;
         else
-            nextIndex = std::min(b + 2, source->GetFileCount() - 1);
+            nextIndex = std::min(b + 2, count - 1);
     }
     waitingFrames.clear();
     nextEmitIndex = nextIndex;

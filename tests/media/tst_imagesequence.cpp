@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 using testsupport::MediaPath;
@@ -148,6 +149,12 @@ private slots:
         QTest::newRow("backward 400 ms") << false << qint64(400000) << 11;
         QTest::newRow("backward 320 ms") << false << qint64(320000) << 10;
         QTest::newRow("negative") << true << qint64(-5) << 0;
+        // Times past the last file (up to the largest one) start at the end.
+        const qint64 largest = std::numeric_limits<qint64>::max();
+        QTest::newRow("forward past the end") << true << qint64(3600000000) << 10;
+        QTest::newRow("forward largest time") << true << largest << 10;
+        QTest::newRow("backward past the end") << false << qint64(3600000000) << 11;
+        QTest::newRow("backward largest time") << false << largest << 11;
     }
 
     void seekStartsTwoFilesEarly()
