@@ -22,6 +22,10 @@ const std::array<uint8_t, 256>& ExrDisplayTable()
     return table;
 }
 
+// Receives after the flush packet that may answer "again" before the codec
+// is given up on (a sound codec answers pictures or the end).
+constexpr int kMaxDrainPasses = 64;
+
 } // namespace
 
 VideoDecodeWorker::VideoDecodeWorker(int id, bool isExport, QObject* parent)
@@ -48,11 +52,11 @@ void VideoDecodeWorker::Decode(int requestId)
 // One send/receive step. The packet (when given) reaches the codec once; a
 // codec that is full is first drained by the receive below and gets the
 // packet on a later step, so no picture is ever received and dropped.
-int VideoDecodeWorker::SendReceive(const AVPacket* pkt, bool previousGotPicture, bool* gotPicture)
+int VideoDecodeWorker::SendReceive(const AVPacket* pkt, bool* gotPicture)
 {
     AVCodecContext* codec = task->codecContext;
     *gotPicture = false;
-    if (pkt && !packetSent && !previousGotPicture) {
+    if (pkt && !packetSent) {
         const int rc = avcodec_send_packet(codec, pkt);
         if (rc == AVERROR(EAGAIN)) {
             // Full: drained below, sent again on the next step.
@@ -80,9 +84,9 @@ int VideoDecodeWorker::SendReceive(const AVPacket* pkt, bool previousGotPicture,
     }
     if (rc == AVERROR(EAGAIN)) {
         if (pkt && !packetSent) {
-            // The codec takes nothing and gives nothing: drop the packet
-            // rather than spin.
-            Logger::Error("EAGAIN (on send --> Should not see this error)");
+            // The codec refused the packet yet has nothing to give: a codec
+            // fault. Drop the packet rather than spin.
+            Logger::Error("Failed to send video packet: the codec takes nothing and gives nothing");
             packetSent = true;
         }
         return 0;
@@ -102,11 +106,11 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
     bool firstPass = true;
     bool gotPicture = false;
     bool anyPicture = false;
+    int drainPasses = 0;
     static const AVPacket* const kDrain = nullptr;
 
     for (;;) {
-        const bool previous = gotPicture;
-        const int rc = SendReceive(firstPass ? packet.get() : kDrain, previous, &gotPicture);
+        const int rc = SendReceive(firstPass ? packet.get() : kDrain, &gotPicture);
         if (rc < 0) {
             emit PacketProcessingCompleted(id);
             return anyPicture;
@@ -120,8 +124,17 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
                     task->frames.push_back(nullptr);
                 return anyPicture;
             }
-            if (!firstPass)
-                continue;
+            // Draining, the codec answers pictures or the end; a codec that
+            // keeps answering "again" after the flush is given up on rather
+            // than spun on.
+            if (!firstPass) {
+                if (++drainPasses < kMaxDrainPasses)
+                    continue;
+                Logger::Error("Failed to drain the video codec: it gives no end of stream");
+                if (mode == Mode::Normal)
+                    task->frames.push_back(nullptr);
+                return anyPicture;
+            }
             if (hasData)
                 return anyPicture; // the codec needs the next packet
             avcodec_send_packet(task->codecContext, nullptr);
@@ -144,7 +157,7 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
         if (mode == Mode::FindFirst)
             return true;
         if (mode == Mode::FindLast) {
-            if (firstPass && hasData)
+            if (firstPass && hasData && packetSent)
                 return true; // the next packet brings the next picture
             continue;        // draining: on to the last picture
         }
@@ -254,6 +267,7 @@ bool VideoDecodeWorker::ScanLastFrameEnd(int64_t* endTime, AVFormatContext* inpu
     *endTime = -1;
     if (!input || !task->codecContext || !task->streamInfo)
         return false;
+    const int64_t picturesBefore = task->pictureCount;
     bool more = true;
     while (more) {
         more = ReadStreamPacket(input);
@@ -261,6 +275,10 @@ bool VideoDecodeWorker::ScanLastFrameEnd(int64_t* endTime, AVFormatContext* inpu
         av_frame_unref(frame.get());
         av_packet_unref(packet.get());
     }
+    // From a position after the last key frame nothing decodes: no end is
+    // known from there.
+    if (task->pictureCount == picturesBefore)
+        return false;
     *endTime = static_cast<int64_t>(double(task->lastFrameTime) + task->streamInfo->frameDuration);
     return true;
 }

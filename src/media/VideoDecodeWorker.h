@@ -65,7 +65,8 @@ public:
     // Reads packets of the task's stream until one picture decodes and stores
     // the stream's first frame time in *startTime (only while it is negative).
     bool ScanFirstFrameTime(int64_t* startTime, AVFormatContext* input);
-    // Reads to the end and stores the end of the last picture in *endTime.
+    // Reads to the end and stores the end of the last picture in *endTime;
+    // false (and -1) when no picture decoded from the current position.
     bool ScanLastFrameEnd(int64_t* endTime, AVFormatContext* input);
 
 signals:
@@ -82,7 +83,7 @@ public slots:
 private:
     enum class Mode { Normal, FindFirst, FindLast };
 
-    int SendReceive(const AVPacket* pkt, bool previousGotPicture, bool* gotPicture);
+    int SendReceive(const AVPacket* pkt, bool* gotPicture);
     bool ProcessPacket(Mode mode);
     bool ReadStreamPacket(AVFormatContext* input);
     void ConvertPicture(int64_t time);

@@ -15,6 +15,9 @@ namespace {
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
 // A backward chunk seeks this far before its newest frame.
 constexpr int64_t kBackwardSeekUs = 100000;
+// The last-frame scan of an index-less file starts this far before the end
+// first and twice as far each time nothing decodes from there.
+constexpr int64_t kEndScanBackUs = 2000000;
 
 // The output format and layout for a stream: 8-bit 4:2:0 for YUV on the
 // OpenGL renderer (or the source's own chroma at 16 bits when asked), RGB
@@ -75,6 +78,10 @@ bool VideoDecoder::Open(Source* newSource, int fileIndex, int streamIndex)
     seekPosition = 0;
     decodingFromStart = false;
     firstPictureTime = kMaxTime;
+    seekWanted = 0;
+    retryBack = 0;
+    checkSeekLanding = false;
+    reseekPending = false;
     if (!AvDecoderBase::Open(newSource, fileIndex, streamIndex))
         return false;
     if (streamInfo && streamInfo->startTime.load() < 0)
@@ -227,6 +234,12 @@ DecodeStatus VideoDecoder::DecodeForward()
     busyWorkers[id] = std::move(worker);
     packetPending = true;
     emit DecodePacketRequested(id);
+    if (reseekPending) {
+        // The seek landed after the wanted time: nothing was delivered, and
+        // the next steps decode from further back.
+        reseekPending = false;
+        decodeStatus = SeekFurtherBack() ? DecodeStatus::Ok : DecodeStatus::EndReached;
+    }
     return decodeStatus;
 }
 
@@ -260,6 +273,12 @@ void VideoDecoder::OnDecodingTaskCompleted(int id)
     packetPending = false;
     firstPictureTime = task->firstPictureTime;
 
+    if (forward && SeekLandedLate(*task)) {
+        task->frames.clear();
+        idleWorkers.push_back(std::move(worker));
+        reseekPending = true;
+        return;
+    }
     if (task->frames.empty()) {
         ++nextEmitPacketId;
     } else if (forward && task->packetId == nextEmitPacketId) {
@@ -320,18 +339,21 @@ DecodeStatus VideoDecoder::DecodeBackward()
         pendingFrames.clear();
         return decodeStatus;
     }
-    if (pendingFrames.empty()) {
-        // Nothing decodable before the target: the stream's start, or a
-        // damaged stretch that the next chunk steps over.
-        if (decodingFromStart) {
-            decodeStatus = DecodeStatus::StartReached;
-            return decodeStatus;
-        }
-        const int64_t from = seekTarget == kMaxTime ? std::max<int64_t>(streamInfo->streamEndTime, 0)
-                                                    : seekTarget;
-        const int64_t step = std::max<int64_t>(kBackwardSeekUs, int64_t(24.0 * streamInfo->frameDuration));
-        if (!SeekBackwardFrom(from - step))
+    // A chunk whose first picture starts after its seek point (or that has
+    // none) may have lost pictures: an index-less file (MPEG-TS, MPEG-PS)
+    // seeks to any packet, and the codec drops everything up to the next key
+    // frame. The chunk is decoded again from further back, for the same
+    // target, down to the stream's start; from there an empty chunk is the
+    // start.
+    const bool landedLate = firstPictureTime == kMaxTime || firstPictureTime > seekPosition;
+    if (landedLate && !decodingFromStart) {
+        pendingFrames.clear();
+        if (!SeekFurtherBack())
             decodeStatus = DecodeStatus::StartReached; // no way further back
+        return decodeStatus;
+    }
+    if (pendingFrames.empty()) {
+        decodeStatus = DecodeStatus::StartReached;
         return decodeStatus;
     }
     decodeStatus = DeliverBackward();
@@ -381,14 +403,59 @@ bool VideoDecoder::IsFirstOfStream(const VideoFrame& frame) const
 
 bool VideoDecoder::SeekBackwardFrom(int64_t time)
 {
+    retryBack = 0;
     if (!SeekTo(time - kBackwardSeekUs))
         return false;
     seekTarget = time;
     return true;
 }
 
+// The first pictures after a forward seek: one starting after the wanted time
+// (or the end with none) means the seek landed too late, unless it went to
+// the start. Checked once per seek.
+bool VideoDecoder::SeekLandedLate(const VideoDecodeTask& task)
+{
+    if (!checkSeekLanding || decodingFromStart)
+        return false;
+    const bool ended = std::any_of(task.frames.begin(), task.frames.end(),
+                                   [](const VideoFramePtr& f) { return !f; });
+    if (firstPictureTime == kMaxTime && !ended)
+        return false; // no picture yet
+    if (firstPictureTime != kMaxTime && firstPictureTime <= seekWanted) {
+        checkSeekLanding = false;
+        return false;
+    }
+    return true;
+}
+
+// Seeks again further back than the last seek, twice as far each time,
+// keeping the target: the chunk or forward run it serves stays the same.
+bool VideoDecoder::SeekFurtherBack()
+{
+    const int64_t keepTarget = seekTarget;
+    int64_t from = seekPosition;
+    if (seekTarget == kMaxTime) {
+        const int64_t end = streamInfo ? streamInfo->streamEndTime.load() : -1;
+        from = end > 0 ? end : (source ? std::max<int64_t>(source->GetDuration(), 0) : 0);
+    }
+    const double frameDuration = streamInfo && streamInfo->frameDuration > 0.0 ? streamInfo->frameDuration : 0.0;
+    const int64_t step = std::max<int64_t>(kBackwardSeekUs, int64_t(24.0 * frameDuration));
+    const int64_t back = retryBack == 0 ? step : std::min<int64_t>(retryBack * 2, kMaxTime / 4);
+    // SeekTo itself seeks two frames early; undo that so the step is exact.
+    const int64_t time = from - back + int64_t(2.0 * frameDuration);
+    if (!SeekTo(std::max<int64_t>(time, 0)))
+        return false;
+    retryBack = back;
+    seekTarget = keepTarget;
+    return true;
+}
+
 void VideoDecoder::Seek(int64_t time)
 {
+    retryBack = 0;
+    seekWanted = time;
+    checkSeekLanding = forward && time > 0 && time != kMaxTime;
+    reseekPending = false;
     SeekTo(time);
 }
 
@@ -471,20 +538,46 @@ void VideoDecoder::ScanStreamTimes()
     }
     streamInfo->startTime = start;
 
-    Seek(kMaxTime);
+    const int64_t duration = source->GetDuration();
     DiscardOtherStreams(index);
-    task->lastFrameTime = 0;
-    int64_t streamEnd = -1;
-    scanner.ScanLastFrameEnd(&streamEnd, formatContext.get());
+    const int64_t streamEnd = ScanLastFrameEnd(scanner, duration);
     EnableAllStreams();
+    if (streamEnd < 0)
+        Logger::Warning(QStringLiteral("Failed to find the last frame of video stream (%1): %2")
+                            .arg(index)
+                            .arg(fileName));
     streamInfo->streamEndTime = streamEnd;
 
     // A container without a duration (-1) does not cut the stream short.
-    const int64_t duration = source->GetDuration();
     const int64_t end = duration < 0 ? streamEnd : std::min(streamEnd, duration);
     streamInfo->endTime = end;
     if (streamInfo->frameDuration > 0.0)
         streamInfo->frameCount = TimeToFrameCeil(end, streamInfo->frameDuration);
+}
+
+// The end of the stream's last picture, -1 when none decodes. Seeking to the
+// end lands at the last key frame of an indexed file; an index-less one
+// (MPEG-TS, MPEG-PS) may land after it, where nothing decodes, so the scan
+// starts again further back from the known duration, doubling the distance
+// each time, down to the stream's start.
+int64_t VideoDecoder::ScanLastFrameEnd(VideoDecodeWorker& scanner, int64_t duration)
+{
+    VideoDecodeTask* task = scanner.GetTask();
+    int64_t back = 0;
+    for (;;) {
+        // Without a known duration the second try is from the start.
+        const int64_t from = back == 0 ? kMaxTime
+                             : duration <= 0 ? 0
+                                             : std::max<int64_t>(duration - back, 0);
+        SeekTo(from);
+        task->lastFrameTime = 0;
+        int64_t end = -1;
+        if (scanner.ScanLastFrameEnd(&end, formatContext.get()))
+            return end;
+        if (from == 0)
+            return -1; // nothing decodes at all
+        back = back == 0 ? kEndScanBackUs : back * 2;
+    }
 }
 
 void VideoDecoder::ScanVideoStartTimes(Source* source)

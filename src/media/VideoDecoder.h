@@ -10,6 +10,7 @@
 #include <utility>
 
 class VideoDecodeWorker;
+struct VideoDecodeTask;
 struct VideoStreamInfo;
 
 // Reads the packets of one video stream of one file and turns them into
@@ -99,9 +100,12 @@ private:
     bool IsFirstOfStream(const VideoFrame& frame) const;
     bool SeekTo(int64_t time);
     bool SeekBackwardFrom(int64_t time);
+    bool SeekFurtherBack();
+    bool SeekLandedLate(const VideoDecodeTask& task);
     void AddPending(int packetId, VideoFramePtr frame);
     void FillTask(VideoDecodeWorker& worker);
     void ScanStreamTimes();
+    int64_t ScanLastFrameEnd(VideoDecodeWorker& scanner, int64_t duration);
     void ShutdownWorkers();
 
     VideoStreamInfo* streamInfo = nullptr; // owned by the Source; null when closed
@@ -121,6 +125,10 @@ private:
     bool decodingFromStart = false;
     int64_t seekPosition = 0;      // media time the last seek went to
     int64_t firstPictureTime = 0;  // of the first picture since that seek
+    int64_t seekWanted = 0;        // the time the caller last asked for
+    int64_t retryBack = 0;         // how far the last re-seek went back, 0 after a new seek
+    bool checkSeekLanding = false; // forwards: the first picture is still to be checked
+    bool reseekPending = false;    // forwards: the seek landed late, seek again
     int nextPacketId = 0;
     int nextEmitPacketId = 0;
     std::deque<PendingFrame> pendingFrames; // sorted by packet id

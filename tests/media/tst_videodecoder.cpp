@@ -167,6 +167,10 @@ private slots:
         QTest::addColumn<QList<int>>("seeks");
         const QList<int> gop24Seeks{0, 1, 2, 23, 24, 25, 47, 95, 50, 3};
         QTest::newRow("h264 gop 24") << "h264_gop24.mp4" << false << true << 2 << "yuv420p" << 96 << gop24Seeks;
+        QTest::newRow("h264 gop 24 mpeg-ts") << "h264_gop24.ts" << false << true << 2 << "yuv420p" << 96
+                                             << gop24Seeks;
+        QTest::newRow("mpeg2 gop 12 mpeg-ps") << "mpeg2_gop12.mpg" << false << true << 2 << "yuv420p" << 96
+                                              << QList<int>{0, 1, 11, 12, 13, 50, 95, 40, 3};
         QTest::newRow("h264 gop 250") << "h264_gop250.mp4" << false << true << 2 << "yuv420p" << 300
                                       << QList<int>{0, 249, 250, 251, 299, 120, 1};
         QTest::newRow("h264 29.97") << "h264_2997.mp4" << false << true << 2 << "yuv420p" << 60
@@ -397,6 +401,13 @@ private slots:
         QCOMPARE(info->startTime.load(), int64_t(0));
         QCOMPARE(info->streamEndTime.load(), int64_t(95 * (1000000.0 / 24)) + 41666);
         QCOMPARE(info->frameCount.load(), 96);
+
+        // Index-less containers: the scan finds the last picture, not one
+        // frame after the last key frame.
+        Rig ts(testsupport::MediaPath("h264_gop24.ts"));
+        const VideoStreamInfo* tsInfo = ts.source->GetVideoStreamInfo(0, 0);
+        QCOMPARE(tsInfo->frameCount.load(), 96);
+        QCOMPARE(tsInfo->streamEndTime.load(), int64_t(95 * (1000000.0 / 24)) + 41666);
 
         Rig late(testsupport::MediaPath("h264_late_start.mkv"));
         QCOMPARE(late.source->GetVideoStreamInfo(0, 0)->startTime.load(), int64_t(500000));
