@@ -247,18 +247,21 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
         SetupResampler();
     }
 
+    if (skipWarmupBlock) {
+        skipWarmupBlock = false;
+        if (start + streamInfo->offsetToVideoStart.load() != streamInfo->startTime.load()) {
+            PrimeResampler(keep);
+            return;
+        }
+    }
+
     if (timesOnly) {
         decodedFrames.push_back(
             {std::make_shared<AudioFrame>(0, start, keptEnd - 1, keep, true), startSample});
         return;
     }
 
-    // A stream may change its layout, rate or sample format midway: never
-    // feed the converter planes it was not set up for.
-    const int blockChannels = frame->ch_layout.nb_channels;
-    if (!resampler.Accepts(blockChannels, rate, frame->format))
-        resampler.Setup(probe::ChannelMaskOrDefault(frame->ch_layout), blockChannels, rate,
-                        frame->format);
+    MatchResamplerToBlock(rate);
 
     // The block that ends a backward chunk also takes what the converter
     // still holds, so rate-converted audio loses nothing at chunk joins.
@@ -294,6 +297,36 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
         Logger::Error("Audio resample fallback not implemented.");
     }
     decodedFrames.push_back({std::move(block), startSample});
+}
+
+// A stream may change its layout, rate or sample format midway: never feed
+// the converter planes it was not set up for.
+void AudioDecoder::MatchResamplerToBlock(int rate)
+{
+    const int blockChannels = frame->ch_layout.nb_channels;
+    if (!resampler.Accepts(blockChannels, rate, frame->format))
+        resampler.Setup(probe::ChannelMaskOrDefault(frame->ch_layout), blockChannels, rate,
+                        frame->format);
+}
+
+bool AudioDecoder::IsLossyCodec() const
+{
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(audioCodecContext->codec_id);
+    return desc && (desc->props & AV_CODEC_PROP_LOSSY);
+}
+
+// Runs a block that is not delivered through the converter, so the block
+// after it converts as it does when decoded straight through.
+void AudioDecoder::PrimeResampler(int sampleFrames)
+{
+    const int rate = BlockSampleRate();
+    MatchResamplerToBlock(rate);
+    const int64_t capacity = AudioResampler::OutputCapacity(sampleFrames, rate);
+    if (!resampler.IsValid() || capacity > maxBlockSampleFrames)
+        return;
+    QByteArray scratch(qsizetype(capacity) * channels * bytesPerSample, Qt::Uninitialized);
+    resampler.Convert(frame->extended_data, sampleFrames,
+                      reinterpret_cast<uint8_t*>(scratch.data()), int(capacity));
 }
 
 // The rate of the decoded block: its own, else the codec's, else what the
@@ -443,6 +476,11 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
     // Samples the converter still holds belong to the old position.
     resampler.Restart();
     seekTarget = time;
+    // A lossy codec's first block after a seek lacks what the previous block
+    // would have overlapped into it. Forwards that is heard once; backwards
+    // it would be heard at every chunk join, so that block only primes the
+    // codec and the converter, and the next chunk delivers it.
+    skipWarmupBlock = !forward && from > 0 && IsLossyCodec();
 }
 
 void AudioDecoder::ScanPass(bool findEnd)

@@ -67,6 +67,9 @@ private:
     // position and is then used up.
     void ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp);
     int BlockSampleRate() const;
+    bool IsLossyCodec() const;
+    void PrimeResampler(int sampleFrames);
+    void MatchResamplerToBlock(int rate);
     void SetupResampler();
     // Backwards: appends what the converter still holds to the newest block
     // of the chunk being filled.
@@ -104,6 +107,9 @@ private:
     // lands after the audio already delivered.
     int64_t backwardPreroll = 100000;
     static constexpr int64_t maxBackwardPrerollUs = 10000000;
+    // Backwards: the next block converted follows a seek and is not
+    // delivered (see SeekTo).
+    bool skipWarmupBlock = false;
     // The time scan needs block times only, not converted samples.
     bool timesOnly = false;
 };

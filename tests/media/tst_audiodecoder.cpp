@@ -101,29 +101,35 @@ private slots:
 
     // Backwards from the end, with the blocks put back in time order, gives
     // the forward samples: exactly for 48 kHz PCM (also in Matroska, whose
-    // millisecond stamps round block positions); where the converter or the
-    // codec starts afresh at each backward chunk, the same amount of audio.
+    // millisecond stamps round block positions) and for MP2, whose first
+    // block after each backward seek only primes the codec; where the
+    // converter or an overlapping codec starts afresh at each backward chunk,
+    // the same amount of audio within a small difference per sample.
     void backwardEqualsForward_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("stream");
-        QTest::addColumn<bool>("exact");
-        QTest::newRow("wav 48k float") << "tone_48k_stereo.wav" << 0 << true;
-        QTest::newRow("mkv 48k pcm") << "two_audio_untitled.mka" << 0 << true;
-        QTest::newRow("wav 44.1k converted") << "tone_44k_mono.wav" << 0 << false;
-        QTest::newRow("mkv 44.1k converted") << "two_audio_untitled.mka" << 1 << false;
-        QTest::newRow("aac") << "tone_aac.m4a" << 0 << false;
+        QTest::addColumn<double>("tolerance"); // largest sample difference, 0: identical
+        // Sample frames gained or lost where millisecond stamps place rate-
+        // converted blocks (the samples are then not compared).
+        QTest::addColumn<int>("slack");
+        QTest::newRow("wav 48k float") << "tone_48k_stereo.wav" << 0 << 0.0 << 0;
+        QTest::newRow("mkv 48k pcm") << "two_audio_untitled.mka" << 0 << 0.0 << 0;
+        QTest::newRow("wav 44.1k converted") << "tone_44k_mono.wav" << 0 << 0.001 << 0;
+        QTest::newRow("mkv 44.1k converted") << "two_audio_untitled.mka" << 1 << 0.001 << 64;
+        QTest::newRow("aac") << "tone_aac.m4a" << 0 << 0.02 << 0;
         // MPEG-TS: the codec learns its rate only from the first packet it
         // decodes after each backward seek.
-        QTest::newRow("mp2 in ts") << "mp2_tone.ts" << 0 << false;
-        QTest::newRow("aac in ts with video") << "av_h264_aac.ts" << 0 << false;
+        QTest::newRow("mp2 in ts") << "mp2_tone.ts" << 0 << 0.0 << 0;
+        QTest::newRow("aac in ts with video") << "av_h264_aac.ts" << 0 << 0.001 << 0;
     }
 
     void backwardEqualsForward()
     {
         QFETCH(QString, file);
         QFETCH(int, stream);
-        QFETCH(bool, exact);
+        QFETCH(double, tolerance);
+        QFETCH(int, slack);
         auto source = ParsedSource(file);
         Run forward;
         forward.Decode(source.get(), stream, true, 0);
@@ -133,14 +139,22 @@ private slots:
         QCOMPARE(backward.last, DecodeStatus::StartReached);
         const QByteArray f = forward.Samples(false);
         const QByteArray b = backward.Samples(true);
-        if (exact) {
-            QCOMPARE(b.size(), f.size());
-            QVERIFY(b == f);
-        } else {
-            // Within the rounding of block positions to the stamps' ticks.
+        if (slack > 0) {
             const qsizetype frames = (b.size() - f.size()) / AudioSampleFrameBytes();
-            QVERIFY2(qAbs(frames) <= 64, qPrintable(QString::number(frames)));
+            QVERIFY2(qAbs(frames) <= slack, qPrintable(QString::number(frames)));
+            return;
         }
+        QCOMPARE(b.size(), f.size());
+        if (tolerance == 0.0) {
+            QVERIFY(b == f);
+            return;
+        }
+        const auto* x = reinterpret_cast<const float*>(f.constData());
+        const auto* y = reinterpret_cast<const float*>(b.constData());
+        double worst = 0.0;
+        for (qsizetype i = 0; i < f.size() / qsizetype(sizeof(float)); ++i)
+            worst = std::max(worst, double(std::abs(x[i] - y[i])));
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
     }
 
     // Backwards from any point, block times join without gaps or repeats and
