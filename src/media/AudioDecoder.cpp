@@ -249,7 +249,8 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
 
     if (skipWarmupBlock) {
         skipWarmupBlock = false;
-        if (start + streamInfo->offsetToVideoStart.load() != streamInfo->startTime.load()) {
+        if (!forward
+            && start + streamInfo->offsetToVideoStart.load() != streamInfo->startTime.load()) {
             PrimeResampler(keep);
             return;
         }
