@@ -80,6 +80,7 @@ bool VideoDecoder::Open(Source* newSource, int fileIndex, int streamIndex)
     firstPictureTime = kMaxTime;
     seekWanted = 0;
     retryBack = 0;
+    landingSlack = 0;
     checkSeekLanding = false;
     reseekPending = false;
     if (!AvDecoderBase::Open(newSource, fileIndex, streamIndex))
@@ -339,19 +340,22 @@ DecodeStatus VideoDecoder::DecodeBackward()
         pendingFrames.clear();
         return decodeStatus;
     }
-    // A chunk whose first picture starts after its seek point (or that has
-    // none) may have lost pictures: an index-less file (MPEG-TS, MPEG-PS)
-    // seeks to any packet, and the codec drops everything up to the next key
-    // frame. The chunk is decoded again from further back, for the same
-    // target, down to the stream's start; from there an empty chunk is the
-    // start.
-    const bool landedLate = firstPictureTime == kMaxTime || firstPictureTime > seekPosition;
+    // An index-less file (MPEG-TS, MPEG-PS) seeks to any packet, and the
+    // codec drops everything up to the next key frame. A chunk that so brings
+    // no picture older than its target (or none at all) is decoded again from
+    // further back, for the same target, down to the stream's start; from
+    // there an empty chunk is the start. A chunk that starts late but brings
+    // older pictures loses nothing: the next chunk ends at its first one.
+    const bool landedLate = firstPictureTime == kMaxTime
+                            || (firstPictureTime > seekPosition && firstPictureTime >= seekTarget);
     if (landedLate && !decodingFromStart) {
         pendingFrames.clear();
         if (!SeekFurtherBack())
             decodeStatus = DecodeStatus::StartReached; // no way further back
         return decodeStatus;
     }
+    // The next chunks start as far back as this one needed.
+    landingSlack = std::max(landingSlack, retryBack);
     if (pendingFrames.empty()) {
         decodeStatus = DecodeStatus::StartReached;
         return decodeStatus;
@@ -390,21 +394,21 @@ DecodeStatus VideoDecoder::DeliverBackward()
 }
 
 // The stream's first frame: time 0, or the oldest picture of a chunk when it
-// was the first picture after a seek that went to the stream's start or that
-// found nothing at or before its position. A stream whose first picture lies
+// was the first picture after a seek that went to the stream's start. (A
+// chunk that found nothing older than its target elsewhere is decoded again
+// from further back, down to the start.) A stream whose first picture lies
 // after 0 would otherwise be sought back to that picture forever.
 bool VideoDecoder::IsFirstOfStream(const VideoFrame& frame) const
 {
     if (frame.startTime <= 0)
         return true;
-    return pendingFrames.empty() && frame.startTime == firstPictureTime
-           && (decodingFromStart || firstPictureTime > seekPosition);
+    return pendingFrames.empty() && frame.startTime == firstPictureTime && decodingFromStart;
 }
 
 bool VideoDecoder::SeekBackwardFrom(int64_t time)
 {
     retryBack = 0;
-    if (!SeekTo(time - kBackwardSeekUs))
+    if (!SeekTo(time - kBackwardSeekUs - landingSlack))
         return false;
     seekTarget = time;
     return true;

@@ -127,6 +127,9 @@ private:
     int64_t firstPictureTime = 0;  // of the first picture since that seek
     int64_t seekWanted = 0;        // the time the caller last asked for
     int64_t retryBack = 0;         // how far the last re-seek went back, 0 after a new seek
+    // Backwards: how much earlier than its target a chunk had to start to
+    // land before it (index-less files); later chunks start that early.
+    int64_t landingSlack = 0;
     bool checkSeekLanding = false; // forwards: the first picture is still to be checked
     bool reseekPending = false;    // forwards: the seek landed late, seek again
     int nextPacketId = 0;
