@@ -546,11 +546,14 @@ void VideoDecoder::ScanStreamTimes()
     DiscardOtherStreams(index);
     const int64_t streamEnd = ScanLastFrameEnd(scanner, duration);
     EnableAllStreams();
-    if (streamEnd < 0)
+    streamInfo->streamEndTime = streamEnd;
+    if (streamEnd < 0) {
+        // Nothing decodes: the end and frame count stay the container's.
         Logger::Warning(QStringLiteral("Failed to find the last frame of video stream (%1): %2")
                             .arg(index)
                             .arg(fileName));
-    streamInfo->streamEndTime = streamEnd;
+        return;
+    }
 
     // A container without a duration (-1) does not cut the stream short.
     const int64_t end = duration < 0 ? streamEnd : std::min(streamEnd, duration);
