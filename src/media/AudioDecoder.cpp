@@ -14,6 +14,13 @@ extern "C" {
 
 namespace {
 
+// from + base without overflow ("the end" is the largest time).
+int64_t SaturatingAdd(int64_t from, int64_t base)
+{
+    return from > std::numeric_limits<int64_t>::max() - base ? std::numeric_limits<int64_t>::max()
+                                                             : from + base;
+}
+
 constexpr int64_t seekPrerollUs = 100000;
 // Largest block converted: about 87 s of output, far beyond any codec's.
 constexpr int64_t maxBlockSampleFrames = int64_t(1) << 22;
@@ -171,8 +178,7 @@ void AudioDecoder::DecodePacket()
     // samples as the blocks that follow it.
     int64_t stamp = packet->pts;
     if (stamp != AV_NOPTS_VALUE)
-        time = static_cast<int64_t>(double(stamp) * streamTickUs
-                                    - double(streamInfo->offsetToVideoStart.load()));
+        time = static_cast<int64_t>(double(stamp) * streamTickUs - double(TimeBaseUs()));
 
     // An empty packet (the end-of-file marker) starts draining the codec.
     int rc = avcodec_send_packet(ctx, packet.get());
@@ -250,7 +256,7 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
     if (skipWarmupBlock) {
         skipWarmupBlock = false;
         if (!forward
-            && start + streamInfo->offsetToVideoStart.load() != streamInfo->startTime.load()) {
+            && start + TimeBaseUs() != streamInfo->startTime.load()) {
             PrimeResampler(keep);
             return;
         }
@@ -413,7 +419,7 @@ DecodeStatus AudioDecoder::DecodeBackward()
     backwardFrames.pop_back();
     const int64_t blockStart = block.frame->startTime;
     emit AudioFrameDecoded(block.frame, streamInfo);
-    if (blockStart + streamInfo->offsetToVideoStart.load() == streamInfo->startTime.load()) {
+    if (blockStart + TimeBaseUs() == streamInfo->startTime.load()) {
         emit AudioFrameDecoded(nullptr, streamInfo);
         decodeStatus = DecodeStatus::StartReached;
         return decodeStatus;
@@ -465,7 +471,7 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
         rc = avformat_seek_file(fmt, index, std::numeric_limits<int64_t>::min(), ts, ts, 0);
     } else {
         const int64_t ts =
-            av_rescale_q(from + std::max<int64_t>(streamInfo->offsetToVideoStart.load(), 0),
+            av_rescale_q(SaturatingAdd(from, std::max<int64_t>(TimeBaseUs(), 0)),
                          microseconds, fmt->streams[index]->time_base);
         rc = avformat_seek_file(fmt, index, 0, ts, ts, 0);
     }
@@ -484,6 +490,16 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
     skipWarmupBlock = !forward && from > 0 && IsLossyCodec();
 }
 
+int64_t AudioDecoder::TimeBaseUs() const
+{
+    // Container time of the timeline's time 0: the first video picture's
+    // (the audio start plus its distance to the video start), or the audio
+    // start when there is no video. Block times count from it, so audio and
+    // pictures line up whatever time the container starts at (MPEG-TS
+    // streams commonly start at 1.4 s).
+    return streamInfo->startTime.load() + streamInfo->offsetToVideoStart.load();
+}
+
 void AudioDecoder::ScanPass(bool findEnd)
 {
     decodeStatus = DecodeStatus::Ok;
@@ -498,7 +514,9 @@ void AudioDecoder::ScanPass(bool findEnd)
             if (findEnd) {
                 streamInfo->endTime = b.frame->endTime;
             } else if (b.frame->endTime > 0) {
-                streamInfo->startTime = b.frame->startTime;
+                // Block times count from the time base; the record keeps the
+                // stream's own (container) start.
+                streamInfo->startTime = b.frame->startTime + TimeBaseUs();
                 found = true;
                 break;
             }

@@ -77,6 +77,7 @@ private:
     void SeekTo(int64_t time, int64_t preroll);
     void ScanStreamTimes();
     void ScanPass(bool findEnd);
+    int64_t TimeBaseUs() const;
     void DeliverBlocks();
 
     AudioStreamInfo* streamInfo = nullptr;

@@ -254,9 +254,11 @@ private slots:
         // video key frame lies after the audio's end.
         QTest::newRow("audio ends before last key frame")
             << "av_audio_ends_early.mp4" << 0 << qint64(0) << qint64(1002665);
-        // The muxer started the second track (and the video) 21 ms late.
+        // The muxer started the second track (and the video) 21 ms late: the
+        // record keeps the container start, the end counts from the first
+        // picture like every block time.
         QTest::newRow("second track 44.1k pcm")
-            << "two_audio.mkv" << 1 << qint64(21000) << qint64(2020999);
+            << "two_audio.mkv" << 1 << qint64(21000) << qint64(1999999);
     }
 
     void scannedStreamTimes()
@@ -274,6 +276,31 @@ private slots:
     }
 
     // Seeks land 100 ms early; before 100 ms they start at the beginning.
+    // Block times count from the first picture (or the audio's own start
+    // without video), whatever time the container starts at: MPEG-TS starts
+    // at 1.4 s, and the sound must still begin with the first picture.
+    void blockTimesStartWithThePicture_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("firstBlockStart");
+        QTest::newRow("mp4 from 0") << "av_h264_aac.mp4" << qint64(0);
+        QTest::newRow("TS with video") << "av_h264_aac.ts" << qint64(-21333);
+        QTest::newRow("TS audio only") << "mp2_tone.ts" << qint64(0);
+        QTest::newRow("mkv 21 ms late") << "two_audio.mkv" << qint64(0);
+    }
+
+    void blockTimesStartWithThePicture()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, firstBlockStart);
+        auto source = ParsedSource(file);
+        Run run;
+        run.Decode(source.get(), 0, true, 0);
+        QVERIFY(!run.blocks.isEmpty());
+        QVERIFY2(qAbs(run.blocks.first()->startTime - firstBlockStart) <= 1000,
+                 qPrintable(QString::number(run.blocks.first()->startTime)));
+    }
+
     void seekLandsEarly()
     {
         auto source = ParsedSource("tone_48k_stereo.wav");
