@@ -191,14 +191,20 @@ DecodeStatus VideoDecoder::DecodeNext()
     return status;
 }
 
-void VideoDecoder::FillTask(VideoDecodeWorker& worker)
+// The stream's fixed decoding context, shared by decode steps and time scans.
+void VideoDecoder::FillStreamContext(VideoDecodeTask* task) const
 {
-    VideoDecodeTask* task = worker.GetTask();
     task->streamInfo = streamInfo;
     task->codecContext = videoCodecContext.get();
     task->streamTickUs = streamTickUs;
     task->outputPixelFormat = outputPixelFormat;
     task->pixelLayout = pixelLayout;
+}
+
+void VideoDecoder::FillTask(VideoDecodeWorker& worker)
+{
+    VideoDecodeTask* task = worker.GetTask();
+    FillStreamContext(task);
     task->isExr = source && source->IsExr();
     task->packetId = nextPacketId++;
     task->seekTarget = seekTarget;
@@ -517,11 +523,7 @@ void VideoDecoder::ScanStreamTimes()
         return;
     VideoDecodeWorker scanner(-1, false);
     VideoDecodeTask* task = scanner.GetTask();
-    task->streamInfo = streamInfo;
-    task->codecContext = videoCodecContext.get();
-    task->streamTickUs = streamTickUs;
-    task->outputPixelFormat = outputPixelFormat;
-    task->pixelLayout = pixelLayout;
+    FillStreamContext(task);
     task->lastFrameTime = 0;
 
     const int index = streamInfo->streamIndex;

@@ -103,6 +103,7 @@ private:
     bool SeekFurtherBack();
     bool SeekLandedLate(const VideoDecodeTask& task);
     void AddPending(int packetId, VideoFramePtr frame);
+    void FillStreamContext(VideoDecodeTask* task) const;
     void FillTask(VideoDecodeWorker& worker);
     void ScanStreamTimes();
     int64_t ScanLastFrameEnd(VideoDecodeWorker& scanner, int64_t duration);

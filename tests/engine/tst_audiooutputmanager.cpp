@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,9 +28,10 @@ constexpr int64_t blockFrames = 4800;   // 100 ms blocks in the cache
 constexpr int blockCount = 500;         // 50 s of audio
 constexpr double rampScale = 16777216.0; // 2^24: sample frame n holds n / 2^24 exactly
 
-// The cache holds a ramp: sample frame n carries (n, -n) / 2^24, so every
-// sample read back says where in the timeline it came from.
-void FillRamp(Timeline* timeline)
+// Fills the cache with blockCount blocks of 100 ms whose sample frame n
+// (counted from time 0) carries the pair sample(n).
+template <typename Sample>
+void FillBlocks(Timeline* timeline, Sample sample)
 {
     for (int b = 0; b < blockCount; ++b) {
         const int64_t start = int64_t(b) * 100000;
@@ -36,12 +39,22 @@ void FillRamp(Timeline* timeline)
                                                   int(blockFrames), false);
         float* out = reinterpret_cast<float*>(block->data.data());
         for (int64_t j = 0; j < blockFrames; ++j) {
-            const float v = float(double(b * blockFrames + j) / rampScale);
-            out[2 * j] = v;
-            out[2 * j + 1] = -v;
+            const auto [left, right] = sample(b * blockFrames + j);
+            out[2 * j] = left;
+            out[2 * j + 1] = right;
         }
         timeline->AddAudioFrame(block);
     }
+}
+
+// The cache holds a ramp: sample frame n carries (n, -n) / 2^24, so every
+// sample read back says where in the timeline it came from.
+void FillRamp(Timeline* timeline)
+{
+    FillBlocks(timeline, [](int64_t n) {
+        const float v = float(double(n) / rampScale);
+        return std::pair{v, -v};
+    });
 }
 
 // The cache holds 20 ms bursts of a 1 kHz tone every 250 ms (starting at
@@ -49,18 +62,11 @@ void FillRamp(Timeline* timeline)
 constexpr int64_t burstPeriodUs = 250000;
 void FillBursts(Timeline* timeline)
 {
-    for (int b = 0; b < blockCount; ++b) {
-        const int64_t start = int64_t(b) * 100000;
-        auto block = std::make_shared<AudioFrame>(uint64_t(blockFrames * 8), start, start + 99999,
-                                                  int(blockFrames), false);
-        float* out = reinterpret_cast<float*>(block->data.data());
-        for (int64_t j = 0; j < blockFrames; ++j) {
-            const int64_t n = b * blockFrames + j;
-            const bool on = n % (burstPeriodUs * 48 / 1000) < 960;
-            out[2 * j] = out[2 * j + 1] = on ? float(0.5 * std::sin(2.0 * M_PI * 1000.0 * double(n) / 48000.0)) : 0.0f;
-        }
-        timeline->AddAudioFrame(block);
-    }
+    FillBlocks(timeline, [](int64_t n) {
+        const bool on = n % (burstPeriodUs * 48 / 1000) < 960;
+        const float v = on ? float(0.5 * std::sin(2.0 * M_PI * 1000.0 * double(n) / 48000.0)) : 0.0f;
+        return std::pair{v, v};
+    });
 }
 
 double FrameAt(int64_t timeUs)
