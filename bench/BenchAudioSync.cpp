@@ -32,7 +32,7 @@
 #include "app/Settings.h"
 #include "engine/AvManager.h"
 #include "media/MediaTime.h"
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 #include "media/VideoFrame.h"
 
 #include <QCoreApplication>

@@ -21,10 +21,10 @@
 
 #include "engine/DecodeManager.h"
 #include "media/AvParser.h"
-#include "media/CacheManager.h"
+#include "timeline/CacheManager.h"
 #include "media/Source.h"
 #include "media/StreamInfo.h"
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

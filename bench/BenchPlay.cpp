@@ -13,7 +13,7 @@
 #include "app/Settings.h"
 #include "engine/AvManager.h"
 #include "engine/PlaybackManager.h"
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,4 +4,4 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh"
-exec "$root/build/src/app/entry/lumivane-vessa-2" "$@"
+exec "$root/build/src/entry/lumivane-vessa-2" "$@"

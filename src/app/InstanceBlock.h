@@ -10,7 +10,7 @@
 
 // The records of the single-instance block: a shared-memory block of
 // blockSize bytes through which a later launch hands its arguments to the
-// running instance (app/entry/SingleApplication.h owns the block and its
+// running instance (entry/SingleApplication.h owns the block and its
 // lock; this class only reads and writes the bytes).
 //
 // Layout, a format shared between processes of different versions:

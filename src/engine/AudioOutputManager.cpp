@@ -6,7 +6,7 @@
 #include "engine/AudioOutput.h"
 #include "engine/AudioStretcher.h"
 #include "media/MediaTime.h"
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 
 #include <QElapsedTimer>
 

@@ -9,7 +9,7 @@
 #include "engine/AvWorker.h"
 #include "engine/ExportProperties.h"
 #include "engine/PlaybackManager.h"
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

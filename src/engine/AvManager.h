@@ -5,7 +5,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/PlaybackTypes.h"
 #include "media/AudioFrame.h"
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 #include "media/VideoFrame.h"
 
 #include <QList>

@@ -7,8 +7,8 @@
 
 #include "app/Settings.h"
 #include "engine/PlaybackManager.h"
-#include "media/FrameBookmark.h"
-#include "media/Timeline.h"
+#include "timeline/FrameBookmark.h"
+#include "timeline/Timeline.h"
 
 void AvManager::SetDecodeBias(DecodeBias bias)
 {

@@ -3,7 +3,7 @@
 #include "app/Logger.h"
 #include "engine/DecodeManager.h"
 #include "media/AvParser.h"
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 
 #include <QAbstractEventDispatcher>
 

@@ -1,6 +1,6 @@
 #include "engine/EngineTypes.h"
 
-#include "media/FrameBookmark.h"
+#include "timeline/FrameBookmark.h"
 
 BookmarkFilterType bookmarkFilter = BookmarkFilterType::AllBookmarks;
 

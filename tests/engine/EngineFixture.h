@@ -5,7 +5,7 @@
 // viewer output receives, and the reference pictures ffmpeg decodes.
 
 #include "engine/AvManager.h"
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 #include "media/VideoFrame.h"
 
 #include "TestSupport.h"

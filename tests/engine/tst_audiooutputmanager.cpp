@@ -5,12 +5,12 @@
 
 #include "FakeAudioDevice.h"
 #include "TestSupport.h"
-#include "../media/TimelineFixture.h"
+#include "../timeline/TimelineFixture.h"
 
 #include "app/Settings.h"
 #include "engine/AudioOutput.h"
 #include "media/AudioFrame.h"
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

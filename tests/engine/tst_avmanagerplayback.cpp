@@ -3,7 +3,7 @@
 
 #include "app/Settings.h"
 #include "engine/EngineTypes.h"
-#include "media/FrameBookmark.h"
+#include "timeline/FrameBookmark.h"
 
 using fixture::Engine;
 

@@ -2,7 +2,7 @@
 #include "engine/AvWorker.h"
 
 #include "media/AvParser.h"
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/AnnotationStroke.h"
+#include "timeline/AnnotationStroke.h"
 
 #include <QList>
 #include <QString>

@@ -1,12 +1,12 @@
 // The part of Timeline that the engine's threads share: playback time, decode
 // direction, output id, decode tracks, the frame cache and cached-audio reads.
 
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 
 #include "media/AudioFrame.h"
-#include "media/CacheManager.h"
+#include "timeline/CacheManager.h"
 #include "media/MediaTime.h"
-#include "media/Track.h"
+#include "timeline/Track.h"
 #include "media/VideoFrame.h"
 
 #include <QSet>

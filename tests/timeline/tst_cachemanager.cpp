@@ -1,4 +1,4 @@
-#include "media/CacheManager.h"
+#include "timeline/CacheManager.h"
 
 #include "app/Settings.h"
 #include "media/AudioFrame.h"

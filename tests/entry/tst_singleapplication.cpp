@@ -5,8 +5,8 @@
 #include "app/InstanceBlock.h"
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
-#include "app/entry/SingleApplication.h"
-#include "app/entry/Startup.h"
+#include "entry/SingleApplication.h"
+#include "entry/Startup.h"
 #include "platform/Platform.h"
 
 #include <QDir>

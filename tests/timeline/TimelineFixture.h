@@ -3,8 +3,8 @@
 // Timelines of hand-probed sources for the timeline tests, and a recorder of
 // the order in which a timeline's signals arrive.
 
-#include "media/Clip.h"
-#include "media/Timeline.h"
+#include "timeline/Clip.h"
+#include "timeline/Timeline.h"
 
 #include "MediaModelFixture.h"
 

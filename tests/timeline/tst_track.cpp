@@ -1,7 +1,7 @@
-#include "media/Clip.h"
-#include "media/FrameBookmark.h"
+#include "timeline/Clip.h"
+#include "timeline/FrameBookmark.h"
 #include "media/Source.h"
-#include "media/Track.h"
+#include "timeline/Track.h"
 
 #include "MediaModelFixture.h"
 

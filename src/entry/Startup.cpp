@@ -1,10 +1,10 @@
-#include "app/entry/Startup.h"
+#include "entry/Startup.h"
 
 #include "app/CommandLine.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
-#include "app/entry/SingleApplication.h"
+#include "entry/SingleApplication.h"
 #include "platform/Platform.h"
 #include "ui/mainwindow/LumivaneX.h"
 

@@ -1,4 +1,4 @@
-#include "media/CacheManager.h"
+#include "timeline/CacheManager.h"
 
 #include "app/Logger.h"
 #include "app/Settings.h"

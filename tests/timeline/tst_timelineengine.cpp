@@ -1,10 +1,10 @@
 #include "media/AudioFrame.h"
-#include "media/CacheManager.h"
-#include "media/Clip.h"
+#include "timeline/CacheManager.h"
+#include "timeline/Clip.h"
 #include "media/MediaTime.h"
 #include "media/Source.h"
-#include "media/Timeline.h"
-#include "media/Track.h"
+#include "timeline/Timeline.h"
+#include "timeline/Track.h"
 
 #include "TimelineFixture.h"
 

@@ -2,7 +2,7 @@
 // The default OpenGL surface format: what is asked for, and that a real
 // driver (Mesa gives at most 4 samples) still makes a context from it.
 #include "app/Settings.h"
-#include "app/entry/Startup.h"
+#include "entry/Startup.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -1,4 +1,4 @@
-#include "media/FrameBookmark.h"
+#include "timeline/FrameBookmark.h"
 
 FrameBookmark::FrameBookmark(int sourceFrame)
     : frame(sourceFrame)

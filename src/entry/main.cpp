@@ -1,4 +1,4 @@
-#include "app/entry/Startup.h"
+#include "entry/Startup.h"
 
 int main(int argc, char* argv[])
 {

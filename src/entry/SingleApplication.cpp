@@ -1,4 +1,4 @@
-#include "app/entry/SingleApplication.h"
+#include "entry/SingleApplication.h"
 
 #include "app/InstanceBlock.h"
 #include "app/InstanceMessage.h"

@@ -1,10 +1,10 @@
 #include "app/ProjectValues.h"
-#include "media/Clip.h"
-#include "media/FrameBookmark.h"
-#include "media/RangeBookmark.h"
+#include "timeline/Clip.h"
+#include "timeline/FrameBookmark.h"
+#include "timeline/RangeBookmark.h"
 #include "media/Source.h"
-#include "media/Timeline.h"
-#include "media/Track.h"
+#include "timeline/Timeline.h"
+#include "timeline/Track.h"
 
 #include "TimelineFixture.h"
 

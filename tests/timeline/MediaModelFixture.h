@@ -4,7 +4,7 @@
 // stream records are filled in here as a probe would fill them, so clips,
 // tracks and timelines can be laid out without decoding anything.
 
-#include "media/Clip.h"
+#include "timeline/Clip.h"
 #include "media/MediaTime.h"
 #include "media/Source.h"
 #include "media/StreamInfo.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/Source.h" // QPointer<Source> needs the complete type
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -8,7 +10,6 @@
 
 #include <cstdint>
 
-class Source;
 struct FrameBookmark;
 struct VideoStreamInfo;
 

@@ -1,8 +1,8 @@
-#include "media/Clip.h"
+#include "timeline/Clip.h"
 
 #include "app/FrameTime.h"
 #include "app/Logger.h"
-#include "media/FrameBookmark.h"
+#include "timeline/FrameBookmark.h"
 #include "media/Source.h"
 #include "media/StreamInfo.h"
 

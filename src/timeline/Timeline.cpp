@@ -1,14 +1,14 @@
-#include "media/Timeline.h"
+#include "timeline/Timeline.h"
 
 #include "app/ProjectValues.h"
-#include "media/CacheManager.h"
-#include "media/Clip.h"
-#include "media/FrameBookmark.h"
+#include "timeline/CacheManager.h"
+#include "timeline/Clip.h"
+#include "timeline/FrameBookmark.h"
 #include "media/MediaTime.h"
-#include "media/RangeBookmark.h"
+#include "timeline/RangeBookmark.h"
 #include "media/Source.h"
 #include "media/StreamInfo.h"
-#include "media/Track.h"
+#include "timeline/Track.h"
 
 #include <cmath>
 
