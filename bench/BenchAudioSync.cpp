@@ -27,6 +27,7 @@
 
 #include "BenchCommands.h"
 #include "BenchEventLoop.h"
+#include "MonitorRecorder.h"
 
 #include "app/Logger.h"
 #include "app/Settings.h"
@@ -92,65 +93,6 @@ bool ParseOptions(const QStringList& args, Options* o)
                          "the default output's monitor; BYTES the output buffer, 10000 to 100000)\n");
     return false;
 }
-
-// Records a monitor source with parec and places its samples on the wall
-// clock (µs of `clock`): a chunk arriving at time a after n samples were
-// recorded says sample n was captured no later than a, so the earliest
-// a - n / rate over all chunks is the time of sample 0.
-class MonitorRecorder
-{
-public:
-    MonitorRecorder(const QString& monitor, const QElapsedTimer& clock)
-        : clock(clock)
-    {
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
-            data += process.readAllStandardOutput();
-            const double arrival = double(this->clock.nsecsElapsed()) / 1000.0;
-            const double start = arrival - double(data.size() / 8) * 1e6 / sampleRate;
-            startUs = std::min(startUs, start);
-        });
-        process.start(QStringLiteral("parec"),
-                      {QStringLiteral("--device=") + monitor, QStringLiteral("--format=float32le"),
-                       QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
-                       QStringLiteral("--latency-msec=5")});
-    }
-    ~MonitorRecorder()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-
-    bool WaitUntilRecording()
-    {
-        return process.waitForStarted(10000) && RunUntil([this] { return data.size() > 0; }, 10000);
-    }
-
-    // Wall times (µs) of the first loud sample of each beep: loud after at
-    // least `quietUs` of quiet.
-    std::vector<double> BeepOnsets(double quietUs) const
-    {
-        std::vector<double> onsets;
-        const float* s = reinterpret_cast<const float*>(data.constData());
-        const qsizetype frames = data.size() / 8;
-        const auto quietFrames = qsizetype(quietUs * sampleRate / 1e6);
-        qsizetype lastLoud = -quietFrames - 1;
-        for (qsizetype i = 0; i < frames; ++i) {
-            if (std::fabs(s[2 * i]) <= beepLevel)
-                continue;
-            if (i - lastLoud > quietFrames)
-                onsets.push_back(startUs + double(i) * 1e6 / sampleRate);
-            lastLoud = i;
-        }
-        return onsets;
-    }
-
-    QProcess process;
-    QByteArray data;
-
-private:
-    const QElapsedTimer& clock;
-    double startUs = 1e18;
-};
 
 // A flash picture: bright in the middle of its first plane.
 bool IsFlash(const VideoFrame& frame)
@@ -225,7 +167,7 @@ int RunAudioSyncCommand(const QStringList& args)
         return 1;
     }
 
-    MonitorRecorder recorder(o.monitor, clock);
+    MonitorRecorder recorder(o.monitor, 5, &clock);
     if (!recorder.WaitUntilRecording()) {
         std::fprintf(stderr, "cannot record %s with parec\n", qPrintable(o.monitor));
         return 1;
@@ -252,7 +194,7 @@ int RunAudioSyncCommand(const QStringList& args)
             std::printf("%s\n", qPrintable(line));
 
     // The quiet between two beeps is at least 0.9 s of media time.
-    const std::vector<double> onsets = recorder.BeepOnsets(0.5e6 / o.speed);
+    const std::vector<double> onsets = recorder.BeepOnsets(0.5e6 / o.speed, beepLevel);
     const double frameUs = timeline.GetFrameCount() > 0
                                ? double(timeline.GetDuration()) / timeline.GetFrameCount()
                                : 40000.0;

@@ -9,6 +9,7 @@
 #include "engine/AvWorker.h"
 #include "engine/ExportProperties.h"
 #include "engine/PlaybackManager.h"
+#include "timeline/CacheManager.h"
 #include "timeline/Timeline.h"
 
 #include <QAbstractEventDispatcher>
@@ -23,7 +24,6 @@ int AvManager::nextWorkerId = 0;
 
 namespace {
 
-constexpr int kMinCacheShareMb = 256;
 constexpr int kDeferredReleaseBatch = 100;
 constexpr int kDeferredReleaseIntervalMs = 10;
 constexpr int kShutdownPollMs = 10;
@@ -395,7 +395,7 @@ void AvManager::DistributeCacheSize(Timeline* timeline)
     const qsizetype n = timelines.size() + (timeline && !timelines.contains(timeline) ? 1 : 0);
     if (n == 0)
         return;
-    const int share = std::max(int(settings::cacheSize.load() / n), kMinCacheShareMb);
+    const int share = std::max(int(settings::cacheSize.load() / n), CacheManager::minimumSizeMegabytes);
 
     if (timeline)
         timeline->SetCacheSize(share);

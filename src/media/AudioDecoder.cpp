@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -149,6 +150,8 @@ DecodeStatus AudioDecoder::DecodeForward()
         decodeStatus = DecodeStatus::EndReached;
     DecodePacket();
     av_packet_unref(packet.get());
+    if (decodeStatus == DecodeStatus::EndReached)
+        FlushAtStreamEnd();
 
     if (!forward)
         return decodeStatus; // the blocks stay in decodedFrames
@@ -367,6 +370,39 @@ void AudioDecoder::FlushIntoLastBlock()
     block.sampleFrames += flushed;
 }
 
+// What the converter still holds when the stream ends (its delay line: a
+// fraction of a millisecond when it changes the rate) is the end of the
+// audio, so the delivered samples equal a straight conversion of the file.
+// It joins the newest block not yet handed on, else follows the last one
+// handed on as a block of its own. Chunk joins of backward decoding flush
+// where their chunk ends instead (ConvertBlock).
+void AudioDecoder::FlushAtStreamEnd()
+{
+    const int pending = resampler.IsValid() ? resampler.MaxOutput(0) : 0;
+    if (timesOnly || pending <= 0)
+        return;
+    if (!decodedFrames.empty() || !backwardFrames.empty()) {
+        FlushIntoLastBlock();
+        return;
+    }
+    if (!forward)
+        return;
+    const qsizetype frameBytes = qsizetype(channels) * bytesPerSample;
+    QByteArray tail(qsizetype(pending) * frameBytes, Qt::Uninitialized);
+    const int flushed = resampler.Flush(reinterpret_cast<uint8_t*>(tail.data()), pending);
+    if (flushed <= 0)
+        return;
+    const int64_t start = nextFrameTime;
+    const int64_t end =
+        start + std::max<int64_t>(int64_t(double(flushed) / audioSampleRate * 1000000.0), 1);
+    auto block = std::make_shared<AudioFrame>(uint64_t(flushed) * uint64_t(frameBytes), start,
+                                              end - 1, flushed, false);
+    std::memcpy(block->data.data(), tail.constData(), size_t(flushed) * size_t(frameBytes));
+    nextFrameTime = end;
+    nextFrameSample += flushed;
+    decodedFrames.push_back({std::move(block), nextFrameSample - flushed});
+}
+
 DecodeStatus AudioDecoder::DecodeBackward()
 {
     if (backwardFrames.empty() && busy) {
@@ -381,8 +417,14 @@ DecodeStatus AudioDecoder::DecodeBackward()
                 status = DecodeStatus::Ok;
                 break;
             }
-            if (!backwardFrames.empty() && backwardFrames.back().frame->endTime >= seekTarget)
+            if (!backwardFrames.empty() && backwardFrames.back().frame->endTime >= seekTarget) {
+                // A chunk that holds the stream's last block ends the audio:
+                // it takes the converter's tail, as decoding forwards does.
+                const int64_t streamEnd = streamInfo->endTime.load();
+                if (streamEnd >= 0 && backwardFrames.back().frame->endTime >= streamEnd)
+                    FlushIntoLastBlock();
                 break;
+            }
             if (status == DecodeStatus::EndReached) {
                 if (!backwardFrames.empty())
                     status = DecodeStatus::Ok;

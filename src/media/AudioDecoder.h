@@ -71,9 +71,11 @@ private:
     void PrimeResampler(int sampleFrames);
     void MatchResamplerToBlock(int rate);
     void SetupResampler();
-    // Backwards: appends what the converter still holds to the newest block
-    // of the chunk being filled.
+    // Appends what the converter still holds to the newest block not yet
+    // handed on (backwards: of the chunk being filled).
     void FlushIntoLastBlock();
+    // At the end of the stream the converter's held tail ends the audio.
+    void FlushAtStreamEnd();
     void SeekTo(int64_t time, int64_t preroll);
     void ScanStreamTimes();
     void ScanPass(bool findEnd);

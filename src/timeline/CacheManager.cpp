@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int minimumCacheMegabytes = 256;
 constexpr float audioBudgetShare = 0.012f;
 constexpr int deferredReleaseCount = 5;
 
@@ -23,36 +22,116 @@ double Megabytes(int64_t bytes)
     return static_cast<double>(bytes) / 1000000.0;
 }
 
-// Share of the bytes lying behind the time: the blocks from the front that
-// end at or before it, up to the first one that ends after it.
-template <typename List, typename SizeOf>
-double ShareBefore(const List& frames, int64_t time, int64_t totalBytes, SizeOf sizeOf)
+int64_t FrameBytes(const AudioFrame& frame)
 {
-    if (totalBytes <= 0)
+    return static_cast<int64_t>(frame.data.size());
+}
+
+int64_t FrameBytes(const VideoFrame& frame)
+{
+    return frame.byteSize;
+}
+
+// The steps the audio and the video halves share. Each template takes one
+// CacheManager::FrameStore; the *Locked ones run with its mutex held.
+
+// Share of the bytes lying behind the time: the frames from the front that
+// end at or before it, up to the first one that ends after it.
+template <typename Store>
+double ShareBeforeLocked(const Store& store, int64_t time)
+{
+    const int64_t total = store.bytes.load(std::memory_order_relaxed);
+    if (total <= 0)
         return 0.0;
     int64_t before = 0;
-    for (const auto& frame : frames) {
+    for (const auto& frame : store.frames) {
         if (frame->endTime > time)
             break;
-        before += sizeOf(*frame);
+        before += FrameBytes(*frame);
     }
-    return static_cast<double>(before) / static_cast<double>(totalBytes);
+    return static_cast<double>(before) / static_cast<double>(total);
+}
+
+enum class TrimSide { None, Front, Back };
+
+// Which end of an over-budget list gives up frames: the front once the
+// playhead has passed everything cached, else the side away from the decode
+// direction when more than `ratio` of the bytes lies on the other side.
+template <typename Store>
+TrimSide TrimSideLocked(const Store& store, int64_t time, bool forward, double ratio,
+                        int64_t cachedEnd)
+{
+    const double before = ShareBeforeLocked(store, time);
+    if (cachedEnd < time)
+        return TrimSide::Front;
+    if (forward && before > 1.0 - ratio)
+        return TrimSide::Front;
+    if (!forward && 1.0 - before > ratio)
+        return TrimSide::Back;
+    return TrimSide::None;
+}
+
+template <typename Store, typename List>
+void TakeFirstLocked(Store& store, List& released)
+{
+    auto frame = store.frames.takeFirst();
+    store.bytes.fetch_sub(FrameBytes(*frame), std::memory_order_relaxed);
+    released.append(std::move(frame));
+}
+
+template <typename Store, typename List>
+void TakeLastLocked(Store& store, List& released)
+{
+    auto frame = store.frames.takeLast();
+    store.bytes.fetch_sub(FrameBytes(*frame), std::memory_order_relaxed);
+    released.append(std::move(frame));
+}
+
+// Empties the list: everything (also what earlier clears deferred) goes to
+// `released` at once, or the list moves to the deferred frames.
+template <typename Store, typename List>
+void ClearLocked(Store& store, bool immediately, List& released)
+{
+    if (immediately) {
+        released.swap(store.deferred);
+        released.append(std::move(store.frames));
+    } else {
+        store.deferred.append(std::move(store.frames));
+    }
+    store.frames.clear();
+    store.bytes.store(0, std::memory_order_relaxed);
+}
+
+template <typename Store>
+void ReleaseDeferred(Store& store)
+{
+    typename std::remove_reference_t<decltype(store.frames)> released;
+    std::unique_lock lock(store.mutex);
+    const qsizetype n = std::min<qsizetype>(deferredReleaseCount, store.deferred.size());
+    for (qsizetype i = 0; i < n; ++i)
+        released.append(store.deferred.takeFirst());
+    lock.unlock();
+}
+
+template <typename Store>
+bool HasDeferred(const Store& store)
+{
+    std::unique_lock lock(store.mutex);
+    return !store.deferred.isEmpty();
+}
+
+template <typename Store, typename List>
+void TakeDeferred(Store& store, List& frames)
+{
+    std::unique_lock lock(store.mutex);
+    frames.append(std::move(store.deferred));
+    store.deferred.clear();
 }
 
 void AppendEmptyEntries(CacheManager::VideoFrameList& frames)
 {
     for (int i = 0; i < 3; ++i)
         frames.append(nullptr);
-}
-
-int64_t AudioDataBytes(const AudioFrame& frame)
-{
-    return static_cast<int64_t>(frame.data.size());
-}
-
-int64_t VideoDataBytes(const VideoFrame& frame)
-{
-    return frame.byteSize;
 }
 
 // The cache adjusts end times of pictures that may already be on screen
@@ -79,7 +158,7 @@ CacheManager::~CacheManager() = default;
 
 void CacheManager::SetMaximumSize(int megabytes)
 {
-    const int64_t bytes = int64_t(std::max(minimumCacheMegabytes, megabytes)) * 1000000;
+    const int64_t bytes = int64_t(std::max(minimumSizeMegabytes, megabytes)) * 1000000;
     // Single precision on purpose: the audio budget is defined by this product.
     const float audio = static_cast<float>(bytes) * audioBudgetShare;
     maxBytes.store(bytes, std::memory_order_relaxed);
@@ -106,23 +185,23 @@ bool CacheManager::CanCacheVideo() const
 
 void CacheManager::UpdateAudioSpanLocked()
 {
-    audioFrameCount.store(static_cast<int>(audioFrames.size()), std::memory_order_relaxed);
-    if (audioFrames.isEmpty()) {
+    audioFrameCount.store(static_cast<int>(audio.frames.size()), std::memory_order_relaxed);
+    if (audio.frames.isEmpty()) {
         audioStartTime.store(0, std::memory_order_relaxed);
         audioEndTime.store(0, std::memory_order_relaxed);
-        audioBytes.store(0, std::memory_order_relaxed);
+        audio.bytes.store(0, std::memory_order_relaxed);
         return;
     }
-    audioStartTime.store(audioFrames.constFirst()->startTime, std::memory_order_relaxed);
-    audioEndTime.store(audioFrames.constLast()->endTime, std::memory_order_relaxed);
+    audioStartTime.store(audio.frames.constFirst()->startTime, std::memory_order_relaxed);
+    audioEndTime.store(audio.frames.constLast()->endTime, std::memory_order_relaxed);
 }
 
 void CacheManager::AppendAudioLocked(std::shared_ptr<AudioFrame> frame)
 {
-    if (!audioFrames.isEmpty())
-        audioFrames.last()->endTime = frame->startTime - 1;
-    audioBytes.fetch_add(AudioDataBytes(*frame), std::memory_order_relaxed);
-    audioFrames.append(std::move(frame));
+    if (!audio.frames.isEmpty())
+        audio.frames.last()->endTime = frame->startTime - 1;
+    audio.bytes.fetch_add(FrameBytes(*frame), std::memory_order_relaxed);
+    audio.frames.append(std::move(frame));
     UpdateAudioSpanLocked();
 }
 
@@ -130,17 +209,17 @@ void CacheManager::AddAudioFrame(std::shared_ptr<AudioFrame> frame)
 {
     if (!frame)
         return;
-    std::unique_lock lock(audioMutex);
-    if (audioFrames.isEmpty()) {
+    std::unique_lock lock(audio.mutex);
+    if (audio.frames.isEmpty()) {
         AppendAudioLocked(std::move(frame));
-    } else if (frame->startTime < audioFrames.constFirst()->startTime) {
-        audioBytes.fetch_add(AudioDataBytes(*frame), std::memory_order_relaxed);
-        audioFrames.prepend(std::move(frame));
+    } else if (frame->startTime < audio.frames.constFirst()->startTime) {
+        audio.bytes.fetch_add(FrameBytes(*frame), std::memory_order_relaxed);
+        audio.frames.prepend(std::move(frame));
         // The cursor keeps pointing at its block; "none" stays none.
         if (audioCursor >= 0)
             ++audioCursor;
         UpdateAudioSpanLocked();
-    } else if (frame->startTime > audioFrames.constLast()->startTime) {
+    } else if (frame->startTime > audio.frames.constLast()->startTime) {
         AppendAudioLocked(std::move(frame));
     }
     // Otherwise it starts within the cached starts and is dropped.
@@ -148,19 +227,9 @@ void CacheManager::AddAudioFrame(std::shared_ptr<AudioFrame> frame)
 
 void CacheManager::DropFirstAudioLocked(AudioFrameList& released)
 {
-    std::shared_ptr<AudioFrame> frame = audioFrames.takeFirst();
-    audioBytes.fetch_sub(AudioDataBytes(*frame), std::memory_order_relaxed);
-    released.append(std::move(frame));
+    TakeFirstLocked(audio, released);
     if (audioCursor >= 0)
         --audioCursor;
-    UpdateAudioSpanLocked();
-}
-
-void CacheManager::DropLastAudioLocked(AudioFrameList& released)
-{
-    std::shared_ptr<AudioFrame> frame = audioFrames.takeLast();
-    audioBytes.fetch_sub(AudioDataBytes(*frame), std::memory_order_relaxed);
-    released.append(std::move(frame));
     UpdateAudioSpanLocked();
 }
 
@@ -168,32 +237,30 @@ void CacheManager::TrimAudio(int64_t time, bool forward, double ratio)
 {
     if (!(GetAudioSize() >= GetAudioMaximumBytes()))
         return;
-    AudioFrameList released;
-    std::unique_lock lock(audioMutex);
-    if (audioFrames.isEmpty())
+    AudioFrameList released; // freed after the lock is let go
+    std::unique_lock lock(audio.mutex);
+    if (audio.frames.isEmpty())
         return;
-    const double before = ShareBefore(audioFrames, time, GetAudioSize(), AudioDataBytes);
-    if (GetAudioEndTime() < time)
+    // Audio blocks are small: one at a time.
+    switch (TrimSideLocked(audio, time, forward, ratio, GetAudioEndTime())) {
+    case TrimSide::Front:
         DropFirstAudioLocked(released);
-    else if (forward && before > 1.0 - ratio)
-        DropFirstAudioLocked(released);
-    else if (!forward && 1.0 - before > ratio)
-        DropLastAudioLocked(released);
+        break;
+    case TrimSide::Back:
+        TakeLastLocked(audio, released);
+        UpdateAudioSpanLocked();
+        break;
+    case TrimSide::None:
+        break;
+    }
     lock.unlock();
 }
 
 void CacheManager::ClearAudioCache(bool immediately)
 {
     AudioFrameList released;
-    std::unique_lock lock(audioMutex);
-    if (immediately) {
-        released.swap(deferredAudioFrames);
-        released.append(std::move(audioFrames));
-    } else {
-        deferredAudioFrames.append(std::move(audioFrames));
-    }
-    audioFrames.clear();
-    audioBytes.store(0, std::memory_order_relaxed);
+    std::unique_lock lock(audio.mutex);
+    ClearLocked(audio, immediately, released);
     audioCursor = -1; // the cursor's block is gone
     UpdateAudioSpanLocked();
     lock.unlock();
@@ -201,36 +268,28 @@ void CacheManager::ClearAudioCache(bool immediately)
 
 void CacheManager::ReleaseDeferredAudioFrames()
 {
-    AudioFrameList released;
-    std::unique_lock lock(audioMutex);
-    const qsizetype n = std::min<qsizetype>(deferredReleaseCount, deferredAudioFrames.size());
-    for (qsizetype i = 0; i < n; ++i)
-        released.append(deferredAudioFrames.takeFirst());
-    lock.unlock();
+    ReleaseDeferred(audio);
 }
 
 bool CacheManager::HasDeferredAudioFrames() const
 {
-    std::unique_lock lock(audioMutex);
-    return !deferredAudioFrames.isEmpty();
+    return HasDeferred(audio);
 }
 
 void CacheManager::TakeDeferredAudioFrames(AudioFrameList& frames)
 {
-    std::unique_lock lock(audioMutex);
-    frames.append(std::move(deferredAudioFrames));
-    deferredAudioFrames.clear();
+    TakeDeferred(audio, frames);
 }
 
 void CacheManager::InsertEmptyAudio(int64_t start, int64_t end, bool before)
 {
     {
-        std::unique_lock lock(audioMutex);
-        if (!audioFrames.isEmpty()) {
+        std::unique_lock lock(audio.mutex);
+        if (!audio.frames.isEmpty()) {
             if (before)
-                end = audioFrames.constFirst()->startTime - 1;
+                end = audio.frames.constFirst()->startTime - 1;
             else
-                start = audioFrames.constLast()->endTime + 1;
+                start = audio.frames.constLast()->endTime + 1;
         }
     }
     // A filler before the audio needs a positive length; after it, a single
@@ -258,13 +317,13 @@ void CacheManager::AppendEmptyAudio(int64_t start, int64_t end)
 
 int CacheManager::FindAudioIndexLocked(int64_t time) const
 {
-    if (audioFrames.isEmpty() || time < GetAudioStartTime() || time > GetAudioEndTime())
+    if (audio.frames.isEmpty() || time < GetAudioStartTime() || time > GetAudioEndTime())
         return -1;
     qsizetype lo = 0;
-    qsizetype hi = audioFrames.size() - 1;
+    qsizetype hi = audio.frames.size() - 1;
     while (lo <= hi) {
         const qsizetype mid = (lo + hi) / 2;
-        const AudioFrame& frame = *audioFrames.at(mid);
+        const AudioFrame& frame = *audio.frames.at(mid);
         if (time < frame.startTime)
             hi = mid - 1;
         else if (time > frame.endTime)
@@ -277,35 +336,35 @@ int CacheManager::FindAudioIndexLocked(int64_t time) const
 
 std::shared_ptr<AudioFrame> CacheManager::FindAudioFrame(int64_t time, bool setCursor)
 {
-    std::unique_lock lock(audioMutex);
+    std::unique_lock lock(audio.mutex);
     const int index = FindAudioIndexLocked(time);
     if (setCursor)
         audioCursor = index;
-    return index >= 0 ? audioFrames.at(index) : nullptr;
+    return index >= 0 ? audio.frames.at(index) : nullptr;
 }
 
 std::shared_ptr<AudioFrame> CacheManager::GetCurrentAudioFrame() const
 {
-    std::unique_lock lock(audioMutex);
-    if (audioCursor >= 0 && audioCursor < audioFrames.size())
-        return audioFrames.at(audioCursor);
+    std::unique_lock lock(audio.mutex);
+    if (audioCursor >= 0 && audioCursor < audio.frames.size())
+        return audio.frames.at(audioCursor);
     return nullptr;
 }
 
 std::shared_ptr<AudioFrame> CacheManager::GetNextAudioFrame(bool forward)
 {
-    std::unique_lock lock(audioMutex);
+    std::unique_lock lock(audio.mutex);
     if (audioCursor < 0)
         return nullptr;
     audioCursor += forward ? 1 : -1;
-    if (audioCursor >= 0 && audioCursor < audioFrames.size())
-        return audioFrames.at(audioCursor);
+    if (audioCursor >= 0 && audioCursor < audio.frames.size())
+        return audio.frames.at(audioCursor);
     return nullptr;
 }
 
 bool CacheManager::HasAudioCursor() const
 {
-    std::unique_lock lock(audioMutex);
+    std::unique_lock lock(audio.mutex);
     return audioCursor >= 0;
 }
 
@@ -314,19 +373,19 @@ bool CacheManager::HasAudioCursor() const
 
 void CacheManager::UpdateVideoSpanLocked()
 {
-    videoFrameCount.store(static_cast<int>(videoFrames.size()), std::memory_order_relaxed);
-    if (videoFrames.isEmpty()) {
+    videoFrameCount.store(static_cast<int>(video.frames.size()), std::memory_order_relaxed);
+    if (video.frames.isEmpty()) {
         videoMediaStartTime.store(0, std::memory_order_relaxed);
         videoStartTime.store(0, std::memory_order_relaxed);
         videoFirstFrame.store(0, std::memory_order_relaxed);
         videoMediaEndTime.store(0, std::memory_order_relaxed);
         videoEndTime.store(0, std::memory_order_relaxed);
         videoLastFrame.store(0, std::memory_order_relaxed);
-        videoBytes.store(0, std::memory_order_relaxed);
+        video.bytes.store(0, std::memory_order_relaxed);
         return;
     }
-    const VideoFrame& first = *videoFrames.constFirst();
-    const VideoFrame& last = *videoFrames.constLast();
+    const VideoFrame& first = *video.frames.constFirst();
+    const VideoFrame& last = *video.frames.constLast();
     videoMediaStartTime.store(first.startTime, std::memory_order_relaxed);
     videoStartTime.store(first.frameStartTime, std::memory_order_relaxed);
     videoFirstFrame.store(first.frame, std::memory_order_relaxed);
@@ -337,8 +396,8 @@ void CacheManager::UpdateVideoSpanLocked()
 
 void CacheManager::AppendVideoLocked(std::shared_ptr<VideoFrame> frame)
 {
-    videoBytes.fetch_add(frame->byteSize, std::memory_order_relaxed);
-    videoFrames.append(std::move(frame));
+    video.bytes.fetch_add(FrameBytes(*frame), std::memory_order_relaxed);
+    video.frames.append(std::move(frame));
     UpdateVideoSpanLocked();
 }
 
@@ -346,19 +405,19 @@ void CacheManager::AddVideoFrame(std::shared_ptr<VideoFrame> frame)
 {
     if (!frame)
         return;
-    std::unique_lock lock(videoMutex);
-    if (videoFrames.isEmpty()) {
+    std::unique_lock lock(video.mutex);
+    if (video.frames.isEmpty()) {
         AppendVideoLocked(std::move(frame));
-    } else if (frame->startTime < videoFrames.constFirst()->startTime) {
+    } else if (frame->startTime < video.frames.constFirst()->startTime) {
         // Cut the new first picture so it ends where the old first begins.
-        const VideoFrame& oldFirst = *videoFrames.constFirst();
+        const VideoFrame& oldFirst = *video.frames.constFirst();
         frame->endTime = oldFirst.startTime - 1;
         frame->frameEndTime = oldFirst.frameStartTime - 1;
-        videoBytes.fetch_add(frame->byteSize, std::memory_order_relaxed);
-        videoFrames.prepend(std::move(frame));
+        video.bytes.fetch_add(FrameBytes(*frame), std::memory_order_relaxed);
+        video.frames.prepend(std::move(frame));
         UpdateVideoSpanLocked();
-    } else if (frame->startTime > videoFrames.constLast()->startTime) {
-        VideoFrame& oldLast = *videoFrames.last();
+    } else if (frame->startTime > video.frames.constLast()->startTime) {
+        VideoFrame& oldLast = *video.frames.last();
         SetIfDifferent(oldLast.endTime, frame->startTime - 1);
         SetIfDifferent(oldLast.frameEndTime, frame->frameStartTime - 1);
         AppendVideoLocked(std::move(frame));
@@ -366,87 +425,61 @@ void CacheManager::AddVideoFrame(std::shared_ptr<VideoFrame> frame)
     // Otherwise it starts within the cached starts and is dropped.
 }
 
-void CacheManager::DropFirstVideoLocked(VideoFrameList& released)
-{
-    std::shared_ptr<VideoFrame> frame = videoFrames.takeFirst();
-    videoBytes.fetch_sub(frame->byteSize, std::memory_order_relaxed);
-    released.append(std::move(frame));
-    UpdateVideoSpanLocked();
-}
-
-void CacheManager::DropLastVideoLocked(VideoFrameList& released)
-{
-    std::shared_ptr<VideoFrame> frame = videoFrames.takeLast();
-    videoBytes.fetch_sub(frame->byteSize, std::memory_order_relaxed);
-    released.append(std::move(frame));
-    UpdateVideoSpanLocked();
-}
-
 void CacheManager::TrimVideo(int64_t time, bool forward, double ratio)
 {
     if (!(GetVideoSize() >= GetMaximumBytes()))
         return;
     VideoFrameList released; // freed after the lock is let go
-    std::unique_lock lock(videoMutex);
-    if (videoFrames.isEmpty())
+    std::unique_lock lock(video.mutex);
+    if (video.frames.isEmpty())
         return;
-    const double before = ShareBefore(videoFrames, time, GetVideoSize(), VideoDataBytes);
-    if (GetVideoEndTime() < time) {
-        DropFirstVideoLocked(released);
-    } else if (forward && before > 1.0 - ratio) {
-        while (!videoFrames.isEmpty() && GetVideoSize() >= GetMaximumBytes())
-            DropFirstVideoLocked(released);
-    } else if (!forward && 1.0 - before > ratio) {
-        while (!videoFrames.isEmpty() && GetVideoSize() >= GetMaximumBytes())
-            DropLastVideoLocked(released);
+    const TrimSide side = TrimSideLocked(video, time, forward, ratio, GetVideoEndTime());
+    if (side == TrimSide::Front && GetVideoEndTime() < time) {
+        // Everything cached lies behind the playhead: one picture a call.
+        TakeFirstLocked(video, released);
+    } else if (side != TrimSide::None) {
+        // Pictures are large: back within budget at once.
+        while (!video.frames.isEmpty() && GetVideoSize() >= GetMaximumBytes()) {
+            if (side == TrimSide::Front)
+                TakeFirstLocked(video, released);
+            else
+                TakeLastLocked(video, released);
+        }
     }
+    UpdateVideoSpanLocked();
     lock.unlock();
 }
 
 void CacheManager::ClearVideoCache(bool immediately)
 {
     VideoFrameList released;
-    std::unique_lock lock(videoMutex);
-    if (immediately) {
-        released.swap(deferredVideoFrames);
-        released.append(std::move(videoFrames));
-    } else {
-        deferredVideoFrames.append(std::move(videoFrames));
-    }
-    videoFrames.clear();
+    std::unique_lock lock(video.mutex);
+    ClearLocked(video, immediately, released);
     UpdateVideoSpanLocked();
     lock.unlock();
 }
 
 void CacheManager::ReleaseDeferredVideoFrames()
 {
-    VideoFrameList released;
-    std::unique_lock lock(videoMutex);
-    const qsizetype n = std::min<qsizetype>(deferredReleaseCount, deferredVideoFrames.size());
-    for (qsizetype i = 0; i < n; ++i)
-        released.append(deferredVideoFrames.takeFirst());
-    lock.unlock();
+    ReleaseDeferred(video);
 }
 
 bool CacheManager::HasDeferredVideoFrames() const
 {
-    std::unique_lock lock(videoMutex);
-    return !deferredVideoFrames.isEmpty();
+    return HasDeferred(video);
 }
 
 void CacheManager::TakeDeferredVideoFrames(VideoFrameList& frames)
 {
-    std::unique_lock lock(videoMutex);
-    frames.append(std::move(deferredVideoFrames));
-    deferredVideoFrames.clear();
+    TakeDeferred(video, frames);
 }
 
 void CacheManager::ExtendLastVideoFrame(int64_t time)
 {
-    std::unique_lock lock(videoMutex);
-    if (videoFrames.isEmpty())
+    std::unique_lock lock(video.mutex);
+    if (video.frames.isEmpty())
         return;
-    VideoFrame& last = *videoFrames.last();
+    VideoFrame& last = *video.frames.last();
     if (last.endTime < time)
         last.endTime = time;
     if (last.frameEndTime < time)
@@ -460,19 +493,19 @@ int CacheManager::FindVideoIndexLocked(int64_t time) const
     // unless its span was cut short. A plain upper bound over the start
     // times always ends, whatever the pictures' end times say.
     const auto it = std::upper_bound(
-        videoFrames.cbegin(), videoFrames.cend(), time,
+        video.frames.cbegin(), video.frames.cend(), time,
         [](int64_t t, const std::shared_ptr<VideoFrame>& f) { return t < f->frameStartTime; });
-    if (it == videoFrames.cbegin())
+    if (it == video.frames.cbegin())
         return -1;
-    const qsizetype index = (it - videoFrames.cbegin()) - 1;
-    const VideoFrame& frame = *videoFrames.at(index);
+    const qsizetype index = (it - video.frames.cbegin()) - 1;
+    const VideoFrame& frame = *video.frames.at(index);
     return time <= frame.frameEndTime ? static_cast<int>(index) : -1;
 }
 
 void CacheManager::GetVideoFrame(int64_t time, VideoFrameList& frames) const
 {
-    std::unique_lock lock(videoMutex);
-    if (videoFrames.isEmpty() || time < GetVideoStartTime() || time > GetVideoEndTime()) {
+    std::unique_lock lock(video.mutex);
+    if (video.frames.isEmpty() || time < GetVideoStartTime() || time > GetVideoEndTime()) {
         lock.unlock();
         AppendEmptyEntries(frames);
         return;
@@ -484,15 +517,15 @@ void CacheManager::GetVideoFrame(int64_t time, VideoFrameList& frames) const
         AppendEmptyEntries(frames);
         return;
     }
-    frames.append(videoFrames.at(index));
-    frames.append(index > 0 ? videoFrames.at(index - 1) : nullptr);
-    frames.append(index + 1 < videoFrames.size() ? videoFrames.at(index + 1) : nullptr);
+    frames.append(video.frames.at(index));
+    frames.append(index > 0 ? video.frames.at(index - 1) : nullptr);
+    frames.append(index + 1 < video.frames.size() ? video.frames.at(index + 1) : nullptr);
 }
 
 std::shared_ptr<VideoFrame> CacheManager::FindVideoFrame(int64_t time) const
 {
-    std::unique_lock lock(videoMutex);
-    if (videoFrames.isEmpty() || time < GetVideoStartTime() || time > GetVideoEndTime())
+    std::unique_lock lock(video.mutex);
+    if (video.frames.isEmpty() || time < GetVideoStartTime() || time > GetVideoEndTime())
         return nullptr;
     const int index = FindVideoIndexLocked(time);
     if (index < 0) {
@@ -500,19 +533,19 @@ std::shared_ptr<VideoFrame> CacheManager::FindVideoFrame(int64_t time) const
         Logger::Error("Video frame not found in cache!!!");
         return nullptr;
     }
-    return videoFrames.at(index);
+    return video.frames.at(index);
 }
 
 std::shared_ptr<VideoFrame> CacheManager::GetFirstVideoFrame() const
 {
-    std::unique_lock lock(videoMutex);
-    return videoFrames.isEmpty() ? nullptr : videoFrames.constFirst();
+    std::unique_lock lock(video.mutex);
+    return video.frames.isEmpty() ? nullptr : video.frames.constFirst();
 }
 
 std::shared_ptr<VideoFrame> CacheManager::GetLastVideoFrame() const
 {
-    std::unique_lock lock(videoMutex);
-    return videoFrames.isEmpty() ? nullptr : videoFrames.constLast();
+    std::unique_lock lock(video.mutex);
+    return video.frames.isEmpty() ? nullptr : video.frames.constLast();
 }
 
 // ---------------------------------------------------------------------------

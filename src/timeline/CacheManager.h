@@ -21,12 +21,12 @@
 //
 // Threads. The object lives on the GUI thread, a Qt child of its timeline.
 // (std::mutex rather than QMutex: its hand-over is visible to ThreadSanitizer.)
-// - audioMutex guards the audio list, its deferred list, the audio span
-//   fields and the audio cursor. The audio decode thread changes the list;
-//   the audio-output thread (or an export's audio thread) reads it and moves
-//   the cursor; every cursor move happens under the mutex.
-// - videoMutex guards the video list and its deferred list. The video decode
-//   thread changes them (inserts, trims, deferred clears, lookups); the GUI
+// - The audio store's mutex guards the audio list, its deferred list, the
+//   audio span fields and the audio cursor. The audio decode thread changes
+//   the list; the audio-output thread (or an export's audio thread) reads it
+//   and moves the cursor; every cursor move happens under the mutex.
+// - The video store's mutex guards the video list and its deferred list.
+//   The video decode thread changes them (inserts, trims, deferred clears, lookups); the GUI
 //   thread takes first/last pictures and clears after the task ended. Frames
 //   leave memory outside the locks, so a lock is never held while a large
 //   picture is freed.
@@ -41,6 +41,9 @@ class CacheManager : public QObject
 public:
     using AudioFrameList = QList<std::shared_ptr<AudioFrame>>;
     using VideoFrameList = QList<std::shared_ptr<VideoFrame>>;
+
+    // No cache is smaller than this, however the budget is shared out.
+    static constexpr int minimumSizeMegabytes = 256;
 
     explicit CacheManager(QObject* parent = nullptr);
     ~CacheManager() override;
@@ -100,7 +103,7 @@ public:
 
     int64_t GetAudioStartTime() const { return audioStartTime.load(std::memory_order_relaxed); }
     int64_t GetAudioEndTime() const { return audioEndTime.load(std::memory_order_relaxed); }
-    int64_t GetAudioSize() const { return audioBytes.load(std::memory_order_relaxed); }
+    int64_t GetAudioSize() const { return audio.bytes.load(std::memory_order_relaxed); }
     int GetAudioFrameCount() const { return audioFrameCount.load(std::memory_order_relaxed); }
     int64_t GetVideoStartTime() const { return videoStartTime.load(std::memory_order_relaxed); }
     int64_t GetVideoEndTime() const { return videoEndTime.load(std::memory_order_relaxed); }
@@ -111,40 +114,45 @@ public:
     int64_t GetVideoMediaEndTime() const { return videoMediaEndTime.load(std::memory_order_relaxed); }
     int GetVideoFirstFrame() const { return videoFirstFrame.load(std::memory_order_relaxed); }
     int GetVideoLastFrame() const { return videoLastFrame.load(std::memory_order_relaxed); }
-    int64_t GetVideoSize() const { return videoBytes.load(std::memory_order_relaxed); }
+    int64_t GetVideoSize() const { return video.bytes.load(std::memory_order_relaxed); }
     int GetVideoFrameCount() const { return videoFrameCount.load(std::memory_order_relaxed); }
 
 private:
-    // Each runs with its mutex held; a dropped frame goes to `released`,
-    // which the caller destroys after unlocking.
+    // One time-ordered list of cached frames and the frames a clear set
+    // aside, guarded by its own mutex; the audio and the video halves of the
+    // cache are one each, handled by the same steps (CacheManager.cpp).
+    template <typename Frame>
+    struct FrameStore {
+        using List = QList<std::shared_ptr<Frame>>;
+        mutable std::mutex mutex;
+        List frames;   // ascending start times (video: no holes)
+        List deferred; // waiting to be released
+        // Written under the mutex; read anywhere without it.
+        std::atomic<int64_t> bytes{0};
+    };
+
+    // Each runs with its store's mutex held; a dropped frame goes to
+    // `released`, which the caller destroys after unlocking.
     void AppendAudioLocked(std::shared_ptr<AudioFrame> frame);
     void DropFirstAudioLocked(AudioFrameList& released);
-    void DropLastAudioLocked(AudioFrameList& released);
     void UpdateAudioSpanLocked();
     void AppendVideoLocked(std::shared_ptr<VideoFrame> frame);
-    void DropFirstVideoLocked(VideoFrameList& released);
-    void DropLastVideoLocked(VideoFrameList& released);
     void UpdateVideoSpanLocked();
     int FindVideoIndexLocked(int64_t time) const; // -1 when no picture covers it
     int FindAudioIndexLocked(int64_t time) const;
     void InsertEmptyAudio(int64_t start, int64_t end, bool before);
 
-    mutable std::mutex audioMutex;
-    AudioFrameList audioFrames;         // ascending start times
-    AudioFrameList deferredAudioFrames; // waiting to be released
-    int audioCursor = -1;               // index read by the audio output; <0 none
+    // audio.mutex also guards the audio cursor and the audio span fields.
+    FrameStore<AudioFrame> audio;
+    int audioCursor = -1; // index read by the audio output; <0 none
+    FrameStore<VideoFrame> video;
 
-    mutable std::mutex videoMutex;
-    VideoFrameList videoFrames;         // ascending start times, no holes
-    VideoFrameList deferredVideoFrames; // waiting to be released
-
-    // Written under audioMutex by the audio decode thread (or a clear);
+    // Written under audio.mutex by the audio decode thread (or a clear);
     // read anywhere without it.
     std::atomic<int64_t> audioStartTime{0};
     std::atomic<int64_t> audioEndTime{0};
-    std::atomic<int64_t> audioBytes{0};
     std::atomic<int> audioFrameCount{0};
-    // Written under videoMutex by the video decode thread (or a clear);
+    // Written under video.mutex by the video decode thread (or a clear);
     // read anywhere without it.
     std::atomic<int64_t> videoMediaStartTime{0};
     std::atomic<int64_t> videoMediaEndTime{0};
@@ -152,7 +160,6 @@ private:
     std::atomic<int64_t> videoEndTime{0};
     std::atomic<int> videoFirstFrame{0};
     std::atomic<int> videoLastFrame{0};
-    std::atomic<int64_t> videoBytes{0};
     std::atomic<int> videoFrameCount{0};
     // Budgets: the GUI thread writes, the decode threads read.
     std::atomic<int64_t> maxBytes{0};

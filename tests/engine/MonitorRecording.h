@@ -1,47 +1,17 @@
 #pragma once
 
-// Recording what the harness's PulseAudio null sink plays: its monitor,
-// read with parec, and the part of a recording that sounded.
+// Recording what the harness's PulseAudio null sink plays (the shared
+// MonitorRecorder of tests/support) and the part of a recording that sounded.
 
 #include "AudioTestSignal.h"
+#include "MonitorRecorder.h"
 
 #include <QByteArray>
-#include <QProcess>
-#include <QtTest>
 
 #include <cmath>
 #include <vector>
 
 namespace audiotest {
-
-// Records the null sink's monitor (48 kHz float stereo) while it lives.
-struct MonitorRecorder
-{
-    MonitorRecorder()
-    {
-        const QString monitor = qEnvironmentVariable("LMV_TEST_PULSE_MONITOR", QStringLiteral("lmv_sink.monitor"));
-        QObject::connect(&process, &QProcess::readyReadStandardOutput,
-                         [this] { data += process.readAllStandardOutput(); });
-        process.start(QStringLiteral("parec"),
-                      {QStringLiteral("--device=") + monitor, QStringLiteral("--format=float32le"),
-                       QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
-                       QStringLiteral("--latency-msec=20")});
-    }
-    ~MonitorRecorder()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-
-    // True once parec runs and has delivered its first samples.
-    bool WaitUntilRecording()
-    {
-        return process.waitForStarted(10000) && QTest::qWaitFor([this] { return !data.isEmpty(); }, 10000);
-    }
-
-    QProcess process;
-    QByteArray data;
-};
 
 // The left channel of a recording from the first to the last sample above
 // the noise floor.

@@ -71,17 +71,30 @@ class TestAudioDecoder : public QObject
     Q_OBJECT
 
 private slots:
-    // The samples of a 48 kHz stereo float file come out exactly as ffmpeg
-    // writes them in the global format, forwards and backwards.
+    // The samples of a file come out exactly as ffmpeg writes them in the
+    // global format, forwards (a rate-converted file's converter tail
+    // included) and backwards (exactly without conversion; converted, the
+    // same count within a small difference per sample, as chunks restart the
+    // converter).
+    void matchesFfmpeg_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("backwardTolerance"); // largest sample difference
+        QTest::newRow("wav 48k stereo float") << "tone_48k_stereo.wav" << 0.0;
+        QTest::newRow("wav 44.1k mono converted") << "tone_44k_mono.wav" << 0.001;
+    }
+
     void matchesFfmpeg()
     {
-        const QString path = MediaPath("tone_48k_stereo.wav");
+        QFETCH(QString, file);
+        QFETCH(double, backwardTolerance);
+        const QString path = MediaPath(file);
         const QByteArray expected = testsupport::RunProgram(
             testsupport::FfmpegPath(),
             {"-v", "error", "-i", path, "-f", "f32le", "-ac", "2", "-ar", "48000", "-"});
         QVERIFY(!expected.isEmpty());
         testsupport::LogCapture log;
-        auto source = ParsedSource("tone_48k_stereo.wav");
+        auto source = ParsedSource(file);
 
         Run forward;
         forward.Decode(source.get(), 0, true, 0);
@@ -94,7 +107,14 @@ private slots:
         backward.Decode(source.get(), 0, false, info->endTime);
         QCOMPARE(backward.last, DecodeStatus::StartReached);
         QCOMPARE(backward.nullBlocks, 1);
-        QVERIFY(backward.Samples(true) == expected);
+        const QByteArray b = backward.Samples(true);
+        QCOMPARE(b.size(), expected.size());
+        const auto* x = reinterpret_cast<const float*>(expected.constData());
+        const auto* y = reinterpret_cast<const float*>(b.constData());
+        double worst = 0.0;
+        for (qsizetype i = 0; i < b.size() / qsizetype(sizeof(float)); ++i)
+            worst = std::max(worst, double(std::abs(x[i] - y[i])));
+        QVERIFY2(worst <= backwardTolerance, qPrintable(QString::number(worst)));
         QVERIFY2(log.errors.isEmpty() && log.warnings.isEmpty(),
                  qPrintable(log.errors.join('\n') + log.warnings.join('\n')));
     }
