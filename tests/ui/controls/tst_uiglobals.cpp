@@ -1,0 +1,128 @@
+// The UI globals and the icon loader.
+#include "ui/controls/IconImage.h"
+#include "ui/controls/UiGlobals.h"
+
+#include "TestSupport.h"
+
+#include <QFrame>
+#include <QMainWindow>
+#include <QtTest>
+
+class TestUiGlobals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initialValues()
+    {
+        QCOMPARE(UiGlobals::displayedFrameText, QString());
+        QCOMPARE(UiGlobals::displayedFrameNumber, 0);
+        QCOMPARE(UiGlobals::primaryVideoFrameFileIndex, -1);
+        QCOMPARE(UiGlobals::primaryVideoFramePictureTypeChar, char(0));
+        QCOMPARE(UiGlobals::projectViewFolderMimeType, QStringLiteral("brannoch/project-view-folder"));
+        QCOMPARE(UiGlobals::projectViewTimelinesMimeType, QStringLiteral("brannoch/project-view-timelines"));
+        QCOMPARE(UiGlobals::defaultOverlayName, QStringLiteral("Default"));
+        QCOMPARE(UiGlobals::defaultOverlayFilePath, QString());
+
+        const OverlayComposition& c = UiGlobals::customOverlayComposition;
+        QVERIFY(UiGlobals::activeOverlayComposition == c);
+        QCOMPARE(c.name, QStringLiteral("Default"));
+        QVERIFY(!c.bd_enabled && !c.sa_enabled && !c.ct_enabled && !c.gd_enabled && !c.pg_enabled);
+        QVERIFY(c.ds_enabled && c.ds_gd_enabled);
+        QCOMPARE(c.bd_color, QColor(0, 0, 255));
+        QCOMPARE(c.sa_color, QColor(0, 255, 0));
+        QCOMPARE(c.ct_color, QColor(255, 0, 255));
+        QCOMPARE(c.gd_color, QColor(0, 255, 255));
+        QCOMPARE(c.pg_color, QColor(255, 255, 0));
+        QCOMPARE(c.ds_color, QColor(255, 0, 0));
+        QCOMPARE(c.ds_gd_color, QColor(255, 255, 0));
+        for (const QColor& color : {c.bd_color, c.sa_color, c.ct_color, c.gd_color, c.pg_color, c.ds_color})
+            QCOMPARE(color.alpha(), 255);
+        QCOMPARE(c.sa_action, 90);
+        QCOMPARE(c.sa_title, 80);
+        QCOMPARE(c.ct_size, 1);
+        QCOMPARE(c.gd_rows, 3);
+        QCOMPARE(c.gd_columns, 3);
+        QCOMPARE(c.ds_gd_opacity, 50);
+        QCOMPARE(c.ds_gd_style, 2);
+        QCOMPARE(c.bd_opacity, 100);
+        QCOMPARE(c.pg_style, 1);
+        QCOMPARE(c.image_path, QString());
+        QCOMPARE(c.image_top, 0);
+        QCOMPARE(c.image_left, 0);
+        QCOMPARE(c.image_opacity, 100);
+    }
+
+    void findMainWindow()
+    {
+        QCOMPARE(UiGlobals::FindMainWindow(), nullptr);
+        QWidget plain;
+        QMainWindow first;
+        QMainWindow second;
+        QMainWindow* expected = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if ((expected = qobject_cast<QMainWindow*>(widget)))
+                break;
+        }
+        QVERIFY(expected == &first || expected == &second);
+        QCOMPARE(UiGlobals::FindMainWindow(), expected);
+    }
+
+    void separators()
+    {
+        std::unique_ptr<QFrame> h(UiGlobals::CreateHorizontalSeparator());
+        std::unique_ptr<QFrame> v(UiGlobals::CreateVerticalSeparator());
+        QCOMPARE(h->parentWidget(), nullptr);
+        QCOMPARE(v->parentWidget(), nullptr);
+        QCOMPARE(h->frameShape(), QFrame::HLine);
+        QCOMPARE(v->frameShape(), QFrame::VLine);
+        QCOMPARE(h->frameShadow(), QFrame::Sunken);
+        QCOMPARE(h->minimumHeight(), 1);
+        QCOMPARE(h->maximumHeight(), 1);
+        QCOMPARE(v->minimumWidth(), 1);
+        QCOMPARE(v->maximumWidth(), 1);
+        QCOMPARE(v->maximumHeight(), 20);
+        QCOMPARE(v->minimumHeight(), 20);
+        QCOMPARE(v->styleSheet(), QStringLiteral("background-color:rgb(100, 100, 100)"));
+    }
+
+    void iconsLoad_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("dropdown") << ":/icons/dropdown.png";
+    }
+
+    // Each icon renders as light grey on transparent.
+    void iconsLoad()
+    {
+        QFETCH(QString, name);
+        const QImage image = IconImage(name);
+        QVERIFY2(!image.isNull(), qPrintable(name));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() == 255) {
+                    ++opaque;
+                    QVERIFY(c.red() >= 150 && c.red() == c.green() && c.green() == c.blue());
+                }
+            }
+        }
+        QVERIFY(opaque > 0);
+        QCOMPARE(IconImage(name).cacheKey(), image.cacheKey());
+        QCOMPARE(IconImage(name, QSize(64, 64)).size(), QSize(64, 64));
+    }
+
+    void missingIconIsLoggedOnce()
+    {
+        testsupport::LogCapture log;
+        QVERIFY(IconImage(QStringLiteral("no-such-icon")).isNull());
+        QVERIFY(IconImage(QStringLiteral(":/icons/no-such-icon.png")).isNull());
+        QCOMPARE(log.errors.size(), 1);
+        QVERIFY(log.HasErrorContaining(QStringLiteral(":/icons/no-such-icon.svg")));
+    }
+};
+
+QTEST_MAIN(TestUiGlobals)
+#include "tst_uiglobals.moc"
