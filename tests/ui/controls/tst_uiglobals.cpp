@@ -89,13 +89,26 @@ private slots:
     void iconsLoad_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("dropdown") << ":/icons/dropdown.png";
+        QTest::addColumn<bool>("symbol"); // light grey on transparent (else a colour swatch)
+        const char* const symbols[] = {
+            "dropdown", "play", "pause", "seek_end", "next_frame", "next_bookmark", "range_start_to_current",
+            "fullscreen", "exit_fullscreen", "muted", "unmuted", "loop_off", "loop_on", "loop_on_delayed",
+            "loop_pingpong", "loop_pingpong_delayed", "playback_speed", "resize", "viewer_a_over_b",
+            "viewer_horizontal", "viewer_vertical", "viewer_grid", "viewer_transparency", "viewer_wipe",
+            "overlay_none", "overlay_safe_area", "overlay_center", "overlay_grid", "overlay_phi_grid",
+            "overlay_dyn_symm", "overlay_image", "overlay_custom",
+        };
+        for (const char* name : symbols)
+            QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)) << true;
+        for (const char* name : {"background_black", "background_medium_grey", "background_light_grey", "background_white"})
+            QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)) << false;
     }
 
-    // Each icon renders as light grey on transparent.
+    // Each icon renders; symbols as light grey on transparent.
     void iconsLoad()
     {
         QFETCH(QString, name);
+        QFETCH(bool, symbol);
         const QImage image = IconImage(name);
         QVERIFY2(!image.isNull(), qPrintable(name));
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
@@ -105,7 +118,8 @@ private slots:
                 const QColor c = image.pixelColor(x, y);
                 if (c.alpha() == 255) {
                     ++opaque;
-                    QVERIFY(c.red() >= 150 && c.red() == c.green() && c.green() == c.blue());
+                    if (symbol)
+                        QVERIFY(c.red() >= 150 && c.red() == c.green() && c.green() == c.blue());
                 }
             }
         }
