@@ -100,10 +100,15 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("click");
         QTest::addColumn<bool>("stepped");
-        QTest::newRow("plain click") << int(Qt::NoModifier) << true << false;
-        QTest::newRow("Ctrl-click") << int(Qt::ControlModifier) << true << true;
-        QTest::newRow("Alt-click") << int(Qt::AltModifier) << true << true;
-        QTest::newRow("key binding with Ctrl held") << int(Qt::ControlModifier) << false << false;
+        QTest::addColumn<int>("filter");
+        const int all = int(BookmarkFilterType::AllBookmarks);
+        QTest::newRow("plain click") << int(Qt::NoModifier) << true << false << all;
+        QTest::newRow("Ctrl-click") << int(Qt::ControlModifier) << true << true << all;
+        QTest::newRow("Alt-click") << int(Qt::AltModifier) << true << true << all;
+        QTest::newRow("key binding with Ctrl held") << int(Qt::ControlModifier) << false << false << all;
+        // No bookmark has a note: nothing to step to, so plain play.
+        QTest::newRow("Ctrl-click, notes only") << int(Qt::ControlModifier) << true << false
+                                                << int(BookmarkFilterType::Notes);
     }
 
     void steppedOnlyByModifierClicks()
@@ -111,7 +116,9 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(bool, click);
         QFETCH(bool, stepped);
+        QFETCH(int, filter);
         QCOMPARE(timeline->AddFrameBookmarks({10, 30, 50}), 3);
+        bookmarkFilter = BookmarkFilterType(filter);
         const auto mods = Qt::KeyboardModifiers(modifiers);
         if (click) {
             Click(PlaybackControlWidget::PlayForwardsButton, mods);
