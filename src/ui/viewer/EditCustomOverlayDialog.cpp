@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -351,7 +352,12 @@ void EditCustomOverlayDialog::LoadOverlayList()
 
 int EditCustomOverlayDialog::InsertOverlayItem(const QString& name, const QString& path)
 {
-    QCollator collator;
+    // Qt compares by code point in the C locale (LANG=C, LANG unset), which
+    // would put "a10" before "a9": use a real language's rules there.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     // The first row whose text is not less than the name.

@@ -183,7 +183,7 @@ void EditCustomOverlayDialog::CreateOverlayFile(const QString& name)
     const QString dirPath = GetOverlayDirPath();
     if (dirPath.isEmpty()) {
         Logger::Error(QStringLiteral("Failed to create the overlay %1: there is no overlay folder").arg(name));
-        LoadSelectedOverlay();
+        FillControls();
         return;
     }
     const QString fileName =
@@ -191,16 +191,16 @@ void EditCustomOverlayDialog::CreateOverlayFile(const QString& name)
     const QString path = FileHelpers::MakeUniqueFilePath(QStringLiteral("%1/%2").arg(dirPath, fileName));
 
     const QString previousPath = settings::viewerOverlayCustomPath;
-    const QString previousName = UiGlobals::customOverlayComposition.name;
+    const OverlayComposition previous = UiGlobals::customOverlayComposition;
     settings::viewerOverlayCustomPath = path;
     UiGlobals::customOverlayComposition.name = name;
     if (!SaveCurrentOverlay()) {
-        // Nothing new: the selected overlay stays, and its file's values go
-        // back into the record and the controls (a reset for "New..." must
-        // not reach the selected overlay's file at the next edit).
+        // Nothing new: the selected overlay stays, with its values back in
+        // the record and the controls (a reset for "New..." must not reach
+        // the selected overlay's file at the next edit).
         settings::viewerOverlayCustomPath = previousPath;
-        UiGlobals::customOverlayComposition.name = previousName;
-        LoadSelectedOverlay();
+        UiGlobals::customOverlayComposition = previous;
+        FillControls();
         return;
     }
     overlayComboBox->setCurrentIndex(InsertOverlayItem(name, path));
