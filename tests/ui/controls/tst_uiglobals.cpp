@@ -96,7 +96,7 @@ private slots:
             "loop_pingpong", "loop_pingpong_delayed", "playback_speed", "resize", "viewer_a_over_b",
             "viewer_horizontal", "viewer_vertical", "viewer_grid", "viewer_transparency", "viewer_wipe",
             "overlay_none", "overlay_safe_area", "overlay_center", "overlay_grid", "overlay_phi_grid",
-            "overlay_dyn_symm", "overlay_image", "overlay_custom",
+            "overlay_dyn_symm", "overlay_image", "overlay_custom", "settings",
         };
         for (const char* name : symbols)
             QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)) << true;
