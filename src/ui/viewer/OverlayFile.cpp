@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QUuid>
 #include <QVariant>
 
@@ -20,6 +21,9 @@
 namespace {
 
 using Composition = OverlayComposition;
+
+// An overlay file holds about forty short keys; anything far larger is not one.
+constexpr qint64 maxOverlayFileSize = 1024 * 1024;
 using Field = std::variant<bool Composition::*, int Composition::*, QColor Composition::*,
                            QString Composition::*>;
 
@@ -244,11 +248,28 @@ bool ReadCustomOverlayFile(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
-    const QSettings file(path, QSettings::IniFormat);
-    if (file.status() == QSettings::AccessError) {
-        Logger::Warning(QStringLiteral("Failed to read the overlay file %1").arg(QDir::toNativeSeparators(path)));
+    const QString shownPath = QDir::toNativeSeparators(path);
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        Logger::Warning(QStringLiteral("Failed to read the overlay file %1: %2").arg(shownPath, source.errorString()));
         return false;
     }
+    if (source.size() > maxOverlayFileSize) {
+        Logger::Warning(QStringLiteral("Failed to read the overlay file %1: it is too large for an overlay file")
+                            .arg(shownPath));
+        return false;
+    }
+    // QSettings keeps the files it read and parses one again only when its
+    // size or time stamp changed, so a file rewritten within the same
+    // millisecond at the same size would read as before. A private copy under
+    // a fresh name is always parsed.
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(source.readAll()) < 0 || !copy.flush()) {
+        Logger::Warning(QStringLiteral("Failed to read the overlay file %1: %2").arg(shownPath, copy.errorString()));
+        return false;
+    }
+    copy.close();
+    const QSettings file(copy.fileName(), QSettings::IniFormat);
     Composition record = customOverlayComposition;
     for (const OverlayKey& key : OverlayKeys())
         ReadKey(file, path, key, record);

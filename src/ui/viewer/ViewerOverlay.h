@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/viewer/ViewerOverlayTypes.h"
+#include "ui/controls/ViewerTypes.h"
+#include "ui/viewer/ViewportLabel.h"
 
 #include <QColor>
 #include <QImage>

@@ -120,6 +120,8 @@ private slots:
         QTest::newRow("2") << QByteArray("2") << 2;
         QTest::newRow("1") << QByteArray("1") << 1;
     }
+    // Each row rewrites the same file at the same size within a moment of
+    // the last: every read must see the new content.
     void styleOutsideOneTwoBecomesOne()
     {
         QFETCH(QByteArray, stored);
@@ -183,6 +185,12 @@ private slots:
         QVERIFY(!UiGlobals::ReadCustomOverlayFile(QString()));
         QVERIFY(!UiGlobals::ReadCustomOverlayFile(dir.filePath(QStringLiteral("missing.overlay"))));
         QVERIFY(!UiGlobals::ReadCustomOverlayFile(dir.path())); // a folder is no file
+        // Far too large to be an overlay file.
+        const QString huge = dir.filePath(QStringLiteral("huge.overlay"));
+        WriteText(huge, "[main]\nname=Huge\n" + QByteArray(2 * 1024 * 1024, '#'));
+        testsupport::LogCapture log;
+        QVERIFY(!UiGlobals::ReadCustomOverlayFile(huge));
+        QCOMPARE(log.warnings.size(), 1);
         QVERIFY(UiGlobals::customOverlayComposition == before);
     }
 
