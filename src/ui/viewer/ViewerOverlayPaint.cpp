@@ -21,6 +21,8 @@ namespace {
 
 const QColor lightPenColor(200, 200, 200, 200);
 const QColor shadeColor(0, 0, 0, 127);
+// The largest overlay image kept scaled between paints (64 MB at 32 bits).
+constexpr qint64 maxScaledOverlayPixels = 16 * 1024 * 1024;
 
 void SetPenBrush(QPainter* painter, const QBrush& brush)
 {
@@ -118,16 +120,24 @@ void ViewerOverlay::DrawImageOverlay(QPainter* painter, int left, int top)
         return;
     const float scale = float(displayWidth) / float(referenceWidth);
 
-    if (overlayImage.scaled.isNull() || scale != overlayImage.scale) {
-        int targetWidth = int(std::ceil(scale * overlayImage.source.width()));
-        int targetHeight = int(std::ceil(scale * overlayImage.source.height()));
-        // No one-pixel gap at the picture's right or bottom edge.
-        if (targetWidth == displayWidth - 1)
-            ++targetWidth;
-        if (targetHeight == displayHeight - 1)
-            ++targetHeight;
-        if (targetWidth <= 0 || targetHeight <= 0)
-            return;
+    const double scaledWidth = std::ceil(scale * float(overlayImage.source.width()));
+    const double scaledHeight = std::ceil(scale * float(overlayImage.source.height()));
+    if (!(scaledWidth < 1e7 && scaledHeight < 1e7)) // nothing sensible to draw
+        return;
+    int targetWidth = int(scaledWidth);
+    int targetHeight = int(scaledHeight);
+    // No one-pixel gap at the picture's right or bottom edge.
+    if (targetWidth == displayWidth - 1)
+        ++targetWidth;
+    if (targetHeight == displayHeight - 1)
+        ++targetHeight;
+    if (targetWidth <= 0 || targetHeight <= 0)
+        return;
+    // A large image over a small source at a high zoom would scale to
+    // gigabytes: beyond the budget the painter scales it while drawing, which
+    // only touches the visible part.
+    const bool cached = qint64(targetWidth) * targetHeight <= maxScaledOverlayPixels;
+    if (cached && (overlayImage.scaled.isNull() || scale != overlayImage.scale)) {
         overlayImage.scaled = overlayImage.source.scaled(targetWidth, targetHeight, Qt::IgnoreAspectRatio,
                                                          Qt::SmoothTransformation);
         overlayImage.scale = scale;
@@ -137,8 +147,13 @@ void ViewerOverlay::DrawImageOverlay(QPainter* painter, int left, int top)
     painter->setClipRect(QRect(left, top, displayWidth, displayHeight));
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->setOpacity(c.image_opacity * 0.01);
-    painter->drawImage(QPoint(int(left + c.image_left * scale), int(top + c.image_top * scale)),
-                       overlayImage.scaled);
+    const QPoint topLeft(int(left + c.image_left * scale), int(top + c.image_top * scale));
+    if (cached) {
+        painter->drawImage(topLeft, overlayImage.scaled);
+    } else {
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter->drawImage(QRect(topLeft, QSize(targetWidth, targetHeight)), overlayImage.source);
+    }
     painter->restore();
 }
 
