@@ -10,6 +10,7 @@
 #include "ui/controls/UiGlobals.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
@@ -97,7 +98,10 @@ void ViewerOverlay::DrawImageOverlay(QPainter* painter, int left, int top)
     if (overlayImage.source.isNull()) {
         if (overlayImage.failed)
             return; // tried once; read again only after a reset
-        overlayImage.source.load(c.image_path);
+        // Only regular files: a pipe or device named by a shared overlay file
+        // would block or never end.
+        if (QFileInfo(c.image_path).isFile())
+            overlayImage.source.load(c.image_path);
         if (overlayImage.source.isNull()) {
             overlayImage.failed = true;
             Logger::Warning(QStringLiteral("Failed to load the overlay image %1")

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -248,6 +249,14 @@ private slots:
         overlay->ReloadOverlayImage();
         Render(Qt::black);
         QCOMPARE(log.warnings.size(), 2);
+
+        // A pipe is never opened (reading it would block the painter).
+        const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        settings::viewerOverlayImagePath = pipe;
+        overlay->RefreshComposition(true);
+        Render(Qt::black);
+        QCOMPARE(log.warnings.size(), 3);
         settings::viewerOverlayImagePath.clear();
     }
 
