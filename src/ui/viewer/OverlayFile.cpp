@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QUuid>
@@ -173,6 +174,48 @@ void WriteKey(QSettings& file, const OverlayKey& key, const Composition& record)
                key.field);
 }
 
+// Qt writes the groups of an INI file in name order; an overlay file has
+// [main], [composition], [image]. Rewrites the (temporary) file in that order,
+// moving whole groups only.
+bool OrderGroups(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    QList<QByteArray> groupNames;
+    QHash<QByteArray, QByteArray> groups;
+    QByteArray current; // lines before the first group header stay first
+    groupNames.append(current);
+    for (const QByteArray& line : lines) {
+        if (line.startsWith('[')) {
+            current = line.trimmed();
+            if (!groupNames.contains(current))
+                groupNames.append(current);
+        }
+        if (!line.isEmpty())
+            groups[current] += line + '\n';
+    }
+    QList<QByteArray> order = {QByteArray(), "[main]", "[composition]", "[image]"};
+    for (const QByteArray& name : groupNames)
+        if (!order.contains(name))
+            order.append(name);
+    QByteArray text;
+    for (const QByteArray& name : order) {
+        if (!groups.contains(name))
+            continue;
+        if (!text.isEmpty())
+            text += '\n';
+        text += groups.value(name);
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(text) == text.size() && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
 bool Fail(const QString& path, const QString& reason)
 {
     Logger::Error(QStringLiteral("Failed to write the overlay file %1: %2")
@@ -211,7 +254,7 @@ bool WriteCustomOverlayFile(const QString& path)
         return Fail(path, QStringLiteral("a folder of that name exists"));
 
     // A fresh hidden name beside the target (never "*.overlay", so the editor
-    // does not list it). QSettings creates it with the usual permissions.
+    // does not list it), created with the usual permissions.
     const QString tempPath = QDir(dirPath).filePath(
         QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
     const Composition& record = customOverlayComposition;
@@ -228,8 +271,10 @@ bool WriteCustomOverlayFile(const QString& path)
             return Fail(path, QStringLiteral("the file could not be written"));
         }
     }
-    if (!QFileInfo(tempPath).isFile())
+    if (!QFileInfo(tempPath).isFile() || !OrderGroups(tempPath)) {
+        QFile::remove(tempPath);
         return Fail(path, QStringLiteral("the file could not be written"));
+    }
     // An overwritten file keeps its permissions (overlay files are shared).
     if (target.exists())
         QFile::setPermissions(tempPath, QFile::permissions(path));

@@ -74,10 +74,11 @@ private slots:
         QVERIFY(UiGlobals::customOverlayComposition == c);
         QCOMPARE(UiGlobals::customOverlayComposition.bd_color.alpha(), 128);
 
-        // The three groups and the version are in the file.
         const QByteArray text = ReadText(path);
-        for (const char* group : {"[main]", "[composition]", "[image]", "version=1"})
-            QVERIFY2(text.contains(group), group);
+        // The three groups in order, and the version.
+        QVERIFY(text.startsWith("[main]\n"));
+        QVERIFY(text.indexOf("[composition]") < text.indexOf("[image]"));
+        QVERIFY(text.contains("\nversion=1\n"));
     }
 
     void mainOnlyFileReadsTheDefaults()
