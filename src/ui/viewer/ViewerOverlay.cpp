@@ -50,8 +50,8 @@ ViewerOverlay::ViewerOverlay(AvManager* engine, QWidget* parent)
     for (int i = 0; i < 4; ++i)
         labels.append(ViewportLabel());
 
-    firstDropHint = tr("Hold Ctrl to open the items side by side");
-    secondDropHint = tr("Hold Alt to open in B");
+    firstDropHint = QStringLiteral("Hold Ctrl to open each item in its own viewport");
+    secondDropHint = QStringLiteral("Hold Alt to open in B");
 
     // The default overlay file, written with the record's start values when
     // missing. Without an overlay folder there is none (and no file is
