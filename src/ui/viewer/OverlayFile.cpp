@@ -16,15 +16,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 namespace {
 
-using Composition = OverlayComposition;
-
 // An overlay file holds about forty short keys; anything far larger is not one.
 constexpr qint64 maxOverlayFileSize = 1024 * 1024;
+
+using Composition = OverlayComposition;
 using Field = std::variant<bool Composition::*, int Composition::*, QColor Composition::*,
                            QString Composition::*>;
 
