@@ -186,8 +186,13 @@ void AvManager::RunDecodeTimeline(const DecodeRequest& request)
                         !request.keepViewerFrameOverride && currentOutput != outputId, false);
     EndDecodingTask(outputId, false, false);
 
+    waitingDecodeTimeline = timeline;
+    waitingDecodeRetired = false;
     WaitForFinishingWorkers();
-    if (!request.timeline || request.shutdownCount != shutdownCount) {
+    const bool retired = waitingDecodeRetired;
+    waitingDecodeTimeline = nullptr;
+    waitingDecodeRetired = false;
+    if (!request.timeline || request.shutdownCount != shutdownCount || retired) {
         decodeSetupIdle = true;
         return;
     }

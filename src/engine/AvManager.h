@@ -74,6 +74,12 @@ public:
 
 public slots:
     void ParseSource(Timeline* sourceTimeline);
+    // Lets go of a timeline before its owner deletes it (AvManagerRetire.cpp):
+    // ends its decode tasks and drops decode requests for it, then pumps
+    // events until its workers and any parse task of it have finished and
+    // the audio-output worker has switched away from it. Call it (directly,
+    // never queued) before deleting any Timeline the engine may have seen.
+    void RetireTimeline(Timeline* timeline);
     void DecodeTimeline(Timeline* timeline, int outputId, bool audio = true, bool video = true,
                         bool keepViewerFrameOverride = false);
     void EndDecodingTask(int outputId, bool clearViewer, bool refreshCache = false);
@@ -170,6 +176,9 @@ private:
     AvWorkerEntry* FindEntry(const QList<AvWorkerEntry*>& list, int workerId) const;
     AvWorkerEntry* AudioOutputEntry() const;
     bool HasDecodeWorker(const Timeline* timeline, int type) const;
+    // RetireTimeline's helpers (AvManagerRetire.cpp).
+    bool HasWorkerOf(const Timeline* timeline) const;
+    bool IsWorkerAlive(int workerId) const;
 
     QList<AvWorkerEntry*> workers;          // running, in start order; 0: audio output
     QList<AvWorkerEntry*> finishingWorkers; // retired, thread not finished yet
@@ -197,6 +206,11 @@ private:
     // Shutdown, so a waiting DecodeTimeline sees that one happened.
     bool waitingForWorkers = false;
     QList<DecodeRequest> pendingDecodeRequests;
+    // The timeline of the decode request waiting for workers; RetireTimeline
+    // sets waitingDecodeRetired when it retires that timeline meanwhile, and
+    // the request is then dropped.
+    const Timeline* waitingDecodeTimeline = nullptr; // compared only
+    bool waitingDecodeRetired = false;
     int shutdownDepth = 0;
     int shutdownCount = 0;
 

@@ -1,0 +1,192 @@
+// The project object: construction, the project-wide values it writes, the
+// clean state and the watch over source files. The tree edits and lookups
+// are in ProjectTree.cpp, deleting items in ProjectRetire.cpp.
+
+#include "project/Project.h"
+
+#include "app/ProjectValues.h"
+#include "app/Settings.h"
+#include "media/Source.h"
+#include "project/FolderItem.h"
+#include "project/TimelineItem.h"
+#include "timeline/Timeline.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+const QString Project::untitledName = QStringLiteral("Untitled");
+
+namespace {
+
+double ClampFrameRate(double fps)
+{
+    return std::clamp(fps, projectvalues::minImageSequenceFrameRate,
+                      projectvalues::maxImageSequenceFrameRate);
+}
+
+} // namespace
+
+Project::Project(QObject* parent)
+    : QObject(parent)
+{
+    CreateBaseFolders();
+    SetProjectPath(QString());
+    if (projectvalues::projectSourceRootDirPath != settings::defaultSourceRootDirPath) {
+        projectvalues::projectSourceRootDirPath = settings::defaultSourceRootDirPath;
+        emit SourceRootDirPathChanged(projectvalues::projectSourceRootDirPath);
+    }
+    SetImageSequenceFrameRate(settings::defaultImageSequenceFrameRate);
+    SetTimeControlFrameOffset(settings::defaultTimeControlFrameOffset);
+}
+
+Project::~Project()
+{
+    // The tree goes with the Qt children; the engine lets go of every
+    // timeline of the project first.
+    QList<TimelineItem*> items;
+    for (const FolderItem* base : std::as_const(baseFolders))
+        base->GetAllTimelineItems(items);
+    items += timelineItems.values() + sourceItems.values();
+    QList<Timeline*> timelines;
+    for (const TimelineItem* item : std::as_const(items))
+        if (!timelines.contains(item->GetTimeline()))
+            timelines.append(item->GetTimeline());
+    RetireTimelines(timelines);
+}
+
+void Project::CreateBaseFolders()
+{
+    const struct {
+        int kind;
+        const QString& name;
+    } bases[] = {{FolderKind::Normal, projectnames::projectFolder},
+                 {FolderKind::Sources, projectnames::sourcesFolder},
+                 {FolderKind::Timelines, projectnames::timelinesFolder}};
+    for (const auto& base : bases)
+        baseFolders.append(new FolderItem(base.kind, base.name, this));
+    for (FolderItem* folder : std::as_const(baseFolders))
+        folder->SetExpanded(true);
+}
+
+// ---- project-wide values ----------------------------------------------------------
+
+void Project::SetProjectPath(const QString& path)
+{
+    if (path == projectvalues::projectFilePath)
+        return;
+    projectvalues::projectFilePath = path;
+    UpdateRelativeSourcePaths();
+    emit ProjectPathChanged(path);
+}
+
+void Project::SetSourceRootDirPath(const QString& path, bool relink)
+{
+    if (path == projectvalues::projectSourceRootDirPath)
+        return;
+    projectvalues::projectSourceRootDirPath = path;
+    if (relink)
+        UpdateRelativeSourcePaths();
+    emit SourceRootDirPathChanged(path);
+}
+
+void Project::SetImageSequenceFrameRate(double fps)
+{
+    // Not a number (a damaged project file) keeps the current rate.
+    if (std::isnan(fps))
+        return;
+    const double clamped = ClampFrameRate(fps);
+    if (clamped == projectvalues::projectImageSequenceFrameRate.load())
+        return;
+    projectvalues::projectImageSequenceFrameRate = clamped;
+    emit ImageSequenceFrameRateChanged();
+}
+
+double Project::GetImageSequenceFrameRate() const
+{
+    return projectvalues::projectImageSequenceFrameRate.load();
+}
+
+void Project::SetTimeControlFrameOffset(int offset)
+{
+    const int clamped = std::clamp(offset, projectvalues::minTimeControlFrameOffset,
+                                   projectvalues::maxTimeControlFrameOffset);
+    if (clamped == projectvalues::projectTimeControlFrameOffset)
+        return;
+    projectvalues::projectTimeControlFrameOffset = clamped;
+    for (TimelineItem* item : timelineItems.values() + sourceItems.values())
+        item->GetTimeline()->NotifyTimeControlFrameOffsetChanged();
+}
+
+int Project::GetTimeControlFrameOffset() const
+{
+    return projectvalues::projectTimeControlFrameOffset;
+}
+
+QString Project::GetDisplayName() const
+{
+    if (projectvalues::projectFilePath.isEmpty())
+        return untitledName;
+    return QFileInfo(projectvalues::projectFilePath).completeBaseName();
+}
+
+void Project::UpdateRelativeSourcePaths()
+{
+    for (TimelineItem* item : std::as_const(sourceItems)) {
+        Source* source = item->GetSource();
+        if (source && source->GetError() != 1)
+            source->UpdateRelativePath();
+    }
+}
+
+// ---- clean state --------------------------------------------------------------------
+
+bool Project::IsClean() const
+{
+    for (TimelineItem* item : timelineItems.values() + sourceItems.values())
+        if (!item->GetTimeline()->IsAnnotationUndoClean())
+            return false;
+    return true;
+}
+
+void Project::MarkSaved()
+{
+    for (TimelineItem* item : timelineItems.values() + sourceItems.values())
+        item->GetTimeline()->SetAnnotationUndoClean();
+}
+
+// ---- watched source files ------------------------------------------------------------
+
+void Project::RegisterSourceItem(TimelineItem* item)
+{
+    if (!item)
+        return;
+    if (const Source* source = item->GetSource(); source && !source->IsImageSequence()) {
+        const QString path = source->GetAbsolutePathAt(0);
+        if (!path.isEmpty() && !watcher.files().contains(path))
+            watcher.addPath(path);
+    }
+    sourceItems.insert(item->GetId(), item);
+}
+
+void Project::UnregisterSourceItem(const QUuid& id)
+{
+    TimelineItem* item = sourceItems.value(id);
+    if (const Source* source = item ? item->GetSource() : nullptr) {
+        const QString path = source->GetAbsolutePathAt(0);
+        const bool stillUsed = std::any_of(
+            sourceItems.keyValueBegin(), sourceItems.keyValueEnd(), [&](const auto& entry) {
+                const Source* other = entry.second->GetSource();
+                return entry.first != id && other && other->ContainsFile(path);
+            });
+        if (!stillUsed && watcher.files().contains(path))
+            watcher.removePath(path);
+    }
+    sourceItems.remove(id);
+}
+
+void Project::OnTimelineUpdated(const QUuid& timelineId)
+{
+    emit TimelineUpdated(timelineId);
+}

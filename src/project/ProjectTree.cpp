@@ -1,0 +1,375 @@
+// The project's item tree: lookups, adding, putting back and taking out
+// folders, timelines and sources, moving and renaming items, and the default
+// timeline.
+
+#include "project/Project.h"
+
+#include "app/Logger.h"
+#include "media/Source.h"
+#include "project/FolderItem.h"
+#include "project/TimelineItem.h"
+#include "timeline/Timeline.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxOutputs = 4; // viewer outputs 0..3
+
+} // namespace
+
+// ---- lookups ------------------------------------------------------------------------
+
+ProjectItem* Project::FindItem(const QUuid& id) const
+{
+    if (id.isNull())
+        return nullptr;
+    for (FolderItem* base : baseFolders) {
+        if (base->GetId() == id)
+            return base;
+        if (ProjectItem* found = base->FindItem(id))
+            return found;
+    }
+    return nullptr;
+}
+
+FolderItem* Project::FindFolder(const QUuid& id) const
+{
+    return qobject_cast<FolderItem*>(FindItem(id));
+}
+
+FolderItem* Project::BaseFolderOfKind(int kind) const
+{
+    for (FolderItem* base : baseFolders)
+        if (base->GetBaseKind() == kind)
+            return base;
+    return nullptr;
+}
+
+FolderItem* Project::GetProjectFolder() const
+{
+    return BaseFolderOfKind(FolderKind::Normal);
+}
+
+FolderItem* Project::GetSourcesFolder() const
+{
+    return BaseFolderOfKind(FolderKind::Sources);
+}
+
+FolderItem* Project::GetTimelinesFolder() const
+{
+    return BaseFolderOfKind(FolderKind::Timelines);
+}
+
+void Project::GetBaseFolderIds(QList<QUuid>& ids) const
+{
+    ids.clear();
+    for (const FolderItem* base : baseFolders)
+        ids.append(base->GetId());
+}
+
+TimelineItem* Project::FindTimelineItem(const QUuid& id, bool includeSources) const
+{
+    if (TimelineItem* item = timelineItems.value(id))
+        return item;
+    return includeSources ? sourceItems.value(id) : nullptr;
+}
+
+TimelineItem* Project::FindSourceItem(const QUuid& id) const
+{
+    return sourceItems.value(id);
+}
+
+TimelineItem* Project::FindItemByTimeline(const Timeline* timeline) const
+{
+    if (!timeline)
+        return nullptr;
+    for (const auto* map : {&timelineItems, &sourceItems})
+        for (TimelineItem* item : *map)
+            if (item->GetTimeline() == timeline)
+                return item;
+    return nullptr;
+}
+
+TimelineItem* Project::FindItemByOutputId(int outputId) const
+{
+    // Only real outputs: -1 would name every timeline shown nowhere.
+    if (outputId < 0 || outputId >= kMaxOutputs)
+        return nullptr;
+    for (const auto* map : {&timelineItems, &sourceItems})
+        for (TimelineItem* item : *map)
+            if (item->GetTimeline()->GetOutputId() == outputId)
+                return item;
+    return nullptr;
+}
+
+QList<TimelineItem*> Project::FindTimelinesUsingSource(const QUuid& sourceId) const
+{
+    QList<TimelineItem*> items;
+    for (TimelineItem* item : timelineItems)
+        if (item->GetTimeline()->ContainsSource(sourceId))
+            items.append(item);
+    return items;
+}
+
+QList<TimelineItem*> Project::FindTimelinesUsingAudioOverride(const QUuid& itemId) const
+{
+    QList<TimelineItem*> items;
+    for (TimelineItem* item : timelineItems)
+        if (item->GetTimeline()->GetAudioOverrideTimelineId() == itemId)
+            items.append(item);
+    return items;
+}
+
+bool Project::TimelineUsesSource(const QUuid& timelineId, const QUuid& sourceId) const
+{
+    const TimelineItem* item = timelineItems.value(timelineId);
+    return item && item->GetTimeline()->ContainsSource(sourceId);
+}
+
+bool Project::IsSourceUsedInTimelines(const QUuid& sourceId) const
+{
+    return std::any_of(timelineItems.keyBegin(), timelineItems.keyEnd(),
+                       [&](const QUuid& id) { return TimelineUsesSource(id, sourceId); });
+}
+
+bool Project::HasSourceWithPath(const QString& path) const
+{
+    return std::any_of(sourceItems.cbegin(), sourceItems.cend(), [&](const TimelineItem* item) {
+        const Source* source = item->GetSource();
+        return source && source->IsSamePath(path);
+    });
+}
+
+QString Project::GetItemName(const QUuid& id) const
+{
+    const ProjectItem* item = FindItem(id);
+    return item ? item->GetName() : QString();
+}
+
+QList<QUuid> Project::GetTreeOrderIds() const
+{
+    QList<QUuid> ids;
+    for (const FolderItem* base : baseFolders) {
+        ids.append(base->GetId());
+        ids.append(base->GetAllIds());
+    }
+    return ids;
+}
+
+void Project::CollectSubFolders(const FolderItem* folder, QList<FolderItem*>& folders) const
+{
+    if (!folder)
+        return;
+    QList<FolderItem*> children;
+    folder->GetChildFolders(children);
+    for (FolderItem* child : std::as_const(children)) {
+        folders.append(child);
+        CollectSubFolders(child, folders);
+    }
+}
+
+bool Project::FolderContains(const QUuid& id, const FolderItem* folder) const
+{
+    return folder && !id.isNull() && folder->FindItem(id);
+}
+
+// ---- where insertions go -------------------------------------------------------------
+
+FolderItem* Project::ReceivingFolder(const QUuid& parentId, QList<int> rejectedKinds,
+                                     FolderItem* fallback) const
+{
+    FolderItem* folder = FindFolder(parentId);
+    if (!folder || rejectedKinds.contains(folder->GetBaseKind()))
+        return fallback;
+    return folder;
+}
+
+// ---- folders --------------------------------------------------------------------------
+
+FolderItem* Project::AddFolder(const QString& name, const QUuid& parentId, bool expandParent)
+{
+    FolderItem* parent = ReceivingFolder(parentId, {FolderKind::Sources, FolderKind::Timelines},
+                                         GetProjectFolder());
+    auto* folder = new FolderItem(FolderKind::Normal, name);
+    parent->InsertItem(folder, -1);
+    if (expandParent)
+        parent->SetExpanded(true);
+    emit ProjectUpdated();
+    return folder;
+}
+
+void Project::InsertFolderItem(FolderItem* folder, const QUuid& parentId, int index)
+{
+    if (!folder)
+        return;
+    FolderItem* parent = ReceivingFolder(parentId, {FolderKind::Sources, FolderKind::Timelines},
+                                         GetProjectFolder());
+    // A folder still in the tree put into itself or below itself would leave
+    // the tree in a cycle.
+    if (parent == folder || FolderContains(parent->GetId(), folder)) {
+        Logger::Warning(QStringLiteral("Failed to insert folder. A folder cannot contain itself: %1")
+                            .arg(folder->GetName()));
+        return;
+    }
+    parent->InsertItem(folder, index);
+    emit ProjectUpdated();
+}
+
+void Project::RemoveFolderItem(const QUuid& id)
+{
+    FolderItem* folder = FindFolder(id);
+    if (!folder)
+        return;
+    if (FolderItem* parent = FindFolder(folder->GetParentId()))
+        parent->RemoveAt(parent->IndexOf(folder));
+    emit ProjectUpdated();
+}
+
+// ---- timelines ------------------------------------------------------------------------
+
+TimelineItem* Project::AddTimeline(const QString& name, const QUuid& parentId, bool expandParent,
+                                   const QUuid& id, int index)
+{
+    auto* item = new TimelineItem(nullptr, name);
+    item->SetId(id);
+    connect(item, &TimelineItem::TimelineUpdated, this, &Project::OnTimelineUpdated);
+    FolderItem* parent = ReceivingFolder(parentId, {FolderKind::Sources}, GetTimelinesFolder());
+    parent->InsertItem(item, index);
+    if (expandParent)
+        parent->SetExpanded(true);
+    timelineItems.insert(item->GetId(), item);
+    emit ProjectUpdated();
+    return item;
+}
+
+void Project::InsertTimelineItem(TimelineItem* item, const QUuid& parentId, int index)
+{
+    if (!item)
+        return;
+    connect(item, &TimelineItem::TimelineUpdated, this, &Project::OnTimelineUpdated,
+            Qt::UniqueConnection);
+    FolderItem* parent = ReceivingFolder(parentId, {FolderKind::Sources}, GetTimelinesFolder());
+    parent->InsertItem(item, index);
+    timelineItems.insert(item->GetId(), item);
+    emit ProjectUpdated();
+}
+
+void Project::RemoveTimelineItem(const QUuid& id)
+{
+    TimelineItem* item = timelineItems.value(id);
+    if (!item)
+        return;
+    disconnect(item, &TimelineItem::TimelineUpdated, this, &Project::OnTimelineUpdated);
+    if (FolderItem* parent = FindFolder(item->GetParentId()))
+        parent->RemoveItem(item);
+    timelineItems.remove(id);
+    emit ProjectUpdated();
+}
+
+// ---- sources --------------------------------------------------------------------------
+
+void Project::InsertSourceItem(TimelineItem* item, const QUuid& parentId, int index)
+{
+    if (!item || !item->IsSource())
+        return;
+    connect(item, &TimelineItem::TimelineUpdated, this, &Project::OnTimelineUpdated,
+            Qt::UniqueConnection);
+    FolderItem* parent = ReceivingFolder(parentId, {FolderKind::Timelines}, GetSourcesFolder());
+    parent->InsertItem(item, index);
+    RegisterSourceItem(item);
+    emit ProjectUpdated();
+}
+
+void Project::RemoveSourceItem(const QUuid& id)
+{
+    TimelineItem* item = sourceItems.value(id);
+    if (!item)
+        return;
+    disconnect(item, &TimelineItem::TimelineUpdated, this, &Project::OnTimelineUpdated);
+    disconnect(item, &TimelineItem::SourceParsed, this, nullptr);
+    if (FolderItem* parent = FindFolder(item->GetParentId()))
+        parent->RemoveItem(item);
+    UnregisterSourceItem(id);
+    emit ProjectUpdated();
+}
+
+// ---- moving and naming ----------------------------------------------------------------
+
+bool Project::CanMoveItems(const QList<QUuid>& ids, const QUuid& targetFolderId) const
+{
+    if (ids.isEmpty())
+        return false;
+    for (const QUuid& id : ids) {
+        const FolderItem* folder = FindFolder(id);
+        if (folder && (folder->GetId() == targetFolderId || FolderContains(targetFolderId, folder)))
+            return false;
+    }
+    return true;
+}
+
+QList<QUuid> Project::SortByTreeOrder(const QList<QUuid>& ids) const
+{
+    const QList<QUuid> order = GetTreeOrderIds();
+    QHash<QUuid, int> position;
+    for (int i = int(order.size()) - 1; i >= 0; --i)
+        position.insert(order[i], i); // the first position wins
+    QList<int> found;
+    for (const QUuid& id : ids) {
+        const auto it = position.constFind(id);
+        if (it != position.cend() && !found.contains(it.value()))
+            found.append(it.value());
+    }
+    std::sort(found.begin(), found.end());
+    QList<QUuid> sorted;
+    for (int i : std::as_const(found))
+        sorted.append(order[i]);
+    return sorted;
+}
+
+void Project::MoveItem(ProjectItem* item, const QUuid& targetFolderId, int index, bool keepIndex,
+                       bool expandTarget)
+{
+    if (!item)
+        return;
+    FolderItem* source = FindFolder(item->GetParentId());
+    FolderItem* target = FindFolder(targetFolderId);
+    // A folder moved into itself or below itself would leave the tree.
+    const auto* folder = qobject_cast<const FolderItem*>(item);
+    const bool cycle = folder && target
+                       && (target == folder || FolderContains(target->GetId(), folder));
+    if (source && target && !cycle) {
+        if (!keepIndex && source == target) {
+            const int current = source->IndexOf(item);
+            if (current >= 0 && current < index)
+                --index;
+        }
+        source->RemoveItem(item);
+        target->InsertItem(item, index);
+        if (expandTarget)
+            target->SetExpanded(true);
+    }
+    emit ProjectUpdated();
+}
+
+void Project::RenameItem(const QUuid& id, const QString& name)
+{
+    ProjectItem* item = FindItem(id);
+    if (!item)
+        return;
+    item->SetName(name);
+    if (item->GetType() != ProjectItemType::Folder)
+        emit TimelineUpdated(id);
+    else
+        emit FolderUpdated(id);
+}
+
+void Project::SetDefaultTimeline(const QUuid& id)
+{
+    if (id == defaultTimelineId || sourceItems.contains(id))
+        return;
+    defaultTimelineId = id;
+    emit DefaultTimelineChanged(id);
+}

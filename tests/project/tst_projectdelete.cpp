@@ -1,0 +1,153 @@
+#include "ProjectFixture.h"
+
+#include "media/Source.h"
+#include "timeline/Clip.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace fixture;
+
+// Records each timeline the project asks to retire; a request for a timeline
+// already deleted counts as late (the project must ask before deleting).
+class RetireRecorder : public QObject
+{
+public:
+    explicit RetireRecorder(Project* project)
+    {
+        connect(project, &Project::RetireTimelineRequested, this,
+                [this](Timeline* t) {
+                    retired.append(t);
+                    if (deleted.contains(t))
+                        ++late;
+                },
+                Qt::DirectConnection);
+    }
+    void Watch(const QList<TimelineItem*>& items)
+    {
+        for (TimelineItem* item : items) {
+            Timeline* t = item->GetTimeline();
+            connect(t, &QObject::destroyed, this, [this, t] { deleted.insert(t); });
+        }
+    }
+    QList<Timeline*> retired;
+    QSet<Timeline*> deleted;
+    int late = 0;
+};
+
+class TestProjectDelete : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deleteFolderRetiresEveryTimelineBelow()
+    {
+        MediaFiles files;
+        Project project;
+        RetireRecorder recorder(&project);
+        FolderItem* folder = project.AddFolder("F", QUuid(), false);
+        FolderItem* inner = project.AddFolder("G", folder->GetId(), false);
+        TimelineItem* t1 = project.AddTimeline("T1", folder->GetId(), false);
+        TimelineItem* t2 = project.AddTimeline("T2", inner->GetId(), false);
+        TimelineItem* outside = project.AddTimeline("T3", QUuid(), false);
+        TimelineItem* source = MakeSourceItem(files, "s.mov");
+        project.InsertSourceItem(source, inner->GetId(), -1);
+        const QList<Timeline*> expected{t1->GetTimeline(), t2->GetTimeline(), source->GetTimeline()};
+        recorder.Watch({t1, t2, source});
+        const QUuid t1Id = t1->GetId(), sourceId = source->GetId();
+
+        QPointer<FolderItem> guard(folder);
+        project.DeleteItem(folder);
+        QVERIFY(!guard);
+        QCOMPARE(recorder.retired, expected);
+        QCOMPARE(recorder.late, 0);
+        QCOMPARE(recorder.deleted.size(), 3);
+        QVERIFY(!project.FindTimelineItem(t1Id, true));
+        QVERIFY(!project.FindTimelineItem(sourceId, true));
+        QVERIFY(project.GetWatchedFiles().isEmpty());
+        QCOMPARE(project.FindTimelineItem(outside->GetId(), false), outside);
+        QCOMPARE(ChildCount(project.GetProjectFolder()), 0);
+
+        // Base folders are not deleted.
+        project.DeleteItem(project.GetProjectFolder());
+        QVERIFY(project.GetProjectFolder());
+    }
+
+    // A source item goes only after every timeline reaching its Source is
+    // retired: by its clips, by its audio override, or by decode copies made
+    // before the clips went away.
+    void deleteSourceRetiresTimelinesReachingIt()
+    {
+        MediaFiles files;
+        Project project;
+        RetireRecorder recorder(&project);
+        TimelineItem* source = MakeSourceItem(files, "s.mov");
+        TimelineItem* unrelated = MakeSourceItem(files, "u.mov");
+        project.InsertSourceItem(source, QUuid(), -1);
+        project.InsertSourceItem(unrelated, QUuid(), -1);
+        TimelineItem* usesClip = project.AddTimeline("clip", QUuid(), false);
+        usesClip->GetTimeline()->InsertClip(new Clip(source->GetSourceClip()), -1);
+        TimelineItem* overrideUser = project.AddTimeline("override", QUuid(), false);
+        overrideUser->GetTimeline()->InsertClip(new Clip(unrelated->GetSourceClip()), -1);
+        overrideUser->GetTimeline()->SetAudioOverrideTimelineId(source->GetId());
+        overrideUser->GetTimeline()->SetAudioOverrideTimeline(source->GetTimeline());
+        TimelineItem* staleCopy = project.AddTimeline("stale", QUuid(), false);
+        staleCopy->GetTimeline()->InsertClip(new Clip(source->GetSourceClip()), -1);
+        staleCopy->GetTimeline()->CreateDecodeTracks();
+        delete staleCopy->GetTimeline()->RemoveClip(0);
+        TimelineItem* untouched = project.AddTimeline("untouched", QUuid(), false);
+        untouched->GetTimeline()->InsertClip(new Clip(unrelated->GetSourceClip()), -1);
+
+        const QList<Timeline*> expected = project.TimelinesToRetire(source);
+        QCOMPARE(expected.first(), source->GetTimeline());
+        QCOMPARE(QSet<Timeline*>(expected.cbegin(), expected.cend()),
+                 (QSet<Timeline*>{source->GetTimeline(), usesClip->GetTimeline(),
+                                  overrideUser->GetTimeline(), staleCopy->GetTimeline()}));
+
+        recorder.Watch({source});
+        project.RemoveSourceItem(source->GetId()); // as a delete command would
+        project.DeleteItem(source);
+        QCOMPARE(recorder.retired, expected);
+        QCOMPARE(recorder.late, 0);
+        QCOMPARE(recorder.deleted.size(), 1);
+        // The timelines using it stay in the project; their clips lost the source.
+        QCOMPARE(usesClip->GetTimeline()->GetClip(0)->GetSource(), nullptr);
+    }
+
+    void deleteWithNothingConnected()
+    {
+        Project project;
+        TimelineItem* t = project.AddTimeline("T", QUuid(), false);
+        const QUuid id = t->GetId();
+        project.DeleteItem(t);
+        QVERIFY(!project.FindTimelineItem(id, false));
+        QVERIFY(!project.FindItem(id));
+        project.DeleteItem(nullptr);
+    }
+
+    void projectRetiresItsTimelinesWhenDeleted()
+    {
+        MediaFiles files;
+        auto project = std::make_unique<Project>();
+        RetireRecorder recorder(project.get());
+        TimelineItem* t = project->AddTimeline("T", QUuid(), false);
+        TimelineItem* source = MakeSourceItem(files, "s.mov");
+        project->InsertSourceItem(source, QUuid(), -1);
+        FolderItem* folder = project->AddFolder("F", QUuid(), false);
+        TimelineItem* inner = project->AddTimeline("I", folder->GetId(), false);
+        const QSet<Timeline*> expected{t->GetTimeline(), source->GetTimeline(), inner->GetTimeline()};
+        recorder.Watch({t, source, inner});
+        project.reset();
+        QCOMPARE(recorder.late, 0);
+        QCOMPARE(recorder.deleted.size(), 3);
+        QCOMPARE(QSet<Timeline*>(recorder.retired.cbegin(), recorder.retired.cend()), expected);
+        QCOMPARE(recorder.retired.size(), 3);
+    }
+
+private:
+    static int ChildCount(const FolderItem* folder) { return int(folder->GetChildren().size()); }
+};
+
+QTEST_GUILESS_MAIN(TestProjectDelete)
+#include "tst_projectdelete.moc"
