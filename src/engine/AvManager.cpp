@@ -136,7 +136,8 @@ void AvManager::ParseSource(Timeline* sourceTimeline)
         Logger::Error(QStringLiteral("Failed to parse source. Invalid source timeline."));
         return;
     }
-    StartTask(AvWorkerTask::ParseSource, sourceTimeline);
+    queuedParses.append(sourceTimeline);
+    StartQueuedParses();
 }
 
 // ---- decoding timelines in viewer outputs -------------------------------------------
@@ -531,6 +532,8 @@ void AvManager::DeleteWorker(int workerId)
             }
         }
         finishingWorkers.append(entry);
+        if (task->type == AvWorkerTask::ParseSource)
+            StartQueuedParses();
     }
     AvWorkerEntry* entry = FindEntry(finishingWorkers, workerId);
     if (entry && !shuttingDownAll && entry->task->IsDecode() && entry->task->timeline) {
@@ -602,6 +605,7 @@ void AvManager::Shutdown(bool all, int64_t timeoutMs)
     ++shutdownCount;
     ++shutdownDepth;
     pendingDecodeRequests.clear();
+    queuedParses.clear();
     playbackManager->Pause();
     SetDecodeBias(DecodeBias::None);
     // A shutdown nested in a full one does not take back its "all".

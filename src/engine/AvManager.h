@@ -176,6 +176,10 @@ private:
     AvWorkerEntry* FindEntry(const QList<AvWorkerEntry*>& list, int workerId) const;
     AvWorkerEntry* AudioOutputEntry() const;
     bool HasDecodeWorker(const Timeline* timeline, int type) const;
+    // Parse tasks run about one per core; the rest wait in request order
+    // (AvManagerParse.cpp).
+    void StartQueuedParses();
+    int RunningParseCount() const;
     // RetireTimeline's helpers (AvManagerRetire.cpp).
     bool HasWorkerOf(const Timeline* timeline) const;
     bool IsWorkerAlive(int workerId) const;
@@ -210,6 +214,7 @@ private:
     // sets waitingDecodeRetired when it retires that timeline meanwhile, and
     // the request is then dropped.
     const Timeline* waitingDecodeTimeline = nullptr; // compared only
+    QList<QPointer<Timeline>> queuedParses; // parse requests waiting for a free slot
     bool waitingDecodeRetired = false;
     int shutdownDepth = 0;
     int shutdownCount = 0;

@@ -44,6 +44,8 @@ void AvManager::RetireTimeline(Timeline* timeline)
         [timeline](const DecodeRequest& r) { return r.timeline == timeline; });
     if (waitingDecodeTimeline == timeline)
         waitingDecodeRetired = true;
+    // A parse of it that has not started yet never will.
+    queuedParses.removeAll(timeline);
 
     // Its decode tasks end (the output lets go of its last picture); a
     // primary timeline hands the clock and the sound to the next output.

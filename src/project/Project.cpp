@@ -39,6 +39,7 @@ Project::Project(QObject* parent)
     }
     SetImageSequenceFrameRate(settings::defaultImageSequenceFrameRate);
     SetTimeControlFrameOffset(settings::defaultTimeControlFrameOffset);
+    connect(&watcher, &QFileSystemWatcher::fileChanged, this, &Project::OnWatchedFileChanged);
 }
 
 Project::~Project()
@@ -86,8 +87,10 @@ void Project::SetSourceRootDirPath(const QString& path, bool relink)
     if (path == projectvalues::projectSourceRootDirPath)
         return;
     projectvalues::projectSourceRootDirPath = path;
-    if (relink)
+    if (relink) {
+        RelinkMissingSources();
         UpdateRelativeSourcePaths();
+    }
     emit SourceRootDirPathChanged(path);
 }
 

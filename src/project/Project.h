@@ -1,17 +1,32 @@
 #pragma once
 
+#include "project/SourceDescription.h"
+
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMultiMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
 class FolderItem;
 class ProjectItem;
 class Source;
+class QTimer;
 class Timeline;
 class TimelineItem;
+struct FrameBookmark;
+
+// Bookmark records a project file delivers before their source item exists:
+// clipIndex -1 is the timeline's background annotation record.
+struct PendingFrameBookmarks
+{
+    int clipIndex = -1;
+    QList<FrameBookmark*> bookmarks;
+};
 
 // The open project: the item tree under its three base folders (PROJECT,
 // SOURCES, TIMELINES; created expanded, never moved), the maps from id to
@@ -22,6 +37,11 @@ class TimelineItem;
 //
 // Tree edits (ProjectTree.cpp) only attach and detach: what a remove takes
 // out belongs to the caller. Every change of the tree emits ProjectUpdated.
+//
+// Sources (ProjectSources.cpp) enter as descriptions, in batches parsed by
+// the engine in parallel and finished strictly in list order while AddSources
+// waits in a nested event loop. A source is rebuilt in place on a file change,
+// a reload, a replacement or a relink (ProjectReload.cpp).
 //
 // Deleting items (ProjectRetire.cpp): workers hold their task's timeline, the
 // audio output holds the primary timeline and decode copies share their
@@ -106,7 +126,8 @@ public:
                               const QUuid& id = QUuid(), int index = -1);
     void InsertTimelineItem(TimelineItem* item, const QUuid& parentId, int index);
     void RemoveTimelineItem(const QUuid& id);
-    // Puts a source item into the tree and registers it (watch, sourceItems).
+    // Puts a source item back into the tree, registers it (watch,
+    // sourceItems) and reloads it from its files (blocks until parsed).
     void InsertSourceItem(TimelineItem* item, const QUuid& parentId, int index);
     void RemoveSourceItem(const QUuid& id);
 
@@ -122,6 +143,27 @@ public:
     // Source ids are ignored; a null id clears the default.
     void SetDefaultTimeline(const QUuid& id);
     QUuid GetDefaultTimelineId() const { return defaultTimelineId; }
+
+    // ---- source import and parse batches (ProjectSources.cpp) ----
+    // Creates, parses and finishes the sources; returns when no batch is
+    // active or queued. The ids used (and fallback indexes) are written back.
+    void AddSources(QList<SourceDescription>& descriptions);
+    void CreateSourceItems(SourceDescription& description);
+    void QueuePendingParse();
+    void StartNextParseBatch();
+    void FinishParsedSources();
+    bool IsParseActive() const { return parseActiveDepth > 0; }
+    bool HasParseWork() const { return !activeParseBatch.isEmpty() || !parseQueue.isEmpty(); }
+    // Records read from a project file, keyed by the id of their item.
+    void AddPendingFrameBookmarks(const QUuid& itemId, const PendingFrameBookmarks& records);
+
+    // ---- reload and replacement (ProjectReload.cpp) ----
+    void ReloadSource(TimelineItem* sourceItem);
+    // Rebuilds the source from the files, keeping id, place and settings;
+    // blocks until parsed. Asked for during another one, it runs after it.
+    void ReplaceSource(TimelineItem* sourceItem, const QStringList& files);
+    // How long a watched file must be quiet before it is reloaded.
+    static constexpr int reloadQuietMs = 300;
 
     // ---- deleting (ProjectRetire.cpp) ----
     // The timelines the engine must let go of before the item goes: those of
@@ -153,6 +195,15 @@ signals:
 
 public slots:
     void OnTimelineUpdated(const QUuid& timelineId);
+    void OnSourceParsed(const QUuid& timelineId);
+    // Reloads the parsed sources whose first file is the path, unless the
+    // file is still being written (empty or not openable yet).
+    void ReloadWatchedSource(const QString& path);
+
+private slots:
+    // The watcher's change report: the reload runs once the path has been
+    // quiet for reloadQuietMs (a file being written reports many times).
+    void OnWatchedFileChanged(const QString& path);
 
 private:
     void CreateBaseFolders();
@@ -164,6 +215,16 @@ private:
     // Detaches a TimelineItem from the maps (and the watch), and its signals.
     void ForgetTimelineItem(TimelineItem* item);
     void RetireTimelines(const QList<Timeline*>& timelines);
+    // Replaces each source whose files are missing by the files its relative
+    // path names below the current source root (ProjectReload.cpp).
+    void RelinkMissingSources();
+    // The viewer outputs showing the timelines a replacement of the item
+    // touches (its own, those using its clips or it as audio override), by
+    // item id; taken before they are retired.
+    QHash<QUuid, int> RecordReplacedOutputs(const TimelineItem* oldItem) const;
+    void ApplySavedSettings(TimelineItem* item, const SourceDescription& description);
+    void TakePendingFrameBookmarks(TimelineItem* item);
+    void HandOver(TimelineItem* oldItem, TimelineItem* newItem, const QHash<QUuid, int>& outputs);
 
     QList<FolderItem*> baseFolders; // PROJECT, SOURCES, TIMELINES; Qt children
     QMap<QUuid, TimelineItem*> timelineItems; // edited timelines of the tree
@@ -171,4 +232,25 @@ private:
     QString notes;
     QUuid defaultTimelineId;
     QFileSystemWatcher watcher;
+    QHash<QString, QTimer*> reloadTimers; // per changed path; children
+
+    struct ParseEntry
+    {
+        QPointer<TimelineItem> item; // owned by its folder
+        SourceDescription description;
+        bool parsed = false;
+    };
+    QList<ParseEntry> activeParseBatch;
+    QList<ParseEntry> pendingParseEntries;
+    QList<QList<ParseEntry>> parseQueue;
+    int parseActiveDepth = 0; // AddSources waits nested this deep
+    QMultiMap<QUuid, PendingFrameBookmarks> pendingFrameBookmarks;
+
+    struct PendingReplacement
+    {
+        QUuid itemId;
+        QStringList files;
+    };
+    bool replacingSource = false;
+    QList<PendingReplacement> pendingReplacements;
 };

@@ -10,6 +10,7 @@
 #include "media/Source.h"
 #include "project/FolderItem.h"
 #include "project/TimelineItem.h"
+#include "timeline/Clip.h"
 #include "timeline/Timeline.h"
 #include "timeline/Track.h"
 
@@ -30,19 +31,31 @@ QList<TimelineItem*> TimelineItemsOf(const ProjectItem* item)
     return items;
 }
 
-// Whether the timeline's model or the copies its decode threads were last
-// given use the source: its clips, its audio override's clips, its decode
-// tracks and the override decode track.
-bool ReachesSource(const Timeline* timeline, const QUuid& sourceId)
+bool TrackUsesSource(const Track* track, const Source* source)
 {
-    if (timeline->ContainsSource(sourceId))
+    if (!track)
+        return false;
+    for (int i = 0, n = track->GetClipCount(); i < n; ++i)
+        if (const Clip* clip = track->GetClip(i); clip && clip->GetSource() == source)
+            return true;
+    return false;
+}
+
+// Whether the timeline's model or the copies its decode threads were last
+// given use this very Source (not another one under the same id, as a
+// replacement has): its clips, its audio override's clips, its decode tracks
+// and the override decode track.
+bool ReachesSource(const Timeline* timeline, const Source* source)
+{
+    if (TrackUsesSource(timeline->GetMasterTrack(), source))
         return true;
-    if (const Timeline* o = timeline->GetAudioOverrideTimeline(); o && o->ContainsSource(sourceId))
+    if (const Timeline* o = timeline->GetAudioOverrideTimeline();
+        o && TrackUsesSource(o->GetMasterTrack(), source))
         return true;
     for (const std::shared_ptr<Track>& track :
          {timeline->GetAudioDecodeTrack(), timeline->GetVideoDecodeTrack(),
           timeline->GetAudioOverrideDecode().track})
-        if (track && track->ContainsSource(sourceId))
+        if (TrackUsesSource(track.get(), source))
             return true;
     return false;
 }
@@ -64,11 +77,11 @@ QList<Timeline*> Project::TimelinesToRetire(const ProjectItem* item) const
     for (const TimelineItem* t : own)
         AppendOnce(timelines, t->GetTimeline());
 
-    QList<QUuid> sourceIds;
+    QList<const Source*> sources;
     for (const TimelineItem* t : own)
         if (const Source* source = t->GetSource())
-            sourceIds.append(source->GetId());
-    if (sourceIds.isEmpty())
+            sources.append(source);
+    if (sources.isEmpty())
         return timelines;
 
     // Every timeline of the project (the tree, the maps) that reaches one of
@@ -78,8 +91,8 @@ QList<Timeline*> Project::TimelinesToRetire(const ProjectItem* item) const
         base->GetAllTimelineItems(all);
     all += timelineItems.values() + sourceItems.values();
     for (const TimelineItem* t : std::as_const(all))
-        for (const QUuid& sourceId : std::as_const(sourceIds))
-            if (ReachesSource(t->GetTimeline(), sourceId)) {
+        for (const Source* source : std::as_const(sources))
+            if (ReachesSource(t->GetTimeline(), source)) {
                 AppendOnce(timelines, t->GetTimeline());
                 break;
             }

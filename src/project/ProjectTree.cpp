@@ -277,9 +277,13 @@ void Project::InsertSourceItem(TimelineItem* item, const QUuid& parentId, int in
         return;
     connect(item, &TimelineItem::TimelineUpdated, this, &Project::OnTimelineUpdated,
             Qt::UniqueConnection);
+    connect(item, &TimelineItem::SourceParsed, this, &Project::OnSourceParsed,
+            Qt::UniqueConnection);
     FolderItem* parent = ReceivingFolder(parentId, {FolderKind::Timelines}, GetSourcesFolder());
     parent->InsertItem(item, index);
     RegisterSourceItem(item);
+    // Putting a source back re-reads its file (the item is rebuilt in place).
+    ReloadSource(item);
     emit ProjectUpdated();
 }
 

@@ -124,12 +124,12 @@ private slots:
         QFETCH(int, stored);
         MediaFiles files;
         Project project; // offset 1
+        HandParser parser(&project);
         TimelineItem* t1 = project.AddTimeline("T1", QUuid(), false);
         TimelineItem* t2 = project.AddTimeline("T2", QUuid(), false);
         TimelineItem* overridden = project.AddTimeline("T3", QUuid(), false);
         overridden->GetTimeline()->SetTimeControlFrameOffsetOverride(5, true);
-        TimelineItem* source = MakeSourceItem(files, "a.mov");
-        project.InsertSourceItem(source, QUuid(), -1);
+        TimelineItem* source = AddSource(project, files.Make("a.mov"), QUuid());
 
         QList<std::shared_ptr<QSignalSpy>> spies;
         for (TimelineItem* item : {t1, t2, overridden, source})
@@ -155,9 +155,9 @@ private slots:
     {
         MediaFiles files;
         Project project;
+        HandParser parser(&project);
         TimelineItem* timeline = project.AddTimeline("T", QUuid(), false);
-        TimelineItem* source = MakeSourceItem(files, "a.mov");
-        project.InsertSourceItem(source, QUuid(), -1);
+        TimelineItem* source = AddSource(project, files.Make("a.mov"), QUuid());
         QVERIFY(project.IsClean());
 
         // A stroke on a source's frame bookmark.
@@ -177,16 +177,17 @@ private slots:
         QVERIFY(project.IsClean());
     }
 
+    // Two items on one file share one watch; sequences are never watched.
     void fileWatch()
     {
         const QString movie = testsupport::MediaPath("h264_gop24.mp4");
         Project project;
-        TimelineItem* first = MakeSourceItemAt(movie);
-        TimelineItem* second = MakeSourceItemAt(movie);
-        TimelineItem* sequence = MakeSourceItemAt(testsupport::MediaDir() + "/seq/img.####.png 1-24");
+        HandParser parser(&project);
+        TimelineItem* first = AddSource(project, movie);
+        TimelineItem* second = AddSource(project, movie);
+        TimelineItem* sequence = AddSource(project, testsupport::MediaDir() + "/seq/img.####.png 1-24");
+        QVERIFY(first && second && sequence);
         QVERIFY(sequence->GetSource()->IsImageSequence());
-        for (TimelineItem* item : {first, second, sequence})
-            project.InsertSourceItem(item, QUuid(), -1);
         const QString watched = QFileInfo(movie).absoluteFilePath();
         QCOMPARE(project.GetWatchedFiles(), QStringList{watched});
         QCOMPARE(project.GetSourceItems().size(), 3);

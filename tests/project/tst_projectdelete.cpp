@@ -45,14 +45,14 @@ private slots:
     {
         MediaFiles files;
         Project project;
+        HandParser parser(&project);
         RetireRecorder recorder(&project);
         FolderItem* folder = project.AddFolder("F", QUuid(), false);
         FolderItem* inner = project.AddFolder("G", folder->GetId(), false);
         TimelineItem* t1 = project.AddTimeline("T1", folder->GetId(), false);
         TimelineItem* t2 = project.AddTimeline("T2", inner->GetId(), false);
         TimelineItem* outside = project.AddTimeline("T3", QUuid(), false);
-        TimelineItem* source = MakeSourceItem(files, "s.mov");
-        project.InsertSourceItem(source, inner->GetId(), -1);
+        TimelineItem* source = AddSource(project, files.Make("s.mov"), inner->GetId());
         const QList<Timeline*> expected{t1->GetTimeline(), t2->GetTimeline(), source->GetTimeline()};
         recorder.Watch({t1, t2, source});
         const QUuid t1Id = t1->GetId(), sourceId = source->GetId();
@@ -81,11 +81,10 @@ private slots:
     {
         MediaFiles files;
         Project project;
+        HandParser parser(&project);
         RetireRecorder recorder(&project);
-        TimelineItem* source = MakeSourceItem(files, "s.mov");
-        TimelineItem* unrelated = MakeSourceItem(files, "u.mov");
-        project.InsertSourceItem(source, QUuid(), -1);
-        project.InsertSourceItem(unrelated, QUuid(), -1);
+        TimelineItem* source = AddSource(project, files.Make("s.mov"));
+        TimelineItem* unrelated = AddSource(project, files.Make("u.mov"));
         TimelineItem* usesClip = project.AddTimeline("clip", QUuid(), false);
         usesClip->GetTimeline()->InsertClip(new Clip(source->GetSourceClip()), -1);
         TimelineItem* overrideUser = project.AddTimeline("override", QUuid(), false);
@@ -130,10 +129,10 @@ private slots:
     {
         MediaFiles files;
         auto project = std::make_unique<Project>();
+        HandParser parser(project.get());
         RetireRecorder recorder(project.get());
         TimelineItem* t = project->AddTimeline("T", QUuid(), false);
-        TimelineItem* source = MakeSourceItem(files, "s.mov");
-        project->InsertSourceItem(source, QUuid(), -1);
+        TimelineItem* source = AddSource(*project, files.Make("s.mov"), QUuid());
         FolderItem* folder = project->AddFolder("F", QUuid(), false);
         TimelineItem* inner = project->AddTimeline("I", folder->GetId(), false);
         const QSet<Timeline*> expected{t->GetTimeline(), source->GetTimeline(), inner->GetTimeline()};

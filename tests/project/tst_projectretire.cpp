@@ -53,6 +53,8 @@ private slots:
         project = std::make_unique<Project>();
         QObject::connect(project.get(), &Project::RetireTimelineRequested, av.get(),
                          &AvManager::RetireTimeline, Qt::DirectConnection);
+        QObject::connect(project.get(), &Project::ParseSourceRequested, av.get(),
+                         [this](TimelineItem* item) { av->ParseSource(item->GetTimeline()); });
     }
 
     void cleanup()
@@ -109,8 +111,8 @@ private slots:
     void retireDuringParseAndDecodeStart()
     {
         for (int round = 0; round < kRounds; ++round) {
+            // An item not in the tree yet (as a parse batch holds it).
             TimelineItem* item = MakeSourceItemAt(testsupport::MediaPath("two_audio.mkv"));
-            project->InsertSourceItem(item, QUuid(), -1);
             av->ParseSource(item->GetTimeline());
             if (round % 2)
                 QTest::qWait(round); // somewhere inside the parse
@@ -167,13 +169,9 @@ private slots:
 private:
     TimelineItem* AddParsedSource(const QString& name)
     {
-        TimelineItem* item = MakeSourceItemAt(testsupport::MediaPath(name));
-        project->InsertSourceItem(item, QUuid(), -1);
-        QSignalSpy parsed(item->GetTimeline(), &Timeline::SourceParsed);
-        av->ParseSource(item->GetTimeline());
-        if (!parsed.wait(10000))
-            return nullptr;
-        return item;
+        // The batch's wait has no time limit of its own.
+        Watchdog watchdog(30000);
+        return AddSource(*project, testsupport::MediaPath(name));
     }
 
     std::unique_ptr<AvManager> av;

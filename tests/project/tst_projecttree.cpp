@@ -53,6 +53,7 @@ private slots:
         QFETCH(QString, expected);
         MediaFiles files;
         Project project;
+        HandParser parser(&project);
         FolderItem* user = project.AddFolder("user", QUuid(), false);
         TimelineItem* timeline = project.AddTimeline("timeline", QUuid(), false);
         const QMap<QString, QUuid> parents{
@@ -81,11 +82,16 @@ private slots:
             item = new TimelineItem(nullptr, "T");
             project.InsertTimelineItem(static_cast<TimelineItem*>(item), parentId, -1);
         } else {
-            item = MakeSourceItem(files, "s.mov");
-            project.InsertSourceItem(static_cast<TimelineItem*>(item), parentId, -1);
-            QCOMPARE(project.FindSourceItem(item->GetId()), item);
+            // Put back, a source is read again: its item is rebuilt in place
+            // under the same id.
+            TimelineItem* source = MakeSourceItem(files, "s.mov");
+            const QUuid id = source->GetId();
+            project.InsertSourceItem(source, parentId, -1);
+            item = project.FindSourceItem(id);
+            QVERIFY(item);
         }
-        QCOMPARE(updated.count(), 1);
+        // A source also signals its rebuild: the old item taken out, the batch.
+        QCOMPARE(updated.count(), operation == "InsertSourceItem" ? 3 : 1);
         const FolderItem* holder = project.FindFolder(item->GetParentId());
         QVERIFY(holder);
         QCOMPARE(holder->GetName(), expected);
@@ -118,10 +124,10 @@ private slots:
     {
         MediaFiles files;
         Project project;
+        HandParser parser(&project);
         FolderItem* folder = project.AddFolder("F", QUuid(), false);
         TimelineItem* timeline = project.AddTimeline("T", folder->GetId(), false);
-        TimelineItem* source = MakeSourceItem(files, "s.mov");
-        project.InsertSourceItem(source, QUuid(), -1);
+        TimelineItem* source = AddSource(project, files.Make("s.mov"), QUuid());
 
         QSignalSpy updated(&project, &Project::ProjectUpdated);
         QSignalSpy timelineUpdated(&project, &Project::TimelineUpdated);
@@ -156,11 +162,15 @@ private slots:
         QVERIFY(!project.FindSourceItem(source->GetId()));
         QVERIFY(!project.FindTimelineItem(source->GetId(), true));
         QVERIFY(!source->parent());
+        const QUuid sourceId = source->GetId();
         project.InsertSourceItem(source, QUuid(), 0);
+        source = project.FindSourceItem(sourceId); // rebuilt in place
+        QVERIFY(source);
         QCOMPARE(project.GetSourcesFolder()->IndexOf(source), 0);
-        QCOMPARE(project.FindTimelineItem(source->GetId(), true), source);
-        QVERIFY(!project.FindTimelineItem(source->GetId(), false));
-        QCOMPARE(updated.count(), 6);
+        QCOMPARE(project.FindTimelineItem(sourceId, true), source);
+        QVERIFY(!project.FindTimelineItem(sourceId, false));
+        // Removals and insertions, the rebuilt item's batch and its removal of the old one.
+        QCOMPARE(updated.count(), 8);
     }
 
     // Child 0 of five moved to index 3 of the same folder, then back by undo
@@ -292,10 +302,10 @@ private slots:
     {
         MediaFiles files;
         Project project;
+        HandParser parser(&project);
         TimelineItem* edit = project.AddTimeline("Edit", QUuid(), false);
         TimelineItem* other = project.AddTimeline("Other", QUuid(), false);
-        TimelineItem* source = MakeSourceItem(files, "s.mov");
-        project.InsertSourceItem(source, QUuid(), -1);
+        TimelineItem* source = AddSource(project, files.Make("s.mov"), QUuid());
         const QUuid sourceId = source->GetSource()->GetId();
         edit->GetTimeline()->InsertClip(new Clip(source->GetSourceClip()), -1);
         other->GetTimeline()->SetAudioOverrideTimelineId(source->GetId());
@@ -345,10 +355,10 @@ private slots:
         QFETCH(QString, expected);
         MediaFiles files;
         Project project;
+        HandParser parser(&project);
         project.AddTimeline("Hidden", QUuid(), false);
         project.AddTimeline("T", QUuid(), false)->GetTimeline()->SetOutputId(1);
-        TimelineItem* source = MakeSourceItem(files, "s.mov");
-        project.InsertSourceItem(source, QUuid(), -1);
+        TimelineItem* source = AddSource(project, files.Make("s.mov"), QUuid());
         source->GetTimeline()->SetOutputId(3);
         const TimelineItem* found = project.FindItemByOutputId(outputId);
         QCOMPARE(found ? found->GetName() : QString(), expected);
@@ -358,10 +368,10 @@ private slots:
     {
         MediaFiles files;
         Project project;
+        HandParser parser(&project);
         TimelineItem* timeline = project.AddTimeline("T", QUuid(), false);
         FolderItem* folder = project.AddFolder("F", QUuid(), false);
-        TimelineItem* source = MakeSourceItem(files, "s.mov");
-        project.InsertSourceItem(source, QUuid(), -1);
+        TimelineItem* source = AddSource(project, files.Make("s.mov"), QUuid());
 
         QSignalSpy timelineUpdated(&project, &Project::TimelineUpdated);
         QSignalSpy folderUpdated(&project, &Project::FolderUpdated);
