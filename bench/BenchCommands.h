@@ -9,3 +9,4 @@ int RunSeekCommand(const QStringList& args);
 int RunThroughputCommand(const QStringList& args);
 int RunPlayCommand(const QStringList& args);
 int RunAudioSyncCommand(const QStringList& args);
+int RunImportCommand(const QStringList& args);

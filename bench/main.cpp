@@ -48,6 +48,11 @@ const Command kCommands[] = {
      "plays a flash-and-beep clip through the engine and the default output, recording its "
      "monitor: \"flash=<s> lag_ms=<sound - picture>\" per flash, then the lag figures and ok=<yes/no>",
      RunAudioSyncCommand},
+    {"import", "import FOLDER_OR_FILES",
+     "imports the media files as one parse batch through a real engine: \"sources=<N> "
+     "seconds=<t> sources_per_second=<r>\", then parses them one after another on one thread: "
+     "\"serial_seconds=<t> serial_ratio=<one-thread time / batch time> cores=<n>\"",
+     RunImportCommand},
 };
 
 void PrintUsage()
