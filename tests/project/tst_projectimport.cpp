@@ -149,11 +149,21 @@ private slots:
         QTest::qWait(100);
         const int64_t shownTime = timeline->GetPlaybackTime();
 
+        // The engine lets go of every timeline reaching the old source before
+        // it is cleared, that is before the hand-over reopens the outputs.
+        QStringList events;
+        connect(project.get(), &Project::RetireTimelineRequested, this, [&](Timeline* t) {
+            if (t == timeline || t == hidden->GetTimeline() || t == source->GetTimeline())
+                events << "retire";
+        });
+        connect(project.get(), &Project::OpenInViewerReplaceRequested, this,
+                [&](const QUuid&, int output) { events << QStringLiteral("open %1").arg(output); });
         {
             Watchdog watchdog(60000);
             pictures.clear();
             project->ReloadSource(source);
         }
+        QCOMPARE(events.mid(0, 4), (QStringList{"retire", "retire", "retire", "open 1"}));
         TimelineItem* rebuilt = project->FindSourceItem(sourceId);
         QVERIFY(rebuilt && rebuilt != source);
         for (TimelineItem* t : {shown, hidden}) {
