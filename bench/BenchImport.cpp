@@ -73,8 +73,16 @@ int RunImportCommand(const QStringList& args)
         project.AddSources(descriptions);
         batchSeconds = double(timer.nsecsElapsed()) / 1e9;
         int parsed = 0;
-        for (const TimelineItem* item : project.GetSourceItems())
-            parsed += item->GetSource() && item->GetSource()->IsParsed() ? 1 : 0;
+        for (const TimelineItem* item : project.GetSourceItems()) {
+            const Source* source = item->GetSource();
+            // File 0's record is marked parsed before the announcement; the
+            // source-wide flag only right after it.
+            if (source && source->IsFileParsedAt(0) && !source->HasError())
+                ++parsed;
+            else
+                std::fprintf(stderr, "not parsed: %s %s\n", qPrintable(item->GetDisplayName()),
+                             source ? qPrintable(source->GetErrorText()) : "");
+        }
         std::printf("sources=%d seconds=%.3f sources_per_second=%.1f\n", parsed, batchSeconds,
                     double(parsed) / batchSeconds);
         std::fflush(stdout);

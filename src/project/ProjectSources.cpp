@@ -16,13 +16,14 @@
 #include "timeline/RangeBookmark.h"
 #include "timeline/Timeline.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaMethod>
-#include <QThread>
+#include <QTimer>
 
 namespace {
 
-constexpr int kParseWaitSleepMs = 10;
+constexpr int kParseWaitTickMs = 10;
 
 } // namespace
 
@@ -38,10 +39,15 @@ void Project::AddSources(QList<SourceDescription>& descriptions)
     // the outermost wait blocks and unblocks the input.
     if (parseActiveDepth++ == 0)
         emit ParseSourceActiveStateChanged(true);
-    while (HasParseWork()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(kParseWaitSleepMs);
-    }
+    // Waits for events rather than sleeping between passes, so a finished
+    // parse is taken (and the next one started) at once; the tick wakes the
+    // wait at least every 10 ms whatever happens.
+    QTimer tick;
+    tick.start(kParseWaitTickMs);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+    while (HasParseWork())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (--parseActiveDepth == 0)
         emit ParseSourceActiveStateChanged(false);
 }
