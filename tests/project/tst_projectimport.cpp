@@ -109,7 +109,8 @@ private slots:
             TimelineItem* item = project->FindSourceItem(list[i].id);
             QVERIFY(item);
             QCOMPARE(children[i], item);
-            QVERIFY2(item->GetSource()->IsParsed(), qPrintable(names[i]));
+            // The source-wide flag is set just after the report goes out.
+            QTRY_VERIFY2_WITH_TIMEOUT(item->GetSource()->IsParsed(), qPrintable(names[i]), 5000);
             QVERIFY(!item->HasError());
             QVERIFY(item->GetSource()->GetDuration() > 0);
         }
@@ -152,11 +153,13 @@ private slots:
         // The engine lets go of every timeline reaching the old source before
         // it is cleared, that is before the hand-over reopens the outputs.
         QStringList events;
-        connect(project.get(), &Project::RetireTimelineRequested, this, [&](Timeline* t) {
-            if (t == timeline || t == hidden->GetTimeline() || t == source->GetTimeline())
+        QObject watching; // the connections end with this test
+        const QList<Timeline*> reaching{timeline, hidden->GetTimeline(), source->GetTimeline()};
+        connect(project.get(), &Project::RetireTimelineRequested, &watching, [&](Timeline* t) {
+            if (reaching.contains(t))
                 events << "retire";
         });
-        connect(project.get(), &Project::OpenInViewerReplaceRequested, this,
+        connect(project.get(), &Project::OpenInViewerReplaceRequested, &watching,
                 [&](const QUuid&, int output) { events << QStringLiteral("open %1").arg(output); });
         {
             Watchdog watchdog(60000);
@@ -244,7 +247,7 @@ private slots:
         QCOMPARE(rebuilt->GetName(), QStringLiteral("Plate"));
         QCOMPARE(rebuilt->GetParentId(), folder->GetId());
         QCOMPARE(folder->IndexOf(rebuilt), 1);
-        QVERIFY(rebuilt->GetSource()->IsParsed());
+        QTRY_VERIFY_WITH_TIMEOUT(rebuilt->GetSource()->IsParsed(), 5000);
         QCOMPARE(rebuilt->GetSource()->GetCutInFrame(), 2);
         QCOMPARE(rebuilt->GetSource()->GetCutOutFrame(), 30);
         QCOMPARE(rebuilt->GetSource()->GetAudioStreamIndex(), 1);
