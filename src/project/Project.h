@@ -127,7 +127,9 @@ public:
     void InsertTimelineItem(TimelineItem* item, const QUuid& parentId, int index);
     void RemoveTimelineItem(const QUuid& id);
     // Puts a source item back into the tree, registers it (watch,
-    // sourceItems) and reloads it from its files (blocks until parsed).
+    // sourceItems) and reloads it from its files (blocks until parsed). The
+    // reload rebuilds the item: afterwards look it up by id, the pointer
+    // given has been deleted unless the reload did not run.
     void InsertSourceItem(TimelineItem* item, const QUuid& parentId, int index);
     void RemoveSourceItem(const QUuid& id);
 
