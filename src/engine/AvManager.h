@@ -214,8 +214,8 @@ private:
     // sets waitingDecodeRetired when it retires that timeline meanwhile, and
     // the request is then dropped.
     const Timeline* waitingDecodeTimeline = nullptr; // compared only
-    QList<QPointer<Timeline>> queuedParses; // parse requests waiting for a free slot
     bool waitingDecodeRetired = false;
+    QList<QPointer<Timeline>> queuedParses; // parse requests waiting for a free slot
     int shutdownDepth = 0;
     int shutdownCount = 0;
 
