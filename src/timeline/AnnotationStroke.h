@@ -12,7 +12,7 @@ enum class AnnotationStrokeType : int {
     Freehand = 0,  // Pencil tool
     Laser = 1,     // laser pointer trace; never stored in a record
     Eraser = 2,    // clears pixels of the strokes drawn before it in the same record
-    Text = 3,      // text box; its text must not be empty
+    Text = 3,      // text box (project files hold only non-empty texts)
     Line = 4,      // straight line (Pencil with Shift)
     Arrow = 5,
     Ellipse = 6,
@@ -46,3 +46,24 @@ struct AnnotationStroke
     // The text of a text stroke; other types ignore it.
     QString text;
 };
+
+// The stroke type a new stroke gets from the annotation tool that draws it
+// (pencil 0, laser pointer 1, eraser 2, text 3, arrow 4, ellipse 5,
+// rectangle 6): the pencil draws a straight line while Shift is down at the
+// press; any other value draws freehand.
+int AnnotationStrokeTypeForTool(int toolType, bool shiftDown);
+
+// The outline of an arrow whose shaft runs from a to the head at b: two barbs
+// of 0.022 image widths at 36 degrees to the shaft. Ends that coincide give
+// barbs collapsed onto b.
+QPainterPath AnnotationArrowPath(const QPointF& a, const QPointF& b);
+
+// The outline of a shape stroke from its press point p0 and drag point p1:
+// a straight line, an arrow (head at p1, or at p0 with arrowTipToBase), the
+// ellipse inscribed in the rectangle from p0 to p1, or that rectangle. Other
+// types (freehand, laser, eraser, text) give an empty path.
+QPainterPath AnnotationShapePath(int type, const QPointF& p0, const QPointF& p1, bool arrowTipToBase);
+
+// Rebuilds the path of a shape stroke from its two points; a stroke of
+// another type, or one without two points, is left alone.
+void RebuildAnnotationShapePath(AnnotationStroke& stroke, bool arrowTipToBase);
