@@ -65,7 +65,14 @@ QPainterPath AnnotationShapePath(int type, const QPointF& p0, const QPointF& p1,
         path = arrowTipToBase ? AnnotationArrowPath(p1, p0) : AnnotationArrowPath(p0, p1);
         break;
     case AnnotationStrokeType::Ellipse:
-        path.addEllipse(rect);
+        // A null rectangle adds no ellipse; the shape stays a point, as a
+        // zero-size rectangle does.
+        if (rect.isNull()) {
+            path.moveTo(p0);
+            path.lineTo(p0);
+        } else {
+            path.addEllipse(rect);
+        }
         break;
     case AnnotationStrokeType::Rectangle:
         path.addRect(rect);
