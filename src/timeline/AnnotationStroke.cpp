@@ -65,17 +65,17 @@ QPainterPath AnnotationShapePath(int type, const QPointF& p0, const QPointF& p1,
         path = arrowTipToBase ? AnnotationArrowPath(p1, p0) : AnnotationArrowPath(p0, p1);
         break;
     case AnnotationStrokeType::Ellipse:
-        // A null rectangle adds no ellipse; the shape stays a point, as a
-        // zero-size rectangle does.
+    case AnnotationStrokeType::Rectangle:
+        // Qt adds nothing for a null rectangle; the shape then stays a point
+        // (drawn as a dot with the round cap).
         if (rect.isNull()) {
             path.moveTo(p0);
             path.lineTo(p0);
-        } else {
+        } else if (AnnotationStrokeType(type) == AnnotationStrokeType::Ellipse) {
             path.addEllipse(rect);
+        } else {
+            path.addRect(rect);
         }
-        break;
-    case AnnotationStrokeType::Rectangle:
-        path.addRect(rect);
         break;
     default:
         break;
