@@ -58,19 +58,20 @@ QPainterPath AnnotationShapePath(int type, const QPointF& p0, const QPointF& p1,
     QPainterPath path;
     switch (AnnotationStrokeType(type)) {
     case AnnotationStrokeType::Line:
+        // Qt drops a line to the current point: a zero-length line stays a dot.
         path.moveTo(p0);
-        path.lineTo(p1);
+        path.lineTo(p1 == p0 ? p0 + QPointF(0.000001, 0) : p1);
         break;
     case AnnotationStrokeType::Arrow:
         path = arrowTipToBase ? AnnotationArrowPath(p1, p0) : AnnotationArrowPath(p0, p1);
         break;
     case AnnotationStrokeType::Ellipse:
     case AnnotationStrokeType::Rectangle:
-        // Qt adds nothing for a null rectangle; the shape then stays a point
-        // (drawn as a dot with the round cap).
+        // Qt adds nothing for a null rectangle; the shape then stays a dot
+        // (drawn with the round cap), like a one-sample stroke.
         if (rect.isNull()) {
             path.moveTo(p0);
-            path.lineTo(p0);
+            path.lineTo(p0 + QPointF(0.000001, 0));
         } else if (AnnotationStrokeType(type) == AnnotationStrokeType::Ellipse) {
             path.addEllipse(rect);
         } else {

@@ -89,7 +89,7 @@ private slots:
 
         // Dragged back onto the press point: still a path.
         for (int type : {4, 6, 7})
-            QVERIFY2(AnnotationShapePath(type, p0, p0, false).elementCount() > 0, qPrintable(QString::number(type)));
+            QVERIFY2(!AnnotationShapePath(type, p0, p0, false).isEmpty(), qPrintable(QString::number(type)));
 
         AnnotationStroke text;
         text.type = 3;

@@ -230,7 +230,12 @@ void AnnotationsOverlay::EndStroke()
     AnnotationStroke* stroke = CurrentStroke();
     if (stroke && IsFreehandType(stroke->type) && smoothed && !IsNone(lastPoint)) {
         idleTimer.stop();
-        if (!(FuzzyEqual(lastPoint.x(), rawPoint.x()) && FuzzyEqual(lastPoint.y(), rawPoint.y())))
+        // The path ends half a segment behind the last point; complete it to
+        // the release point unless it already ends there (after an idle
+        // catch-up). Comparing the last point instead would leave the gap
+        // whenever the last sample was taken unsmoothed (far from it).
+        const QPointF end = stroke->path.currentPosition();
+        if (!(FuzzyEqual(end.x(), rawPoint.x()) && FuzzyEqual(end.y(), rawPoint.y())))
             stroke->path.quadTo(lastPoint, rawPoint);
     }
     if (laserTrace) {
