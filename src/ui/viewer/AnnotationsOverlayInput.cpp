@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace settings;
 
@@ -61,7 +62,12 @@ AnnotationStroke* AnnotationsOverlay::CurrentStroke()
 
 const AnnotationStroke* AnnotationsOverlay::GetCurrentStroke() const
 {
-    return const_cast<AnnotationsOverlay*>(this)->CurrentStroke();
+    if (laserTrace)
+        return laserTrace.get();
+    if (!IsDrawing())
+        return nullptr;
+    // Read access: a list still shared with the clipboard is not detached.
+    return &std::as_const(strokeRecord->strokes)[strokeIndex];
 }
 
 bool AnnotationsOverlay::IsDrawing() const
