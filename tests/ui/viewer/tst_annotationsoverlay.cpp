@@ -238,6 +238,36 @@ private slots:
         QVERIFY(!scene.overlay.GetImageTransform().isIdentity());
     }
 
+    // OpenGL mode: the pan moves the strokes with the picture; the wipe mask
+    // limits where strokes are accepted and drawn.
+    void openGlPanAndWipe()
+    {
+        AnnotationScene scene;
+        scene.UseOpenGl(400, 200);
+        scene.Record(0, {Mark(0)});
+        scene.GoTo(0);
+        scene.overlay.SetPan(QPoint(30, -20));
+        QCOMPARE(scene.overlay.GetStrokeTransform().map(QPointF(0, 0)), QPointF(230, 80));
+        scene.overlay.SetHorizontalFlipEnabled(true);
+        QCOMPARE(scene.overlay.GetStrokeTransform().map(QPointF(0, 0)), QPointF(170, 80));
+        scene.overlay.SetHorizontalFlipEnabled(false);
+        scene.overlay.SetPan(QPoint(0, 0));
+
+        QVERIFY(scene.overlay.AcceptsPoint(QPoint(300, 100)));
+        QVERIFY(!scene.overlay.AcceptsPoint(QPoint(450, 100)));
+        scene.overlay.SetWipeMask(QPolygonF({QPointF(0, 0), QPointF(200, 0), QPointF(200, 200), QPointF(0, 200),
+                                             QPointF(0, 0)}));
+        QVERIFY(scene.overlay.AcceptsPoint(QPoint(100, 100)));
+        QVERIFY(!scene.overlay.AcceptsPoint(QPoint(300, 100)));
+        const QImage image = scene.Composite();
+        QVERIFY(image.pixelColor(198, 100).alpha() > 200);
+        QCOMPARE(image.pixelColor(203, 100).alpha(), 0);
+        scene.overlay.SetWipeMask(QPolygonF({QPointF(0, 0), QPointF(1, 1), QPointF(2, 2)})); // too few: off
+        QVERIFY(scene.overlay.AcceptsPoint(QPoint(300, 100)));
+        scene.overlay.SetAnnotationsVisible(false);
+        QVERIFY(!scene.overlay.AcceptsPoint(QPoint(100, 100)));
+    }
+
     void activeLayerSignals()
     {
         AnnotationScene scene;
