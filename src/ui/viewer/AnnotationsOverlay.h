@@ -27,7 +27,8 @@ struct FrameBookmark;
 // stroke being drawn and the laser trace. With the software renderer it is a
 // visible, mouse-transparent child widget painting itself; with the OpenGL
 // renderer it stays hidden, the renderer calls Paint and repaints are asked
-// for through UpdateRequested.
+// for through UpdateRequested. Layer rendering, transforms and composition
+// are in AnnotationsOverlayPaint.cpp.
 //
 // Stroke input (AnnotationsOverlayInput.cpp): a press, pointer samples and the
 // release become a stroke in the active record, committed to the record's own
@@ -146,7 +147,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // ---- layers (AnnotationsOverlay.cpp) ----
+    // ---- layers (AnnotationsOverlayPaint.cpp) ----
     void RequestRepaint();
     bool IsRenderable() const;
     QImage NewLayerImage() const;
