@@ -1,10 +1,16 @@
 #version 330 core
-layout(location = 0) in vec2 position;
-layout(location = 1) in vec2 texCoord;
-out vec2 vTexCoord;
-uniform mat4 mvp;
+// Viewport quads: positions in normalised device units, zoomed and panned.
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 vertexTexCoord;
+
+uniform vec2 panZoomOffset;
+uniform float zoomFactor;
+
+out vec2 texCoord;
+
 void main()
 {
-    vTexCoord = texCoord;
-    gl_Position = mvp * vec4(position, 0.0, 1.0);
+    vec3 p = position * zoomFactor;
+    gl_Position = vec4(p.x + panZoomOffset.x, p.y - panZoomOffset.y, p.z, 1.0);
+    texCoord = vertexTexCoord;
 }

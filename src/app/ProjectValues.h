@@ -27,5 +27,9 @@ extern std::atomic<double> projectImageSequenceFrameRate;
 // Frame number shown for a timeline's first frame, -999999..999999 (1 before
 // the first project).
 extern int projectTimeControlFrameOffset;
+// The viewer's layout type (0 single, 1 A/B, 2 H-Split, 3 V-Split, 4 grid) as
+// saved in the project file. Every viewer layout change writes it; the
+// project readers set it and the viewer applies it. GUI thread only.
+extern int storedViewerLayoutType;
 
 } // namespace projectvalues

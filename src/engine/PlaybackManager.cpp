@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cmath>
 
-bool loopDelayInProgress = false;
+std::atomic<bool> loopDelayActive = false;
 
 PlaybackManager::PlaybackManager(QObject* parent)
     : QObject(parent)
@@ -73,8 +73,8 @@ bool PlaybackManager::LoopDelayRunning() const
 void PlaybackManager::StopLoopDelay()
 {
     loopDelayEndTime = -1;
+    loopDelayStarted = false;
     loopDelayActive = false;
-    loopDelayInProgress = false;
 }
 
 int64_t PlaybackManager::LowerBound() const
@@ -166,7 +166,7 @@ bool PlaybackManager::StartLoopDelay(bool isSeek, int64_t lo, int64_t hi)
     }
     if (LoopDelayRunning())
         return true;
-    if (loopDelayActive) {
+    if (loopDelayStarted) {
         // The delay has run out: the caller wraps or reverses now.
         StopLoopDelay();
         return false;
@@ -174,8 +174,8 @@ bool PlaybackManager::StartLoopDelay(bool isSeek, int64_t lo, int64_t hi)
     playbackTime = playForward ? hi : lo;
     const auto delayMs = static_cast<int64_t>(settings::loopDelay * 1000.0f);
     loopDelayEndTime = now() + delayMs * 1000;
+    loopDelayStarted = true;
     loopDelayActive = true;
-    loopDelayInProgress = true;
     if (settings::loopDelayEnabled && settings::loopDelayHoldEmptyFrame)
         emit LoopDelayActiveStateChanged();
     return true;

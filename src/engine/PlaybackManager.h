@@ -95,6 +95,6 @@ private:
     float playbackSpeed = 1.0f;
     int64_t lastClockTime = 0;
     bool clockHeld = false;
-    bool loopDelayActive = false;
+    bool loopDelayStarted = false; // this clock started the running delay
     TimeSource now;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // Playback enumerations and limits shared by the engine and the controls.
 
 enum class LoopState : int {
@@ -11,6 +13,8 @@ enum class LoopState : int {
 inline constexpr float minPlaybackSpeed = 0.1f;
 inline constexpr float maxPlaybackSpeed = 4.0f;
 
-// True exactly while a loop delay runs. Written and read on the GUI thread
-// only (the clock writes it, viewer painting reads it).
-extern bool loopDelayInProgress;
+
+// True exactly while a loop delay runs at a range end. Written by the
+// playback clock (PlaybackManager, GUI thread); read by the viewer's
+// renderers when they paint, which may be on any thread that paints.
+extern std::atomic<bool> loopDelayActive;

@@ -1,10 +1,12 @@
 #include "media/PictureConverter.h"
 
+#include "media/StreamInfo.h"
 #include "media/VideoFrame.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <QThread>
@@ -18,7 +20,34 @@ void KeepMemory(void*, uint8_t*) {}
 // saves.
 constexpr int64_t kThreadedPixels = 1280 * 720;
 
+bool IsYuvFormat(int format)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(format));
+    return desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
+}
+
 } // namespace
+
+int ViewerColourMatrix(const VideoStreamInfo* info)
+{
+    if (info && info->isBt709)
+        return SWS_CS_ITU709;
+    if (info && info->isBt2020)
+        return SWS_CS_BT2020;
+    return SWS_CS_ITU601;
+}
+
+bool IsFullRangePicture(const AVFrame* picture)
+{
+    switch (picture->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P: return true;
+    default: return picture->color_range == AVCOL_RANGE_JPEG;
+    }
+}
 
 PictureConverter::PictureConverter() : target(MakeAvFrame()) {}
 
@@ -36,10 +65,12 @@ int PictureConverter::ScalerThreads(int width, int height)
     return qBound(1, QThread::idealThreadCount(), 16);
 }
 
-bool PictureConverter::PrepareScaler(const AVFrame* picture, int outputPixelFormat)
+bool PictureConverter::PrepareScaler(const AVFrame* picture, int outputPixelFormat, int matrix,
+                                     bool fullRange)
 {
     if (scaler && srcWidth == picture->width && srcHeight == picture->height
-        && srcFormat == picture->format && dstFormat == outputPixelFormat)
+        && srcFormat == picture->format && dstFormat == outputPixelFormat && srcMatrix == matrix
+        && srcFullRange == fullRange)
         return true;
     scaler.reset(sws_alloc_context());
     if (!scaler)
@@ -57,10 +88,31 @@ bool PictureConverter::PrepareScaler(const AVFrame* picture, int outputPixelForm
         scaler.reset();
         return false;
     }
+    if (IsYuvFormat(picture->format)) {
+        // swscale reads YUV as BT.601 in video range unless told otherwise.
+        int* invTable = nullptr;
+        int* table = nullptr;
+        int srcRange = 0;
+        int dstRange = 0;
+        int brightness = 0;
+        int contrast = 0;
+        int saturation = 0;
+        if (sws_getColorspaceDetails(s, &invTable, &srcRange, &table, &dstRange, &brightness,
+                                     &contrast, &saturation)
+            >= 0) {
+            const int* coefficients = sws_getCoefficients(matrix);
+            const bool yuvTarget = IsYuvFormat(outputPixelFormat);
+            sws_setColorspaceDetails(s, coefficients, fullRange ? 1 : 0,
+                                     yuvTarget ? coefficients : table, yuvTarget ? 0 : dstRange,
+                                     brightness, contrast, saturation);
+        }
+    }
     srcWidth = picture->width;
     srcHeight = picture->height;
     srcFormat = picture->format;
     dstFormat = outputPixelFormat;
+    srcMatrix = matrix;
+    srcFullRange = fullRange;
     return true;
 }
 
@@ -70,7 +122,9 @@ bool PictureConverter::Convert(const AVFrame* picture, int outputPixelFormat, Vi
         || frame.height != picture->height)
         return false;
 
-    if (picture->format == outputPixelFormat) {
+    const bool fullRange = IsYuvFormat(picture->format) && IsFullRangePicture(picture);
+    const bool toVideoRange = fullRange && IsYuvFormat(outputPixelFormat);
+    if (picture->format == outputPixelFormat && !toVideoRange) {
         for (int i = 0; i < frame.GetPlaneCount(); ++i)
             av_image_copy_plane(frame.GetPlaneData(i), frame.GetPlaneLineSize(i), picture->data[i],
                                 picture->linesize[i], frame.GetPlaneRowBytes(i),
@@ -78,7 +132,9 @@ bool PictureConverter::Convert(const AVFrame* picture, int outputPixelFormat, Vi
         return true;
     }
 
-    if (!target || !PrepareScaler(picture, outputPixelFormat))
+    if (!target
+        || !PrepareScaler(picture, outputPixelFormat, ViewerColourMatrix(frame.streamInfo),
+                          fullRange))
         return false;
     av_frame_unref(target.get());
     target->format = outputPixelFormat;

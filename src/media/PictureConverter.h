@@ -3,6 +3,7 @@
 #include "media/FfmpegPtr.h"
 
 class VideoFrame;
+struct VideoStreamInfo;
 
 // Turns decoded pictures into a VideoFrame's layout, writing straight into
 // the frame's own memory so each picture is copied exactly once.
@@ -13,6 +14,13 @@ class VideoFrame;
 // the same bytes as converting on one thread. The scaler is kept while the
 // picture's size and format stay the same and rebuilt when they change, so a
 // stream that changes size midway converts every picture at its own size.
+//
+// Colours follow what the viewer's shader does with the same stream: YUV is
+// read with the stream's matrix (BT.709 when isBt709, else BT.2020 when
+// isBt2020, else BT.601) and its own range (full for "pc" and the yuvj
+// formats). Converted to YUV, pictures always come out in video range, the
+// only range the shader expands, so a full-range picture is converted even
+// when its format already matches.
 //
 // Threads: one converter per decode worker, used on that worker's thread.
 class PictureConverter
@@ -32,7 +40,7 @@ public:
     static int ScalerThreads(int width, int height);
 
 private:
-    bool PrepareScaler(const AVFrame* picture, int outputPixelFormat);
+    bool PrepareScaler(const AVFrame* picture, int outputPixelFormat, int matrix, bool fullRange);
 
     SwsContextPtr scaler;
     AvFramePtr target; // wraps the frame's memory for sws_scale_frame
@@ -40,4 +48,11 @@ private:
     int srcHeight = 0;
     int srcFormat = -1;
     int dstFormat = -1;
+    int srcMatrix = -1;   // SWS_CS_* the scaler was set up with
+    bool srcFullRange = false;
 };
+
+// The SWS_CS_* matrix the viewer uses for a stream record (null: BT.601).
+int ViewerColourMatrix(const VideoStreamInfo* info);
+// True for pictures in full range: color_range "pc" or a yuvj format.
+bool IsFullRangePicture(const AVFrame* picture);

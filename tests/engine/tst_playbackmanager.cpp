@@ -157,14 +157,14 @@ private slots:
         QSignalSpy delay(pm.get(), &PlaybackManager::LoopDelayActiveStateChanged);
         Advance(20000); // crosses the end: the delay starts
         QCOMPARE(delay.count(), 1);
-        QVERIFY(loopDelayInProgress);
+        QVERIFY(loopDelayActive);
         for (int i = 0; i < 48; ++i)
             Advance(10000); // 0.48 s: still inside the delay
         QCOMPARE(time.count(), 0);
         Advance(30000); // the delay has run out: the next tick wraps
         QCOMPARE(time.count(), 1);
         QCOMPARE(pm->GetPlaybackTime(), qint64(0));
-        QVERIFY(!loopDelayInProgress);
+        QVERIFY(!loopDelayActive);
     }
 
     void seekNeverWaitsForDelay()
@@ -175,7 +175,7 @@ private slots:
         pm->Play(true, false);
         pm->SetPlaybackTime(300000, true);
         QCOMPARE(pm->GetPlaybackTime(), qint64(0));
-        QVERIFY(!loopDelayInProgress);
+        QVERIFY(!loopDelayActive);
     }
 
     void playAtFarEndRestarts()

@@ -1,0 +1,3 @@
+#include "app/RendererInfo.h"
+
+QString openGLRendererText;
