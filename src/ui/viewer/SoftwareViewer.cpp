@@ -144,9 +144,11 @@ void SoftwareViewer::UpdateViewportPlacement(int i)
         if (cell.isEmpty()) {
             output->scaledPixmap = QPixmap();
         } else {
+            // fit already keeps the aspect; scaling to it exactly avoids a
+            // second rounding that would lose a pixel of the cell.
             const QSize fit = output->pixmap.size().scaled(cell, Qt::KeepAspectRatio);
             output->scaledPixmap =
-                output->pixmap.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                output->pixmap.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         imageDisplayWidth = output->scaledPixmap.width();
         imageDisplayHeight = output->scaledPixmap.height();
