@@ -84,11 +84,19 @@ bool PictureConverter::PrepareScaler(const AVFrame* picture, int outputPixelForm
     av_opt_set_int(s, "dst_format", outputPixelFormat, 0);
     av_opt_set_int(s, "sws_flags", ScalerFlags(), 0);
     av_opt_set_int(s, "threads", ScalerThreads(picture->width, picture->height), 0);
+    // The ranges must be known when the scaler is built: a same-format copy
+    // chosen at init time would ignore a later range change.
+    const bool yuvSource = IsYuvFormat(picture->format);
+    const bool yuvTarget = IsYuvFormat(outputPixelFormat);
+    if (yuvSource)
+        av_opt_set_int(s, "src_range", fullRange ? 1 : 0, 0);
+    if (yuvSource && yuvTarget)
+        av_opt_set_int(s, "dst_range", 0, 0);
     if (sws_init_context(s, nullptr, nullptr) < 0) {
         scaler.reset();
         return false;
     }
-    if (IsYuvFormat(picture->format)) {
+    if (yuvSource) {
         // swscale reads YUV as BT.601 in video range unless told otherwise.
         int* invTable = nullptr;
         int* table = nullptr;
@@ -101,7 +109,6 @@ bool PictureConverter::PrepareScaler(const AVFrame* picture, int outputPixelForm
                                      &contrast, &saturation)
             >= 0) {
             const int* coefficients = sws_getCoefficients(matrix);
-            const bool yuvTarget = IsYuvFormat(outputPixelFormat);
             sws_setColorspaceDetails(s, coefficients, fullRange ? 1 : 0,
                                      yuvTarget ? coefficients : table, yuvTarget ? 0 : dstRange,
                                      brightness, contrast, saturation);
