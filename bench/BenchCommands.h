@@ -10,3 +10,4 @@ int RunThroughputCommand(const QStringList& args);
 int RunPlayCommand(const QStringList& args);
 int RunAudioSyncCommand(const QStringList& args);
 int RunImportCommand(const QStringList& args);
+int RunRenderCommand(const QStringList& args);

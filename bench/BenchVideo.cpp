@@ -125,6 +125,13 @@ bool ParseReverseAndFile(const QStringList& args, const char* usage, bool* rever
 
 bool BenchVideo::DecodeAll(bool reverse, const std::function<void(const VideoFrame&, int)>& onFrame)
 {
+    return DecodeAllShared(reverse,
+                           [&onFrame](const VideoFramePtr& f, int index) { onFrame(*f, index); });
+}
+
+bool BenchVideo::DecodeAllShared(bool reverse,
+                                 const std::function<void(const VideoFramePtr&, int)>& onFrame)
+{
     decoder->SetForward(!reverse);
     decoder->Seek(reverse ? std::numeric_limits<int64_t>::max() : 0);
     const DecodeStatus last = reverse ? DecodeStatus::StartReached : DecodeStatus::EndReached;
@@ -143,7 +150,7 @@ bool BenchVideo::DecodeAll(bool reverse, const std::function<void(const VideoFra
                 continue;
             ++counter;
             lastIndex = index;
-            onFrame(*f, index);
+            onFrame(f, index);
         }
         if (status == last)
             return true;

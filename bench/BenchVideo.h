@@ -41,6 +41,9 @@ public:
     // backward chunk's repeated boundary frame is skipped). False when
     // decoding stalls (printed).
     bool DecodeAll(bool reverse, const std::function<void(const VideoFrame&, int)>& onFrame);
+    // The same, handing out the shared frames (to keep them beyond the call).
+    bool DecodeAllShared(bool reverse,
+                         const std::function<void(const VideoFramePtr&, int)>& onFrame);
     int64_t FrameTime(int frameIndex) const;
 
 private:

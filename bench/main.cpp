@@ -11,10 +11,14 @@
 #include "BenchCommands.h"
 
 #include "app/Logger.h"
+#include "entry/Startup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -24,6 +28,7 @@ struct Command
     const char* usage;
     const char* summary;
     int (*run)(const QStringList& args);
+    bool widgets = false; // needs a QApplication (a display)
 };
 
 const Command kCommands[] = {
@@ -53,6 +58,11 @@ const Command kCommands[] = {
      "seconds=<t> sources_per_second=<r>\", then parses them one after another on one thread: "
      "\"serial_seconds=<t> serial_ratio=<one-thread time / batch time> cores=<n>\"",
      RunImportCommand},
+    {"render", "render FILE [--renderer gl|software] [--size WxH] [--grab N OUT.png]",
+     "times the viewer's renderer on every decoded picture (decoded on another thread): fps, "
+     "upload and draw shares, then floor_ratio=<renderer/bare upload-and-sample floor> and "
+     "decoder_ratio=<render/decode fps>; --grab writes frame N as the renderer shows it",
+     RunRenderCommand, true},
 };
 
 void PrintUsage()
@@ -66,7 +76,20 @@ void PrintUsage()
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Commands that show a renderer get the program's surface format and a
+    // widget application; the others stay without a display.
+    bool widgets = false;
+    for (const Command& c : kCommands)
+        if (argc > 1 && std::strcmp(argv[1], c.name) == 0)
+            widgets = c.widgets;
+    std::unique_ptr<QCoreApplication> application;
+    if (widgets) {
+        SetDefaultSurfaceFormat();
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     // Errors and warnings of the decoders go to standard error, so standard
     // output carries only the command's figures.
     QObject::connect(Logger::GetInstance(), &Logger::ErrorLogged, [](const QString& m) {

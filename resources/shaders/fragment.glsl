@@ -2,6 +2,12 @@
 // One program for every picture layout and colour mode: packed RGB(A),
 // planar YUV (BT.601, BT.709, BT.2020 with optional PQ tone mapping), linear
 // light, and a solid colour for the wipe mask.
+// WIDE_GAMUT 0 leaves the BT.2020 branch out (the renderer builds that
+// variant for pictures that never take it).
+#ifndef WIDE_GAMUT
+#define WIDE_GAMUT 1
+#endif
+
 in vec2 texCoord;
 out vec4 fragColor;
 
@@ -49,34 +55,34 @@ vec3 convertRec2020(float y, float u, float v)
 
 void main()
 {
+    // Plane 0 is read once for every mode: a software GL runs the branches
+    // of uniform conditions side by side, so each read here costs them all.
+    vec4 plane0 = texture(texSampler0, texCoord);
     if (solidColor) {
         fragColor = vec4(solidColorRGB, alpha);
-        return;
-    }
-    if (linear) {
-        fragColor = vec4(safePow(texture(texSampler0, texCoord).rgb, 1.0 / 2.2), 1.0);
-        return;
-    }
-    if (yuv) {
-        float y = texture(texSampler0, texCoord).r;
+    } else if (linear) {
+        fragColor = vec4(safePow(plane0.rgb, 1.0 / 2.2), 1.0);
+    } else if (yuv) {
+        float y = plane0.r;
         float u = texture(texSampler1, texCoord).r - 0.5;
         float v = texture(texSampler2, texCoord).r - 0.5;
         vec3 rgb;
+#if WIDE_GAMUT
         if (!rec709 && rec2020) {
             rgb = convertRec2020(y, u, v);
-        } else {
+        } else
+#endif
+        {
+            // BT.709 or BT.601 from video range: one formula, its
+            // coefficients chosen (R from v; G from u and v; B from u).
             float ye = (y - 16.0 / 255.0) * (255.0 / 219.0);
-            float s = 255.0 / 224.0;
-            if (rec709)
-                rgb = vec3(ye + 1.5748 * s * v, ye - 0.1873 * s * u - 0.4681 * s * v,
-                           ye + 1.8556 * s * u);
-            else
-                rgb = vec3(ye + 1.403 * s * v, ye - 0.344 * s * u - 0.714 * s * v,
-                           ye + 1.770 * s * u);
+            vec4 k = rec709 ? vec4(1.5748, 0.1873, 0.4681, 1.8556)
+                            : vec4(1.403, 0.344, 0.714, 1.770);
+            k *= 255.0 / 224.0;
+            rgb = vec3(ye + k.x * v, ye - k.y * u - k.z * v, ye + k.w * u);
         }
         fragColor = vec4(rgb, alpha);
-        return;
+    } else {
+        fragColor = vec4(plane0.rgb, plane0.a * alpha);
     }
-    vec4 c = texture(texSampler0, texCoord);
-    fragColor = vec4(c.rgb, c.a * alpha);
 }

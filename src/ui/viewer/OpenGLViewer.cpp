@@ -107,12 +107,14 @@ void OpenGLViewer::CreateGlObjects()
     const QString fragmentSource =
         ReadShader(QStringLiteral(":/shaders/fragment.glsl"), "Failed to load fragment shader");
 
-    program = std::make_unique<QOpenGLShaderProgram>();
-    program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource);
-    program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource);
-    if (!program->link())
-        Logger::Error(QStringLiteral("Failed to link the viewer's shader program: %1")
-                          .arg(program->log().trimmed()));
+    BuildProgram(programs[AllModes], vertexSource, fragmentSource);
+    // The same source with its wide-gamut branch compiled out (the define
+    // must follow the #version line).
+    QString narrowSource = fragmentSource;
+    const qsizetype versionEnd = narrowSource.indexOf(QLatin1Char('\n'));
+    narrowSource.insert(versionEnd < 0 ? 0 : versionEnd + 1,
+                        QStringLiteral("#define WIDE_GAMUT 0\n"));
+    BuildProgram(programs[WithoutWideGamut], vertexSource, narrowSource);
 
     vao = std::make_unique<QOpenGLVertexArrayObject>();
     vao->create();
@@ -130,20 +132,6 @@ void OpenGLViewer::CreateGlObjects()
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kVertexStride,
                           reinterpret_cast<const void*>(3 * sizeof(float)));
     vao->release();
-
-    uniforms.panZoomOffset = program->uniformLocation("panZoomOffset");
-    uniforms.zoomFactor = program->uniformLocation("zoomFactor");
-    uniforms.texSampler0 = program->uniformLocation("texSampler0");
-    uniforms.texSampler1 = program->uniformLocation("texSampler1");
-    uniforms.texSampler2 = program->uniformLocation("texSampler2");
-    uniforms.solidColor = program->uniformLocation("solidColor");
-    uniforms.solidColorRGB = program->uniformLocation("solidColorRGB");
-    uniforms.linear = program->uniformLocation("linear");
-    uniforms.yuv = program->uniformLocation("yuv");
-    uniforms.rec709 = program->uniformLocation("rec709");
-    uniforms.rec2020 = program->uniformLocation("rec2020");
-    uniforms.hdr = program->uniformLocation("hdr");
-    uniforms.alpha = program->uniformLocation("alpha");
 
     if (viewportOutputs.isEmpty())
         CreateViewportOutputs();
@@ -167,6 +155,32 @@ void OpenGLViewer::CreateGlObjects()
             output->uploadPending = output->frame != nullptr;
     glReady = true;
     UpdateViewportLayout();
+}
+
+void OpenGLViewer::BuildProgram(ShaderProgram& target, const QString& vertexSource,
+                                const QString& fragmentSource)
+{
+    target.program = std::make_unique<QOpenGLShaderProgram>();
+    QOpenGLShaderProgram* program = target.program.get();
+    program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource);
+    program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource);
+    if (!program->link())
+        Logger::Error(QStringLiteral("Failed to link the viewer's shader program: %1")
+                          .arg(program->log().trimmed()));
+    Uniforms& u = target.uniforms;
+    u.panZoomOffset = program->uniformLocation("panZoomOffset");
+    u.zoomFactor = program->uniformLocation("zoomFactor");
+    u.texSampler0 = program->uniformLocation("texSampler0");
+    u.texSampler1 = program->uniformLocation("texSampler1");
+    u.texSampler2 = program->uniformLocation("texSampler2");
+    u.solidColor = program->uniformLocation("solidColor");
+    u.solidColorRGB = program->uniformLocation("solidColorRGB");
+    u.linear = program->uniformLocation("linear");
+    u.yuv = program->uniformLocation("yuv");
+    u.rec709 = program->uniformLocation("rec709");
+    u.rec2020 = program->uniformLocation("rec2020");
+    u.hdr = program->uniformLocation("hdr");
+    u.alpha = program->uniformLocation("alpha");
 }
 
 void OpenGLViewer::CreateViewportOutputs()
@@ -206,7 +220,9 @@ void OpenGLViewer::ReleaseGlObjects()
     vertexBuffer.reset();
     indexBuffer.reset();
     vao.reset();
-    program.reset();
+    for (ShaderProgram& p : programs)
+        p.program.reset();
+    boundProgram = nullptr;
     if (boundContext)
         disconnect(boundContext, nullptr, this, nullptr);
     boundContext = nullptr;

@@ -110,7 +110,20 @@ private:
             rec709 = -1, rec2020 = -1, hdr = -1, alpha = -1;
     };
 
+    // The program with every colour mode, and the same shader built without
+    // its wide-gamut branch: a software GL runs untaken branches of uniform
+    // conditions too, so pictures that never need that branch skip its cost.
+    struct ShaderProgram
+    {
+        std::unique_ptr<QOpenGLShaderProgram> program;
+        Uniforms uniforms;
+    };
+    enum ProgramVariant { AllModes = 0, WithoutWideGamut = 1 };
+
     OpenGLViewportOutput* GlOutputAt(int i) const;
+    void BuildProgram(ShaderProgram& target, const QString& vertexSource,
+                      const QString& fragmentSource);
+    ShaderProgram& UseProgram(ProgramVariant variant);
     void CreateViewportOutputs();
     void CreateGlObjects();
     void ReleaseGlObjects();
@@ -123,6 +136,7 @@ private:
     bool GlobalBarShown() const;
     bool RangeBarShown() const;
     void PaintInViewerLayers(QPainter& painter);
+    void SetBlending(bool enabled);
 
     InViewerOverlay* overlay = nullptr;
     InViewerAnnotations* annotations = nullptr;
@@ -131,14 +145,14 @@ private:
 
     bool glReady = false;
     bool geometryDirty = true;
-    std::unique_ptr<QOpenGLShaderProgram> program;
+    std::array<ShaderProgram, 2> programs;
+    ShaderProgram* boundProgram = nullptr; // during DrawViewports
     std::unique_ptr<QOpenGLVertexArrayObject> vao;
     std::unique_ptr<QOpenGLBuffer> vertexBuffer;
     std::unique_ptr<QOpenGLBuffer> indexBuffer;
     std::unique_ptr<QOpenGLTexture> greenTexture;
     QOpenGLContext* boundContext = nullptr; // the context our GL objects belong to
     QOpenGLPixelTransferOptions transferOptions;
-    Uniforms uniforms;
     PlaneTextureFormats planeTextureFormats = PlaneTextureFormats::Compact;
 
     // Frames handed over before the first context existed.

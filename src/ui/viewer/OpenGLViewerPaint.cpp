@@ -191,9 +191,21 @@ void OpenGLViewer::paintGL()
     painter.end();
 }
 
+OpenGLViewer::ShaderProgram& OpenGLViewer::UseProgram(ProgramVariant variant)
+{
+    ShaderProgram& sp = programs[variant];
+    if (boundProgram != &sp) {
+        sp.program->bind();
+        sp.program->setUniformValue(sp.uniforms.panZoomOffset, panZoomOffset);
+        sp.program->setUniformValue(sp.uniforms.zoomFactor, zoom);
+        sp.program->setUniformValue(sp.uniforms.solidColor, 0);
+        boundProgram = &sp;
+    }
+    return sp;
+}
+
 void OpenGLViewer::DrawViewports()
 {
-    program->bind();
     vao->bind();
     if (geometryDirty)
         BuildViewportVertices();
@@ -202,29 +214,39 @@ void OpenGLViewer::DrawViewports()
     glViewport(0, 0, int(width() * dpr), int(height() * dpr));
     glClearColor(float(backgroundColor.redF()), float(backgroundColor.greenF()),
                  float(backgroundColor.blueF()), 1.0f);
+    // The stencil only matters to the wipe. It shares its buffer with the
+    // (unused) depth values, so both are cleared together: one plain fill
+    // instead of a masked one.
+    const bool wipePass = wipeMask.size() >= 4 && stackHeight >= 2 && !LoopDelayHolds();
     glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glEnable(GL_BLEND);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | (wipePass ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
+    // Blending (source alpha, one minus source alpha) only where a draw can
+    // be translucent: an opaque draw blends to its own colour anyway, and
+    // reading the framebuffer back costs as much as the draw on a software
+    // GL.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
-    program->setUniformValue(uniforms.panZoomOffset, panZoomOffset);
-    program->setUniformValue(uniforms.zoomFactor, zoom);
+    boundProgram = nullptr;
 
     if (!LoopDelayHolds()) {
         const int count = qMin(ViewportCount(), int(viewportOutputs.size()));
         for (int i = count - 1; i >= 0; --i) {
             OpenGLViewportOutput* output = GlOutputAt(i);
-            if (i == 0 && wipeMask.size() >= 4 && stackHeight >= 2) {
+            if (i == 0 && wipePass) {
+                ShaderProgram& sp = UseProgram(WithoutWideGamut);
                 // Mark the wipe region in the stencil while filling it with
                 // the background, then let A draw only inside it.
-                program->setUniformValue(uniforms.solidColor, 1);
-                program->setUniformValue(uniforms.solidColorRGB, backgroundColor);
-                program->setUniformValue(uniforms.alpha, output->alpha);
+                sp.program->setUniformValue(sp.uniforms.solidColor, 1);
+                sp.program->setUniformValue(sp.uniforms.solidColorRGB, backgroundColor);
+                sp.program->setUniformValue(sp.uniforms.alpha, output->alpha);
+                SetBlending(!(output->alpha >= 1.0f));
                 glActiveTexture(GL_TEXTURE0);
                 greenTexture->bind();
-                program->setUniformValue(uniforms.texSampler0, 0);
-                program->setUniformValue(uniforms.texSampler1, 0);
-                program->setUniformValue(uniforms.texSampler2, 0);
+                sp.program->setUniformValue(sp.uniforms.texSampler0, 0);
+                sp.program->setUniformValue(sp.uniforms.texSampler1, 0);
+                sp.program->setUniformValue(sp.uniforms.texSampler2, 0);
                 glEnable(GL_STENCIL_TEST);
                 glStencilFunc(GL_ALWAYS, 1, 0xFF);
                 glStencilMask(0xFF);
@@ -233,27 +255,32 @@ void OpenGLViewer::DrawViewports()
                                reinterpret_cast<const void*>(size_t(count) * 6 * sizeof(unsigned)));
                 glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
                 glStencilFunc(GL_EQUAL, 1, 0xFF);
-                program->setUniformValue(uniforms.solidColor, 0);
+                sp.program->setUniformValue(sp.uniforms.solidColor, 0);
                 greenTexture->release();
             }
             if (!output->frame || !output->textures[0])
                 continue;
             const bool yuv = output->yuv && output->textures[1] && output->textures[2];
+            const bool wideGamut = yuv && !output->rec709 && output->rec2020;
+            ShaderProgram& sp = UseProgram(wideGamut ? AllModes : WithoutWideGamut);
             glActiveTexture(GL_TEXTURE0);
             output->textures[0]->bind(0);
-            program->setUniformValue(uniforms.texSampler0, 0);
+            sp.program->setUniformValue(sp.uniforms.texSampler0, 0);
             if (yuv) {
                 output->textures[1]->bind(1);
                 output->textures[2]->bind(2);
-                program->setUniformValue(uniforms.texSampler1, 1);
-                program->setUniformValue(uniforms.texSampler2, 2);
+                sp.program->setUniformValue(sp.uniforms.texSampler1, 1);
+                sp.program->setUniformValue(sp.uniforms.texSampler2, 2);
             }
-            program->setUniformValue(uniforms.yuv, yuv ? 1 : 0);
-            program->setUniformValue(uniforms.rec709, output->rec709 ? 1 : 0);
-            program->setUniformValue(uniforms.rec2020, output->rec2020 ? 1 : 0);
-            program->setUniformValue(uniforms.hdr, output->hdr ? 1 : 0);
-            program->setUniformValue(uniforms.linear, output->linear ? 1 : 0);
-            program->setUniformValue(uniforms.alpha, output->alpha);
+            sp.program->setUniformValue(sp.uniforms.yuv, yuv ? 1 : 0);
+            sp.program->setUniformValue(sp.uniforms.rec709, output->rec709 ? 1 : 0);
+            sp.program->setUniformValue(sp.uniforms.rec2020, output->rec2020 ? 1 : 0);
+            sp.program->setUniformValue(sp.uniforms.hdr, output->hdr ? 1 : 0);
+            sp.program->setUniformValue(sp.uniforms.linear, output->linear ? 1 : 0);
+            sp.program->setUniformValue(sp.uniforms.alpha, output->alpha);
+            // Only packed RGBA pictures carry their own alpha.
+            SetBlending(!(output->alpha >= 1.0f)
+                        || output->frame->pixelLayout == int(PixelLayout::Rgba));
             glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(size_t(i) * 6 * sizeof(unsigned)));
             if (yuv) {
@@ -264,9 +291,20 @@ void OpenGLViewer::DrawViewports()
         }
     }
     glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     vao->release();
-    program->release();
+    if (boundProgram)
+        boundProgram->program->release();
+    boundProgram = nullptr;
+}
+
+void OpenGLViewer::SetBlending(bool enabled)
+{
+    if (enabled)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
 }
 
 void OpenGLViewer::PaintInViewerLayers(QPainter& painter)
