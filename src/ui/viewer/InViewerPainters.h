@@ -11,9 +11,9 @@ class QPainter;
 // and the two time bars. With hardware rendering these widgets stay hidden
 // and paint into the renderer instead.
 //
-// The annotation overlay and the viewer overlay implement their interface
-// themselves; the time bars live in a lower layer, so the viewer widget hands
-// the renderer an adapter per bar. Any of the four may be absent (null): the
+// The viewer overlay (ViewerOverlay) and the annotation overlay implement
+// their interface themselves; the time bars live in a lower layer, so the
+// viewer widget hands the renderer an adapter per bar. Any of the four may be absent (null): the
 // renderer then skips that step. The owner also routes each painter's repaint
 // requests to the renderer's UpdateViewer. All on the GUI thread.
 
@@ -22,7 +22,7 @@ class InViewerAnnotations
 {
 public:
     virtual ~InViewerAnnotations() = default;
-    virtual void Paint(QPainter& painter) = 0;
+    virtual void Paint(QPainter* painter) = 0;
     // The image area: widget width, height of the area, and its top.
     virtual void SetImageGeometry(int width, int imageHeight, int top) = 0;
 };
@@ -32,9 +32,9 @@ class InViewerOverlay
 {
 public:
     virtual ~InViewerOverlay() = default;
-    virtual void Paint(QPainter& painter) = 0;
+    virtual void Paint(QPainter* painter) = 0;
     // Widget width and height, the image area's height and its top.
-    virtual void SetImageDisplayGeometry(int width, int height, int imageHeight, int top) = 0;
+    virtual void SetImageDisplayGeometry(int width, int height, int availableHeight, int top) = 0;
 };
 
 // A time bar drawn inside the viewer (the global or the range bar). Whether
@@ -51,7 +51,7 @@ public:
     virtual void SetHwYOffset(int y) = 0;
     virtual void SetHwGeometry(int width, QPoint origin) = 0;
     // Draws the bar at the painter's origin.
-    virtual void DrawInViewer(QPainter& painter) = 0;
+    virtual void DrawInViewer(QPainter* painter) = 0;
     // Input forwarded by the viewer widget (positions in viewer coordinates;
     // the bar subtracts its own y offset).
     virtual void MousePress(QMouseEvent* event) = 0;

@@ -310,7 +310,7 @@ void OpenGLViewer::SetBlending(bool enabled)
 void OpenGLViewer::PaintInViewerLayers(QPainter& painter)
 {
     if (annotations && !LoopDelayHolds() && annotationsVisible && AnnotationInputAllowed())
-        annotations->Paint(painter);
+        annotations->Paint(&painter);
 
     const bool globalShown = GlobalBarShown();
     const bool rangeShown = RangeBarShown();
@@ -325,17 +325,17 @@ void OpenGLViewer::PaintInViewerLayers(QPainter& painter)
                             * 0.5);
         painter.save();
         painter.translate(0, a);
-        overlay->Paint(painter);
+        overlay->Paint(&painter);
         painter.restore();
     }
     if (globalShown) {
         const int h = globalBar->BarHeight();
         painter.setTransform(
             QTransform::fromTranslate(0, settings::globalTimeControlPositionTop ? 0 : height() - h));
-        globalBar->DrawInViewer(painter);
+        globalBar->DrawInViewer(&painter);
     }
     if (rangeShown) {
         painter.setTransform(QTransform::fromTranslate(0, rangeBarRect.y()));
-        rangeBar->DrawInViewer(painter);
+        rangeBar->DrawInViewer(&painter);
     }
 }

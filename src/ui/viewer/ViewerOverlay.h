@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/ViewerTypes.h"
+#include "ui/viewer/InViewerPainters.h"
 #include "ui/viewer/ViewportLabel.h"
 
 #include <QColor>
@@ -35,7 +36,7 @@ class Timeline;
 // ViewerOverlayWipe.cpp; the painters: ViewerOverlayPaint.cpp.
 // Lives on the GUI thread; every field is GUI-thread only. The guides draw
 // UiGlobals::activeOverlayComposition, which this class rebuilds.
-class ViewerOverlay : public QWidget
+class ViewerOverlay : public QWidget, public InViewerOverlay
 {
     Q_OBJECT
 
@@ -46,7 +47,7 @@ public:
     void SetPrimaryTimeline(Timeline* timeline);
     // The renderer's geometry: overlay width and height, the height of the
     // image area between the in-viewer time bars, and where that area starts.
-    void SetImageDisplayGeometry(int width, int height, int availableHeight, int top);
+    void SetImageDisplayGeometry(int width, int height, int availableHeight, int top) override;
 
     // ---- composition ----
     void SetOverlayDrawable(ViewerOverlayDrawable drawable);
@@ -112,7 +113,7 @@ public:
     void SetPanOffsets(QPoint maskOffset, QPoint guideOffset);
 
     // Draws everything (ViewerOverlayPaint.cpp).
-    void Paint(QPainter* painter);
+    void Paint(QPainter* painter) override;
 
     // The media information texts, in the box's row order.
     QStringList GetMediaInfoTexts() const;

@@ -50,10 +50,10 @@ public:
     int BarHeight() const override { return height; }
     void SetHwYOffset(int y) override { yOffset = y; }
     void SetHwGeometry(int w, QPoint) override { width = w; }
-    void DrawInViewer(QPainter& painter) override
+    void DrawInViewer(QPainter* painter) override
     {
         ++draws;
-        painter.fillRect(0, 0, width, height, colour);
+        painter->fillRect(0, 0, width, height, colour);
     }
     void MousePress(QMouseEvent*) override { ++presses; }
     void MouseRelease(QMouseEvent*) override {}
@@ -76,11 +76,11 @@ public:
 class MarkOverlay : public InViewerOverlay
 {
 public:
-    void Paint(QPainter& painter) override
+    void Paint(QPainter* painter) override
     {
         ++paints;
-        dy = int(painter.transform().dy());
-        painter.fillRect(0, 40, 4, 4, Qt::yellow);
+        dy = int(painter->transform().dy());
+        painter->fillRect(0, 40, 4, 4, Qt::yellow);
     }
     void SetImageDisplayGeometry(int w, int h, int imageH, int top) override
     {
@@ -94,10 +94,10 @@ public:
 class MarkAnnotations : public InViewerAnnotations
 {
 public:
-    void Paint(QPainter& painter) override
+    void Paint(QPainter* painter) override
     {
         ++paints;
-        painter.fillRect(10, 40, 4, 4, Qt::magenta);
+        painter->fillRect(10, 40, 4, 4, Qt::magenta);
     }
     void SetImageGeometry(int, int imageH, int top) override
     {

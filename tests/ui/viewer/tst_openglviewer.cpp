@@ -11,6 +11,7 @@
 #include "app/Settings.h"
 #include "engine/PlaybackTypes.h"
 #include "ui/viewer/SoftwareViewer.h"
+#include "ui/viewer/ViewerOverlay.h"
 
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -93,6 +94,39 @@ private slots:
         viewer->SetViewportAlpha(0, 1.0f);
         viewer->SetWipeMask(QPolygonF({QPointF(0, 0), QPointF(50, 0), QPointF(50, 60)}));
         QCOMPARE(At(viewer->GrabViewerImage(), 80, 30), QColor(Qt::red));
+    }
+
+    // The real overlay drives the wipe and paints its handle on the
+    // renderer's surface.
+    void overlayWipe()
+    {
+        ViewerOverlay overlay(nullptr);
+        auto viewer = ShowViewer(QSize(120, 60), &overlay);
+        QVERIFY(viewer);
+        overlay.resize(viewer->size());
+        connect(&overlay, &ViewerOverlay::WipeMaskChanged, viewer.get(), &OpenGLViewer::SetWipeMask);
+        viewer->SetLayoutGrid(1, 1, 2);
+        viewer->SetViewportFrame(0, MakeSolidRgbFrame(120, 60, Qt::red, nullptr));
+        viewer->SetViewportFrame(1, MakeSolidRgbFrame(120, 60, Qt::blue, nullptr));
+        QCOMPARE(At(viewer->GrabViewerImage(), 100, 30), QColor(Qt::red));
+        overlay.SetWipeEnabled(true);
+        viewer->UpdateViewportLayout();
+        const QImage grab = viewer->GrabViewerImage();
+        int red = 0;
+        int blue = 0;
+        int other = 0;
+        for (int y = 0; y < grab.height(); ++y)
+            for (int x = 0; x < grab.width(); ++x) {
+                const QColor c = grab.pixelColor(x, y);
+                if (c == QColor(Qt::red))
+                    ++red;
+                else if (c == QColor(Qt::blue))
+                    ++blue;
+                else
+                    ++other;
+            }
+        QVERIFY2(red > 600 && blue > 600, qPrintable(QStringLiteral("%1 red, %2 blue").arg(red).arg(blue)));
+        QVERIFY(other > 0); // the wipe handle
     }
 
     // Sixteen quads, each in its own cell, with the wipe quad still in the
