@@ -32,4 +32,10 @@ extern int projectTimeControlFrameOffset;
 // project readers set it and the viewer applies it. GUI thread only.
 extern int storedViewerLayoutType;
 
+// The viewer's layout type (a ViewerLayoutType value, 0 at start): the viewer
+// writes it whenever it lays out its outputs and applies it (values 5 and
+// above as 0); the project-file readers write it from the file and the writer
+// stores it. GUI thread only.
+extern int storedViewerLayoutType;
+
 } // namespace projectvalues

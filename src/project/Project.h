@@ -4,21 +4,28 @@
 
 #include <QFileSystemWatcher>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUuid>
 
+class Clip;
 class FolderItem;
 class ProjectItem;
 class Source;
 class QTimer;
 class Timeline;
 class TimelineItem;
+class Track;
 struct FrameBookmark;
+struct RangeBookmark;
 
 // Bookmark records a project file delivers before their source item exists:
 // clipIndex -1 is the timeline's background annotation record.
@@ -177,6 +184,37 @@ public:
     // maps is taken out first (without ProjectUpdated).
     void DeleteItem(ProjectItem* item);
 
+    // ---- project files (ProjectFileWriter.cpp, ProjectFileReader.cpp,
+    // ProjectLegacyReader.cpp, ProjectBookmarkFile.cpp) ----
+    // Writes the project to its file path, atomically: on any failure the
+    // old file stays whole. False (silently) without a path.
+    bool Save();
+    // Fills the top-level object of a project file.
+    void ToJson(QJsonObject& root) const;
+    // Reads a project file into the project: opening (the project is new and
+    // empty) or importing into the open project. The project path is set,
+    // when opening, only once the format check has passed.
+    bool OpenProjectFile(const QString& path, bool open);
+    bool ReadProjectDocument(const QJsonDocument& document, const QString& path, bool open);
+    // The older layout; never sets the project path.
+    bool OpenLegacyProjectFile(const QString& path, bool open);
+    bool ReadLegacyProjectDocument(const QJsonDocument& document, const QString& path, bool open);
+    // A bookmark file becomes one new source item shown in viewer output 0.
+    // False, silently, only when the file does not exist.
+    bool ImportBookmarkFile(const QString& path);
+    static QList<int> ParseFrameList(const QString& text);
+    static QList<int> ParseRangeList(const QStringList& items);
+    // Test seam: makes the next Save fail after its file has been opened.
+    static void FailNextSaveWriteForTest();
+    // Frame-bookmark groups read from a file for an item, in file order; the
+    // caller owns them. Empty when none waits.
+    QList<PendingFrameBookmarks> TakeFrameBookmarkGroups(const QUuid& itemId);
+    // Gives a timeline what the groups hold: a negative clip index with
+    // records sets the background annotation (first record), any other the
+    // records of the clip at that index; records nobody takes are deleted.
+    static void ApplyFrameBookmarkGroups(Timeline* timeline,
+                                         const QList<PendingFrameBookmarks>& groups);
+
 signals:
     void ParseSourceRequested(TimelineItem* timelineItem);
     void ParseSourceActiveStateChanged(bool isActive);
@@ -227,6 +265,69 @@ private:
     void ApplySavedSettings(TimelineItem* item, const SourceDescription& description);
     void TakePendingFrameBookmarks(TimelineItem* item);
     void HandOver(TimelineItem* oldItem, TimelineItem* newItem, const QHash<QUuid, int>& outputs);
+
+    // ---- writing (ProjectFileWriter.cpp) ----
+    struct WriteContext; // folders and positions, computed once per save
+    void WriteMeta(QJsonObject& root) const;
+    void WriteProjectSettings(QJsonObject& root) const;
+    void WriteViewerSettings(QJsonObject& root) const;
+    void WriteFolders(QJsonObject& root) const;
+    void WriteFolderTree(QJsonArray& folders, const FolderItem* folder,
+                         const QUuid& projectFolderId) const;
+    void WriteFolder(QJsonArray& folders, const FolderItem* folder,
+                     const QUuid& projectFolderId) const;
+    void WriteSources(QJsonObject& root, QJsonArray& groups, const WriteContext& context) const;
+    void WriteTimelines(QJsonObject& root, QJsonArray& groups, const WriteContext& context) const;
+    QList<TimelineItem*> OrderForWriting(const QMap<QUuid, TimelineItem*>& items,
+                                         const WriteContext& context) const;
+    static void WriteTrack(QJsonArray& tracks, const Track* track, QJsonArray& groups,
+                           const QString& parentId);
+    static void WriteClip(QJsonArray& clips, const Clip* clip, QJsonArray& groups,
+                          const QString& parentId, int clipIndex);
+    static void WriteRangeBookmarks(QJsonObject& entry, const QList<RangeBookmark*>& ranges);
+    static void WriteBackgroundAnnotation(const Timeline* timeline, QJsonArray& groups,
+                                          const QString& parentId);
+    static void WriteClipFrameBookmarks(const Clip* clip, QJsonArray& groups,
+                                        const QString& parentId, int clipIndex);
+    static void WriteFrameEntry(QJsonObject& entry, const FrameBookmark* bookmark);
+
+    // ---- reading (ProjectFileReader.cpp) ----
+    // Every id of the tree, kept up to date while a file is read, so that a
+    // duplicate check needs no walk of the tree.
+    using IdSet = QSet<QUuid>;
+    IdSet CollectTreeIds() const;
+    static QJsonDocument ReadJsonFile(const QString& path, bool& ok);
+    bool ReadMeta(const QJsonDocument& document, const QString& path, QString& format,
+                  int& version) const;
+    void ReadProjectSettings(const QJsonDocument& document);
+    void ReadViewerSettings(const QJsonDocument& document);
+    void ReadFolders(const QJsonDocument& document, IdSet& ids);
+    void ReadFrameBookmarkGroups(const QJsonDocument& document);
+    void ReadSources(const QJsonDocument& document, IdSet& ids);
+    void ReadTimelines(const QJsonDocument& document, IdSet& ids);
+    void ReadTracks(const QJsonArray& tracks, Timeline* timeline) const;
+    void ReadClips(const QJsonArray& clips, Track* track) const;
+    static void ReadRangeBookmarks(const QJsonObject& entry, QList<QPair<int, int>>& ranges);
+    void DeletePendingFrameBookmarks();
+    // Processes events (10 ms sleeps) until no parse batch is active or queued.
+    void WaitForParseBatches();
+
+    // ---- the older layout (ProjectLegacyReader.cpp) ----
+    bool ReadLegacyMeta(const QJsonDocument& document, const QString& path, QString& format,
+                        int& version) const;
+    void ReadLegacyProjectSection(const QJsonDocument& document);
+    void ReadLegacyViewerSection(const QJsonDocument& document);
+    void ReadLegacyFolders(const QJsonDocument& document, QList<QJsonObject>& pending,
+                           IdSet& ids);
+    void ReadLegacySources(const QJsonDocument& document, QList<QJsonObject>& pending,
+                           bool open, IdSet& ids);
+    void ReadLegacyTimelines(const QJsonDocument& document, QList<QJsonObject>& pending,
+                             bool open, IdSet& ids);
+    void ApplyLegacyParents(QList<QJsonObject>& pending);
+    static void ReadLegacyFrameBookmarks(const QJsonObject& entry,
+                                         QList<FrameBookmark*>& bookmarks);
+    static void ReadLegacyRangeBookmarks(const QJsonObject& entry,
+                                         QList<QPair<int, int>>& ranges);
 
     QList<FolderItem*> baseFolders; // PROJECT, SOURCES, TIMELINES; Qt children
     QMap<QUuid, TimelineItem*> timelineItems; // edited timelines of the tree

@@ -1,0 +1,327 @@
+// The project-file reader: opens a file of the current format and rebuilds
+// folders, sources (through one parse batch), timelines, clips and bookmarks
+// into the open project, through the model's own operations.
+
+#include "project/Project.h"
+
+#include "app/Logger.h"
+#include "app/ProjectValues.h"
+#include "app/Settings.h"
+#include "project/FolderItem.h"
+#include "project/ProjectFileFormat.h"
+#include "project/TimelineItem.h"
+#include "timeline/Clip.h"
+#include "timeline/FrameBookmark.h"
+#include "timeline/Timeline.h"
+#include "timeline/Track.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonParseError>
+
+using namespace projectfile;
+
+namespace {
+
+const QString kDuplicateIdWarning = QStringLiteral("ID already exists in project... Skipping.");
+
+} // namespace
+
+// ---- the file -----------------------------------------------------------------------------
+
+QJsonDocument Project::ReadJsonFile(const QString& path, bool& ok)
+{
+    ok = false;
+    if (!QFileInfo::exists(path)) {
+        Logger::Error(QStringLiteral("Failed to open project. File does not exist: %1").arg(path));
+        return QJsonDocument();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Logger::Error(QStringLiteral("Failed to open project file: %1").arg(path));
+        return QJsonDocument();
+    }
+    ok = true;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    // A damaged file reads as an empty document, which the format check
+    // refuses; say why it did not parse.
+    if (error.error != QJsonParseError::NoError)
+        Logger::Error(QStringLiteral("Failed to parse project file: %1 (%2 at offset %3)")
+                          .arg(path, error.errorString())
+                          .arg(error.offset));
+    return document;
+}
+
+bool Project::OpenProjectFile(const QString& path, bool open)
+{
+    bool ok = false;
+    const QJsonDocument document = ReadJsonFile(path, ok);
+    if (!ok)
+        return false;
+    return ReadProjectDocument(document, path, open);
+}
+
+bool Project::ReadProjectDocument(const QJsonDocument& document, const QString& path, bool open)
+{
+    QString format;
+    int version = -1;
+    if (!ReadMeta(document, path, format, version))
+        return false;
+    // Only a file that passed the check becomes the project's file, and
+    // before the sections: sources resolve relative paths against its folder.
+    if (open && path != projectvalues::projectFilePath)
+        SetProjectPath(path);
+    if (open) {
+        ReadProjectSettings(document);
+        ReadViewerSettings(document);
+    }
+    IdSet ids = CollectTreeIds();
+    ReadFolders(document, ids);
+    ReadFrameBookmarkGroups(document);
+    ReadSources(document, ids);
+    ReadTimelines(document, ids);
+    DeletePendingFrameBookmarks();
+    return true;
+}
+
+Project::IdSet Project::CollectTreeIds() const
+{
+    const QList<QUuid> order = GetTreeOrderIds();
+    return IdSet(order.cbegin(), order.cend());
+}
+
+bool Project::ReadMeta(const QJsonDocument& document, const QString& path, QString& format,
+                       int& version) const
+{
+    const QJsonObject meta = document.object().value(QStringLiteral("_meta")).toObject();
+    if (meta.isEmpty()) {
+        Logger::Error(QStringLiteral("Project metadata not found: %1").arg(path));
+        return false;
+    }
+    format = ReadString(meta, QStringLiteral("format"));
+    version = ReadInt(meta, QStringLiteral("version"), -1);
+    if (!acceptedFormatNames.contains(format) || version <= 0) {
+        Logger::Error(QStringLiteral("Unknown file format: %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+// ---- settings -----------------------------------------------------------------------------
+
+void Project::ReadProjectSettings(const QJsonDocument& document)
+{
+    const QJsonObject project = document.object().value(QStringLiteral("_project")).toObject();
+    SetSourceRootDirPath(ReadString(project, QStringLiteral("source_root_dir")), false);
+    SetImageSequenceFrameRate(ReadDouble(project, QStringLiteral("image_seq_frame_rate"),
+                                         settings::defaultImageSequenceFrameRate));
+    SetTimeControlFrameOffset(ReadInt(project, QStringLiteral("time_control_frame_offset"),
+                                      settings::defaultTimeControlFrameOffset));
+    SetNotes(ReadString(project, QStringLiteral("notes")));
+}
+
+void Project::ReadViewerSettings(const QJsonDocument& document)
+{
+    const QJsonObject viewer = document.object().value(QStringLiteral("viewer")).toObject();
+    projectvalues::storedViewerLayoutType = ReadInt(viewer, QStringLiteral("layout"), 0);
+}
+
+// ---- folders ------------------------------------------------------------------------------
+
+void Project::ReadFolders(const QJsonDocument& document, IdSet& ids)
+{
+    const QJsonArray folders = document.object().value(QStringLiteral("folders")).toArray();
+    for (const QJsonValue& value : folders) {
+        if (value.isArray()) {
+            const QJsonArray states = value.toArray();
+            for (qsizetype j = 0; j < baseFolders.size() && j < states.size(); ++j)
+                if (states[j].isBool())
+                    baseFolders[j]->SetExpanded(states[j].toBool());
+            continue;
+        }
+        if (!value.isObject())
+            continue;
+        const QJsonObject entry = value.toObject();
+        const QUuid id = ReadId(entry, QStringLiteral("_id"));
+        if (!id.isNull() && ids.contains(id)) {
+            Logger::Warning(kDuplicateIdWarning);
+            continue;
+        }
+        FolderItem* folder = AddFolder(ReadString(entry, QStringLiteral("name")),
+                                       ReadId(entry, QStringLiteral("parent_id")), false);
+        folder->SetId(id);
+        folder->SetExpanded(ReadBool(entry, QStringLiteral("expanded"), false));
+        ids.insert(folder->GetId());
+    }
+}
+
+// ---- frame-bookmark groups --------------------------------------------------------------------
+
+void Project::ReadFrameBookmarkGroups(const QJsonDocument& document)
+{
+    DeletePendingFrameBookmarks();
+    QList<QPair<QUuid, PendingFrameBookmarks>> read; // file order
+    const QJsonArray groups = document.object().value(QStringLiteral("z_bookmarks")).toArray();
+    for (const QJsonValue& groupValue : groups) {
+        const QJsonObject group = groupValue.toObject();
+        const QUuid parentId = ReadId(group, QStringLiteral("parent"));
+        if (parentId.isNull())
+            continue;
+        PendingFrameBookmarks pending;
+        pending.clipIndex = ReadInt(group, QStringLiteral("clip_index"), 0);
+        const QJsonArray frames = group.value(QStringLiteral("frame_data")).toArray();
+        for (const QJsonValue& frameValue : frames) {
+            const QJsonObject frameEntry = frameValue.toObject();
+            const int frame = ReadInt(frameEntry, QStringLiteral("frame"), -1);
+            if (frame < 0)
+                continue;
+            auto* bookmark = new FrameBookmark(frame);
+            bookmark->note = ReadString(frameEntry, QStringLiteral("note"));
+            if (!bookmark->note.isEmpty())
+                bookmark->noteLabel = ReadInt(frameEntry, QStringLiteral("note_label"), -1);
+            const QJsonArray strokes = frameEntry.value(QStringLiteral("strokes")).toArray();
+            for (const QJsonValue& strokeValue : strokes) {
+                AnnotationStroke stroke;
+                if (StrokeFromJson(strokeValue.toObject(), stroke))
+                    bookmark->strokes.append(stroke);
+            }
+            pending.bookmarks.append(bookmark);
+            // A background annotation takes one entry.
+            if (pending.clipIndex < 0)
+                break;
+        }
+        read.append({parentId, pending});
+    }
+    // The multi-map hands out the latest insertion of a key first; inserting
+    // backwards makes the takers meet the groups in file order, so a later
+    // group for the same clip replaces an earlier one.
+    for (auto it = read.crbegin(); it != read.crend(); ++it)
+        AddPendingFrameBookmarks(it->first, it->second);
+}
+
+QList<PendingFrameBookmarks> Project::TakeFrameBookmarkGroups(const QUuid& itemId)
+{
+    QList<PendingFrameBookmarks> groups;
+    for (auto it = pendingFrameBookmarks.find(itemId); it != pendingFrameBookmarks.end();
+         it = pendingFrameBookmarks.find(itemId)) {
+        groups.append(it.value());
+        pendingFrameBookmarks.erase(it);
+    }
+    return groups;
+}
+
+void Project::ApplyFrameBookmarkGroups(Timeline* timeline,
+                                       const QList<PendingFrameBookmarks>& groups)
+{
+    for (const PendingFrameBookmarks& group : groups) {
+        if (group.clipIndex < 0) {
+            if (group.bookmarks.isEmpty())
+                continue;
+            timeline->SetBackgroundAnnotation(group.bookmarks.first());
+            qDeleteAll(group.bookmarks.cbegin() + 1, group.bookmarks.cend());
+        } else if (Clip* clip = timeline->GetClip(group.clipIndex)) {
+            clip->SetFrameBookmarks(group.bookmarks);
+        } else {
+            qDeleteAll(group.bookmarks);
+        }
+    }
+}
+
+void Project::DeletePendingFrameBookmarks()
+{
+    for (const PendingFrameBookmarks& group : std::as_const(pendingFrameBookmarks))
+        qDeleteAll(group.bookmarks);
+    pendingFrameBookmarks.clear();
+}
+
+// ---- timelines ----------------------------------------------------------------------------
+
+void Project::ReadTimelines(const QJsonDocument& document, IdSet& ids)
+{
+    const QJsonArray timelines = document.object().value(QStringLiteral("timelines")).toArray();
+    QMap<int, QUuid> outputs; // viewer output -> the last timeline read for it
+    for (const QJsonValue& value : timelines) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject entry = value.toObject();
+        const QUuid id = ReadId(entry, QStringLiteral("_id"));
+        // An id already in the tree (importing the open file again) would give
+        // two items one id, and the next save would drop one of them.
+        if (!id.isNull() && ids.contains(id)) {
+            Logger::Warning(kDuplicateIdWarning);
+            continue;
+        }
+        QUuid parentId = ReadId(entry, QStringLiteral("parent_id"));
+        if (ReadBool(entry, QStringLiteral("parent_is_proj"), false))
+            parentId = GetProjectFolder()->GetId();
+        TimelineItem* item = AddTimeline(ReadString(entry, QStringLiteral("name")), parentId,
+                                         false, id, ReadInt(entry, QStringLiteral("index"), -1));
+        ids.insert(item->GetId());
+        Timeline* timeline = item->GetTimeline();
+        if (!timeline)
+            continue;
+
+        ReadTracks(entry.value(QStringLiteral("tracks")).toArray(), timeline);
+        const int playbackFrame = ReadInt(entry, QStringLiteral("playback_frame"), 0);
+        const int rangeStart = ReadInt(entry, QStringLiteral("range_start_frame"), 0);
+        const int rangeEnd = ReadInt(entry, QStringLiteral("range_end_frame"), 0);
+        timeline->SetAudioOverrideTimelineId(ReadId(entry, QStringLiteral("audio_override")));
+        const int outputId = ReadInt(entry, QStringLiteral("output_id"), 0);
+        if (outputId >= 0)
+            outputs.insert(outputId, item->GetId());
+        if (ReadBool(entry, QStringLiteral("is_default"), false))
+            SetDefaultTimeline(item->GetId());
+        timeline->SetPlaybackFrame(playbackFrame);
+        timeline->SetPlaybackRange(rangeStart, rangeEnd);
+        timeline->SetTimeControlFrameOffsetOverride(
+            ReadInt(entry, QStringLiteral("tc_offset_override"), 0),
+            ReadBool(entry, QStringLiteral("tc_offset_override_enabled"), false));
+        const bool panZoom = settings::restorePanZoomOnProjectLoad
+                             && ReadBool(entry, QStringLiteral("pan_zoom_enabled"), false);
+        timeline->SetPanZoom(panZoom, ReadDouble(entry, QStringLiteral("pan_interp_x"), 0.0),
+                             ReadDouble(entry, QStringLiteral("pan_interp_y"), 0.0),
+                             float(ReadDouble(entry, QStringLiteral("zoom"), 1.0)));
+        timeline->SetUseSourceInOutEnabled(
+            ReadBool(entry, QStringLiteral("use_source_in_outs"), true));
+        timeline->SetUseSourceAudioDelayEnabled(
+            ReadBool(entry, QStringLiteral("use_source_audio_delay"), true));
+        timeline->SetHoldAnnotationsEnabled(
+            settings::restoreHoldAnnotationsOnProjectLoad
+            && ReadBool(entry, QStringLiteral("hold_annotations"), false));
+        ApplyFrameBookmarkGroups(timeline, TakeFrameBookmarkGroups(item->GetId()));
+        QList<QPair<int, int>> ranges;
+        ReadRangeBookmarks(entry, ranges);
+        for (const auto& range : std::as_const(ranges))
+            timeline->AddRangeBookmark(range.first, range.second);
+    }
+    for (auto it = outputs.cbegin(); it != outputs.cend(); ++it)
+        emit OpenInViewerRequested(it.value(), it.key(), false);
+}
+
+void Project::ReadTracks(const QJsonArray& tracks, Timeline* timeline) const
+{
+    Track* master = timeline->GetMasterTrack();
+    if (!master || tracks.isEmpty() || !tracks.first().isObject())
+        return;
+    ReadClips(tracks.first().toObject().value(QStringLiteral("clips")).toArray(), master);
+}
+
+void Project::ReadClips(const QJsonArray& clips, Track* track) const
+{
+    for (const QJsonValue& value : clips) {
+        if (!value.isObject())
+            continue;
+        const TimelineItem* sourceItem =
+            sourceItems.value(ReadId(value.toObject(), QStringLiteral("source_id")));
+        const Clip* sourceClip = sourceItem ? sourceItem->GetSourceClip() : nullptr;
+        if (!sourceClip)
+            continue;
+        track->InsertClip(Clip::CreateCopy(sourceClip, track, false), -1);
+    }
+}
+
+void Project::ReadRangeBookmarks(const QJsonObject& entry, QList<QPair<int, int>>& ranges)
+{
+    ranges = ParseRangeBookmarks(ReadString(entry, QStringLiteral("range_bookmarks")));
+}
