@@ -204,6 +204,13 @@ public:
     bool ImportBookmarkFile(const QString& path);
     static QList<int> ParseFrameList(const QString& text);
     static QList<int> ParseRangeList(const QStringList& items);
+    // The bookmarks of an older-layout source or timeline entry, converted
+    // to count from 0: new records (the caller owns them) with their strokes
+    // rebuilt, and (start, end) pairs.
+    static void ReadLegacyFrameBookmarks(const QJsonObject& entry,
+                                         QList<FrameBookmark*>& bookmarks);
+    static void ReadLegacyRangeBookmarks(const QJsonObject& entry,
+                                         QList<QPair<int, int>>& ranges);
     // Test seam: makes the next Save fail after its file has been opened.
     static void FailNextSaveWriteForTest();
     // Frame-bookmark groups read from a file for an item, in file order; the
@@ -324,10 +331,6 @@ private:
     void ReadLegacyTimelines(const QJsonDocument& document, QList<QJsonObject>& pending,
                              bool open, IdSet& ids);
     void ApplyLegacyParents(QList<QJsonObject>& pending);
-    static void ReadLegacyFrameBookmarks(const QJsonObject& entry,
-                                         QList<FrameBookmark*>& bookmarks);
-    static void ReadLegacyRangeBookmarks(const QJsonObject& entry,
-                                         QList<QPair<int, int>>& ranges);
 
     QList<FolderItem*> baseFolders; // PROJECT, SOURCES, TIMELINES; Qt children
     QMap<QUuid, TimelineItem*> timelineItems; // edited timelines of the tree
