@@ -4,6 +4,11 @@
 
 #include "project/Project.h"
 
+#include "project/TimelineItem.h"
+#include "timeline/Timeline.h"
+
+#include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
 
 QList<int> Project::ParseFrameList(const QString& text)
@@ -33,4 +38,49 @@ QList<int> Project::ParseRangeList(const QStringList& items)
             frames << start << end;
     }
     return frames;
+}
+
+bool Project::ImportBookmarkFile(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    QSettings file(QFileInfo(path).absoluteFilePath(), QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("main"));
+    const QString mediaPath = file.value(QStringLiteral("mediaPath")).toString();
+    // One quoted text; written without quotes the settings library hands
+    // the pieces over as a list, which means the same frames.
+    const QVariant framesValue = file.value(QStringLiteral("frames"));
+    const QList<int> frames = ParseFrameList(
+        framesValue.typeId() == QMetaType::QStringList ? framesValue.toStringList().join(',')
+                                                       : framesValue.toString());
+    const QList<int> ranges = ParseRangeList(file.value(QStringLiteral("ranges")).toStringList());
+    const int current = file.value(QStringLiteral("current"), 0).toInt();
+    const int start = file.value(QStringLiteral("start"), 0).toInt();
+    const int end = file.value(QStringLiteral("end"), 0).toInt();
+    file.endGroup();
+
+    SourceDescription d;
+    d.path = mediaPath;
+    d.index = -1;
+    d.outputId = -1;
+    d.zoom = 1.0f;
+    d.addToRecentFiles = false;
+    // Frames count from 1 in the file.
+    d.playbackFrame = current - 1;
+    d.cutInFrame = start - 1;
+    d.cutOutFrame = end - 1;
+    CreateSourceItems(d);
+    QueuePendingParse();
+    WaitForParseBatches();
+
+    const TimelineItem* item = d.path.isEmpty() ? nullptr : FindSourceItem(d.id);
+    Timeline* timeline = item ? item->GetTimeline() : nullptr;
+    if (!timeline)
+        return true;
+    for (int frame : frames)
+        timeline->AddFrameBookmark(frame - 1);
+    for (qsizetype i = 0; i + 1 < ranges.size(); i += 2)
+        timeline->AddRangeBookmark(ranges[i] - 1, ranges[i + 1] - 1);
+    emit OpenInViewerRequested(item->GetId(), 0, false);
+    return true;
 }

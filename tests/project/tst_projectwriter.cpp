@@ -28,14 +28,13 @@ QJsonObject Written(const Project& project)
     return root;
 }
 
-// A source item of the given frame count, put into the folder.
+// A source item parsed by hand with the given frame count, in the folder.
 TimelineItem* AddSource(Project& project, MediaFiles& files, const QString& name,
                         const QUuid& folderId, int frames = 24)
 {
-    TimelineItem* item = MakeSourceItem(files, name, QString(), frames);
-    item->SetId(item->GetSource()->GetId()); // a source item carries its source's id
-    project.InsertSourceItem(item, folderId, -1);
-    return item;
+    HandParser parser(&project);
+    parser.frames = frames;
+    return fixture::AddSource(project, files.Make(name), folderId);
 }
 
 QByteArray ReadAll(const QString& path)
