@@ -265,7 +265,8 @@ void Project::ReadTimelines(const QJsonDocument& document, IdSet& ids)
         ReadTracks(entry.value(QStringLiteral("tracks")).toArray(), timeline);
         const int playbackFrame = ReadInt(entry, QStringLiteral("playback_frame"), 0);
         const int rangeStart = ReadInt(entry, QStringLiteral("range_start_frame"), 0);
-        const int rangeEnd = ReadInt(entry, QStringLiteral("range_end_frame"), 0);
+        // A missing end leaves the range open: 0 would shrink it to frame 0.
+        const int rangeEnd = ReadInt(entry, QStringLiteral("range_end_frame"), -1);
         timeline->SetAudioOverrideTimelineId(ReadId(entry, QStringLiteral("audio_override")));
         const int outputId = ReadInt(entry, QStringLiteral("output_id"), 0);
         if (outputId >= 0)

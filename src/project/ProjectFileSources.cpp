@@ -62,7 +62,9 @@ void Project::ReadSources(const QJsonDocument& document, IdSet& ids)
         d.name = ReadString(entry, QStringLiteral("name"));
         d.playbackFrame = ReadInt(entry, QStringLiteral("playback_frame"), 0);
         d.cutInFrame = ReadInt(entry, QStringLiteral("cut_in_frame"), 0);
-        d.cutOutFrame = ReadInt(entry, QStringLiteral("cut_out_frame"), 0);
+        // A missing cut-out is no cut-out: 0 would cut the source down to
+        // its first frame.
+        d.cutOutFrame = ReadInt(entry, QStringLiteral("cut_out_frame"), -1);
         d.audioStreamIndex = ReadInt(entry, QStringLiteral("audio_index"), 0);
         d.audioDelay = ReadInt64(entry, QStringLiteral("audio_delay"), 0);
         d.outputId = ReadInt(entry, QStringLiteral("output_id"), 0);
