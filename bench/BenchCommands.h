@@ -11,3 +11,5 @@ int RunPlayCommand(const QStringList& args);
 int RunAudioSyncCommand(const QStringList& args);
 int RunImportCommand(const QStringList& args);
 int RunRenderCommand(const QStringList& args);
+int RunProjectCommand(const QStringList& args);
+int RunProjectCheckCommand(const QStringList& args);

@@ -63,6 +63,16 @@ const Command kCommands[] = {
      "upload and draw shares, then floor_ratio=<renderer/bare upload-and-sample floor> and "
      "decoder_ratio=<render/decode fps>; --grab writes frame N as the renderer shows it",
      RunRenderCommand, true},
+    {"project", "project N",
+     "builds N sources, N/10 timelines and 10*N bookmarks with notes and strokes, saves, opens "
+     "the file through a real engine and saves again: \"n= save_ms= load_ms= parse_ms= bytes= "
+     "identical=<yes/no>\"",
+     RunProjectCommand},
+    {"project-check", "project-check FILE [--save OUT] | project-check --bookmarks FILE [--save OUT]",
+     "reads a project file (or imports a bookmark file) into a new project: \"folders= sources= "
+     "timelines= clips= frame_bookmarks= range_bookmarks= notes= strokes=\"; a refused file "
+     "prints its errors and exits 1",
+     RunProjectCheckCommand},
 };
 
 void PrintUsage()
