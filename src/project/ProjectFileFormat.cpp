@@ -137,6 +137,27 @@ QPainterPath DecodePath(const QString& text)
     if (text.isEmpty())
         return path;
     const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
+    // The stream trusts its element count and element types: a damaged or
+    // hostile text could claim billions of elements (read as zeros past the
+    // end) or types no path has. Check them against the bytes first.
+    {
+        QDataStream scan(bytes);
+        qint32 count = 0;
+        scan >> count;
+        constexpr qsizetype kElementBytes = 4 + 8 + 8; // type, x, y
+        if (scan.status() != QDataStream::Ok || count < 0
+            || qsizetype(count) > (bytes.size() - 4) / kElementBytes)
+            return path;
+        for (qint32 i = 0; i < count; ++i) {
+            qint32 type = -1;
+            double x = 0.0;
+            double y = 0.0;
+            scan >> type >> x >> y;
+            if (type < int(QPainterPath::MoveToElement)
+                || type > int(QPainterPath::CurveToDataElement))
+                return path;
+        }
+    }
     QDataStream stream(bytes);
     stream >> path;
     // A damaged stream leaves whatever it read; a failed read is no path.

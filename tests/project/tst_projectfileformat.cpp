@@ -117,6 +117,15 @@ private slots:
         QCOMPARE(EncodePath(DecodePath(text)), text);
         QVERIFY(DecodePath(QString()).isEmpty());
         QVERIFY(DecodePath(QStringLiteral("AAAA")).isEmpty()); // a damaged stream
+        // A count far beyond the bytes, or an element type no path has, is
+        // refused without reading.
+        QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
+        QByteArray huge = bytes;
+        huge[0] = char(0x7f);
+        QVERIFY(DecodePath(QString::fromLatin1(huge.toBase64())).isEmpty());
+        QByteArray badType = bytes;
+        badType[7] = char(9); // the first element's type
+        QVERIFY(DecodePath(QString::fromLatin1(badType.toBase64())).isEmpty());
     }
 
     void strokeWritten()

@@ -7,6 +7,7 @@
 #include "app/ProjectValues.h"
 #include "app/Settings.h"
 #include "media/Source.h"
+#include "media/StreamInfo.h"
 #include "timeline/Clip.h"
 #include "timeline/FrameBookmark.h"
 
@@ -16,6 +17,30 @@
 #include <QtTest>
 
 using namespace fixture;
+
+namespace {
+
+// Answers each parse request at once: 24 frames at 24 fps and two audio
+// streams, so a stored audio stream index of 1 holds.
+class TwoAudioParser : public QObject
+{
+public:
+    explicit TwoAudioParser(Project* project)
+    {
+        connect(project, &Project::ParseSourceRequested, this, [](TimelineItem* item) {
+            Source* source = item->GetSource();
+            for (int i = 0; i < 2; ++i) {
+                AudioStreamInfo info;
+                info.isValid = true;
+                info.streamIndex = 1 + i;
+                source->SetAudioStreamInfo(0, source->AppendAudioStreamInfo(0), info);
+            }
+            ProbeByHand(source, 24.0, 24);
+        });
+    }
+};
+
+} // namespace
 
 class TestProjectGolden : public QObject
 {
@@ -46,7 +71,7 @@ private slots:
         QVERIFY(WriteText(path, text));
 
         Project project;
-        HandParser parser(&project);
+        TwoAudioParser parser(&project);
         testsupport::LogCapture log;
         QVERIFY(project.OpenProjectFile(path, true));
         QVERIFY2(log.errors.isEmpty() && log.warnings.isEmpty(),
@@ -71,7 +96,7 @@ private slots:
         const QString path = media.filePath("project.lmvs2");
         QVERIFY(WriteText(path, GoldenText("golden-full.lmvs2", media.path())));
         Project project;
-        HandParser parser(&project);
+        TwoAudioParser parser(&project);
         QVERIFY(project.OpenProjectFile(path, true));
 
         const QUuid a("{a0000000-0000-4000-8000-000000000001}");
@@ -81,7 +106,7 @@ private slots:
         QList<QUuid> ids;
         for (const ProjectItem* child : project.GetProjectFolder()->GetChildren())
             ids << child->GetId();
-        QCOMPARE(ids, (QList<QUuid>{a, s1}));
+        QCOMPARE(ids, (QList<QUuid>{a, s1, QUuid("{73000000-0000-4000-8000-000000000023}")}));
         QCOMPARE(project.FindFolder(a)->GetChildren().last()->GetId(), t1);
         QCOMPARE(project.GetDefaultTimelineId(), t2);
 
@@ -90,6 +115,7 @@ private slots:
         QCOMPARE(shot->GetSource()->GetCutInFrame(), 2);
         QCOMPARE(shot->GetSource()->GetCutOutFrame(), 20);
         QCOMPARE(shot->GetTimeline()->GetPlaybackFrame(), 12);
+        QCOMPARE(shot->GetSource()->GetAudioStreamIndex(), 1);
         const QList<FrameBookmark*> marks = shot->GetSourceClip()->GetFrameBookmarks();
         QCOMPARE(marks.size(), 2);
         QCOMPARE(marks[0]->note, QStringLiteral("Fix the **edge**"));
