@@ -27,11 +27,6 @@ extern std::atomic<double> projectImageSequenceFrameRate;
 // Frame number shown for a timeline's first frame, -999999..999999 (1 before
 // the first project).
 extern int projectTimeControlFrameOffset;
-// The viewer's layout type (0 single, 1 A/B, 2 H-Split, 3 V-Split, 4 grid) as
-// saved in the project file. Every viewer layout change writes it; the
-// project readers set it and the viewer applies it. GUI thread only.
-extern int storedViewerLayoutType;
-
 // The viewer's layout type (a ViewerLayoutType value, 0 at start): the viewer
 // writes it whenever it lays out its outputs and applies it (values 5 and
 // above as 0); the project-file readers write it from the file and the writer
