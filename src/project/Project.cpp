@@ -44,6 +44,8 @@ Project::Project(QObject* parent)
 
 Project::~Project()
 {
+    // Items handed over for deletion go first, through the engine.
+    DeletePendingItems();
     // The tree goes with the Qt children; the engine lets go of every
     // timeline of the project first.
     QList<TimelineItem*> items;

@@ -183,6 +183,15 @@ public:
     // TimelinesToRetire has been retired. An item still in the tree or in the
     // maps is taken out first (without ProjectUpdated).
     void DeleteItem(ProjectItem* item);
+    // Takes over an item already out of the tree and out of the maps and
+    // deletes it through DeleteItem on a later event-loop pass (never inside
+    // the caller's stack: undo commands hand over what they release while the
+    // undo stack is busy with its own lists). Items still waiting go with the
+    // project (ProjectDeferredDelete.cpp).
+    void DeleteItemLater(ProjectItem* item);
+    // Deletes the waiting items now.
+    void DeletePendingItems();
+    bool HasPendingDeletes() const { return !pendingDeletes.isEmpty(); }
 
     // ---- project files (ProjectFileWriter.cpp, ProjectFileReader.cpp,
     // ProjectLegacyReader.cpp, ProjectBookmarkFile.cpp) ----
@@ -359,4 +368,6 @@ private:
     };
     bool replacingSource = false;
     QList<PendingReplacement> pendingReplacements;
+    QList<ProjectItem*> pendingDeletes; // owned; out of the tree, no Qt parent
+    bool pendingDeleteScheduled = false;
 };

@@ -1,0 +1,314 @@
+// The project manager's core: construction, the project it holds and the
+// wiring of that project, the mirrored signals, the settings forwards, the
+// lookups, the clean state and the undo macros.
+
+#include "project/ProjectManager.h"
+
+#include "app/Settings.h"
+#include "engine/AvManager.h"
+#include "project/FolderItem.h"
+#include "project/Project.h"
+#include "project/TimelineItem.h"
+#include "project/UndoCommandSupport.h"
+#include "timeline/Timeline.h"
+
+#include <QMetaObject>
+#include <QUndoStack>
+
+const QString ProjectManager::defaultTimelineName = QStringLiteral("Default Timeline");
+
+ProjectManager::ProjectManager(QObject* parent)
+    : QObject(parent)
+{
+    engine = new AvManager(this);
+    connect(engine, &AvManager::UpdateAudioOverrideRequested, this,
+            &ProjectManager::UpdateAudioOverride, Qt::DirectConnection);
+
+    // The client-API server is created here, idle, once the client API
+    // joins the manager.
+
+    undoStack = new QUndoStack(this);
+    undoStack->setUndoLimit(settings::projectUndoEnabled ? 0 : 1);
+    connect(undoStack, &QUndoStack::cleanChanged, this, &ProjectManager::OnUndoCleanChanged);
+    // A clear that waited for a command step runs once the stack has
+    // finished that step (it moves its index last).
+    connect(undoStack, &QUndoStack::indexChanged, this, [this] {
+        if (clearPending)
+            QMetaObject::invokeMethod(this, &ProjectManager::ClearIfPending, Qt::QueuedConnection);
+    });
+}
+
+// The commands hand what they hold to the project, and the project lets the
+// engine retire its timelines while the engine still runs; then the engine's
+// workers end before the children go.
+ProjectManager::~ProjectManager()
+{
+    undoStack->clear();
+    delete project;
+    project = nullptr;
+    for (Project* old : findChildren<Project*>(Qt::FindDirectChildrenOnly))
+        delete old; // replaced projects not yet deleted
+    engine->ShutdownAll();
+}
+
+// ---- the project ------------------------------------------------------------------
+
+void ProjectManager::TakeProject(Project* newProject)
+{
+    if (newProject == project)
+        return;
+    Project* old = project;
+    if (old) {
+        // The commands name items of the old project: they go first (at once,
+        // or once an open macro closes).
+        ClearUndoStack();
+        disconnect(old, nullptr, this, nullptr);
+        old->deleteLater();
+    }
+    project = newProject;
+    if (!project)
+        return;
+    project->setParent(this);
+    ConnectProjectSignals(project);
+}
+
+void ProjectManager::ConnectProjectSignals(Project* target)
+{
+    if (!target)
+        return;
+    // The engine lets go of a timeline before the model deletes it.
+    connect(target, &Project::RetireTimelineRequested, engine, &AvManager::RetireTimeline,
+            Qt::DirectConnection);
+    connect(target, &Project::ParseSourceRequested, this, &ProjectManager::OnParseSourceRequested);
+    connect(target, &Project::ParseSourceActiveStateChanged, this,
+            &ProjectManager::OnParseSourceActiveStateChanged);
+    connect(target, &Project::ProjectUpdated, this, &ProjectManager::OnProjectUpdated);
+    connect(target, &Project::FolderUpdated, this, &ProjectManager::OnFolderUpdated);
+    connect(target, &Project::TimelineUpdated, this, &ProjectManager::OnTimelineUpdated);
+    connect(target, &Project::ProjectPathChanged, this, &ProjectManager::OnProjectPathChanged);
+    connect(target, &Project::SourceRootDirPathChanged, this,
+            &ProjectManager::OnSourceRootDirPathChanged);
+    connect(target, &Project::DefaultTimelineChanged, this,
+            &ProjectManager::OnDefaultTimelineChanged);
+    connect(target, &Project::PausePlaybackRequested, this, &ProjectManager::PausePlayback);
+    connect(target, &Project::ImageSequenceFrameRateChanged, engine, &AvManager::ReloadTimelines);
+    // OpenInViewerRequested and OpenInViewerReplaceRequested are connected to
+    // OpenInViewer and OpenInViewerReplace with the viewer operations.
+}
+
+// ---- undo ---------------------------------------------------------------------------
+
+void ProjectManager::BeginUndoMacro(const QString& text)
+{
+    ++openMacroCount;
+    undoStack->beginMacro(text);
+}
+
+void ProjectManager::EndUndoMacro()
+{
+    if (openMacroCount <= 0)
+        return; // no macro of ours is open: endMacro would only warn
+    undoStack->endMacro();
+    --openMacroCount;
+    ClearIfPending();
+}
+
+void ProjectManager::PushUndoCommand(QUndoCommand* command)
+{
+    if (!command)
+        return;
+    ++runningPushCount;
+    undoStack->push(command);
+    --runningPushCount;
+    ClearIfPending();
+}
+
+void ProjectManager::ClearUndoStack()
+{
+    if (openMacroCount > 0 || runningPushCount > 0 || undosupport::StepGuard::ActiveCount() > 0) {
+        clearPending = true;
+        return;
+    }
+    clearPending = false;
+    undoStack->clear();
+}
+
+void ProjectManager::ClearIfPending()
+{
+    if (clearPending)
+        ClearUndoStack();
+}
+
+void ProjectManager::ShutdownWorkers()
+{
+    engine->ShutdownAll();
+}
+
+// ---- slots --------------------------------------------------------------------------
+
+void ProjectManager::PausePlayback()
+{
+    if (engine->IsPlaying())
+        engine->Pause(DecodeBias::None);
+}
+
+void ProjectManager::UpdateAudioOverride(Timeline* timeline)
+{
+    if (!timeline)
+        return;
+    const TimelineItem* item =
+        project ? project->FindTimelineItem(timeline->GetAudioOverrideTimelineId(), true) : nullptr;
+    timeline->SetAudioOverrideTimeline(item ? item->GetTimeline() : nullptr);
+}
+
+void ProjectManager::OnParseSourceRequested(TimelineItem* timelineItem)
+{
+    if (timelineItem && timelineItem->GetTimeline())
+        engine->ParseSource(timelineItem->GetTimeline());
+}
+
+void ProjectManager::OnParseSourceActiveStateChanged(bool isActive)
+{
+    emit BlockUserInputChanged(isActive);
+}
+
+void ProjectManager::OnProjectUpdated()
+{
+    emit ProjectUpdated();
+}
+
+void ProjectManager::OnFolderUpdated(const QUuid& folderId)
+{
+    emit FolderUpdated(folderId);
+}
+
+void ProjectManager::OnTimelineUpdated(const QUuid& timelineId)
+{
+    emit TimelineUpdated(timelineId);
+}
+
+void ProjectManager::OnDefaultTimelineChanged(const QUuid& timelineId)
+{
+    emit DefaultTimelineChanged(timelineId);
+}
+
+void ProjectManager::OnProjectPathChanged(const QString& projectPath)
+{
+    emit ProjectPathChanged(projectPath);
+}
+
+void ProjectManager::OnSourceRootDirPathChanged(const QString& rootDirPath)
+{
+    emit SourceRootDirPathChanged(rootDirPath);
+}
+
+void ProjectManager::OnUndoCleanChanged()
+{
+    emit UndoCleanChanged();
+}
+
+void ProjectManager::RefreshCache()
+{
+    engine->RefreshCache();
+}
+
+// ---- project settings ---------------------------------------------------------------
+
+void ProjectManager::SetProjectPath(const QString& path)
+{
+    if (project)
+        project->SetProjectPath(path);
+}
+
+void ProjectManager::SetSourceRootDirPath(const QString& path, bool relink)
+{
+    if (project)
+        project->SetSourceRootDirPath(path, relink);
+}
+
+QString ProjectManager::GetProjectName() const
+{
+    return project ? project->GetDisplayName() : Project::untitledName;
+}
+
+void ProjectManager::SetImageSequenceFrameRate(double fps)
+{
+    if (project)
+        project->SetImageSequenceFrameRate(fps);
+}
+
+double ProjectManager::GetImageSequenceFrameRate() const
+{
+    return project ? project->GetImageSequenceFrameRate() : settings::defaultImageSequenceFrameRate;
+}
+
+void ProjectManager::SetTimeControlFrameOffset(int offset)
+{
+    if (project)
+        project->SetTimeControlFrameOffset(offset);
+}
+
+int ProjectManager::GetTimeControlFrameOffset() const
+{
+    return project ? project->GetTimeControlFrameOffset() : settings::defaultTimeControlFrameOffset;
+}
+
+void ProjectManager::SetProjectNotes(const QString& notes)
+{
+    if (project)
+        project->SetNotes(notes);
+}
+
+QString ProjectManager::GetProjectNotes() const
+{
+    return project ? project->GetNotes() : QString();
+}
+
+// ---- lookups ------------------------------------------------------------------------
+
+void ProjectManager::GetBaseFolderIds(QList<QUuid>& ids) const
+{
+    ids.clear();
+    if (project)
+        project->GetBaseFolderIds(ids);
+}
+
+QUuid ProjectManager::GetProjectFolderId() const
+{
+    const FolderItem* folder = project ? project->GetProjectFolder() : nullptr;
+    return folder ? folder->GetId() : QUuid();
+}
+
+QUuid ProjectManager::GetSourcesFolderId() const
+{
+    const FolderItem* folder = project ? project->GetSourcesFolder() : nullptr;
+    return folder ? folder->GetId() : QUuid();
+}
+
+QUuid ProjectManager::GetTimelinesFolderId() const
+{
+    const FolderItem* folder = project ? project->GetTimelinesFolder() : nullptr;
+    return folder ? folder->GetId() : QUuid();
+}
+
+FolderItem* ProjectManager::FindFolder(const QUuid& id) const
+{
+    return project ? project->FindFolder(id) : nullptr;
+}
+
+TimelineItem* ProjectManager::FindTimelineItem(const QUuid& id) const
+{
+    return project ? project->FindTimelineItem(id, true) : nullptr;
+}
+
+bool ProjectManager::CanMoveProjectItems(const QList<QUuid>& ids, const QUuid& targetFolderId) const
+{
+    return project && project->CanMoveItems(ids, targetFolderId);
+}
+
+// ---- clean state --------------------------------------------------------------------
+
+bool ProjectManager::IsClean() const
+{
+    return undoStack->isClean() && !clientApiModified && (!project || project->IsClean());
+}
