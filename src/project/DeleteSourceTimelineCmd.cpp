@@ -34,6 +34,9 @@ void DeleteSourceTimelineCmd::undo()
 {
     if (!project || !keptItem)
         return;
+    // Putting a source back reads its files again (a parse wait) and
+    // rebuilds the item: the pointer handed over is not used afterwards.
+    const undosupport::StepGuard guard;
     project->InsertSourceItem(keptItem, parentId, index);
     keptItem = nullptr;
 }

@@ -9,8 +9,9 @@ class TimelineItem;
 
 // Takes a source item out of the project (the project manager deletes the
 // clips using it first) and keeps it; undo puts it back at its first recorded
-// place, or into SOURCES when that parent is gone. An item without a Source
-// is left alone. GUI thread only.
+// place, or into SOURCES when that parent is gone (the project reads its
+// files again there, waiting for the parse). An item without a Source is
+// left alone. GUI thread only.
 class DeleteSourceTimelineCmd : public QUndoCommand
 {
 public:
