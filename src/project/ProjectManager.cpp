@@ -120,7 +120,10 @@ void ProjectManager::PushUndoCommand(QUndoCommand* command)
     ++runningPushCount;
     undoStack->push(command);
     --runningPushCount;
-    ClearIfPending();
+    // The caller reads the command's results right after the push: a clear
+    // that waited for it runs on a later pass, not under the caller.
+    if (clearPending)
+        QMetaObject::invokeMethod(this, &ProjectManager::ClearIfPending, Qt::QueuedConnection);
 }
 
 void ProjectManager::ClearUndoStack()

@@ -54,7 +54,9 @@ public:
     void EndUndoMacro();
     int GetOpenUndoMacroCount() const { return openMacroCount; }
     // Pushes a command (its first redo runs here). Operations push through
-    // this, so that a clear arriving inside the step waits for it.
+    // this, so that a clear arriving inside the step waits for it; such a
+    // clear runs on a later event-loop pass, so the command may be read
+    // right after the push.
     void PushUndoCommand(QUndoCommand* command);
     // Clears the undo stack now, or once the outermost open macro has closed
     // and no command step runs any more.

@@ -103,7 +103,9 @@ private slots:
         // And inside the wait of a push outside any macro: the running
         // command is not deleted under its own step.
         QTimer::singleShot(0, f.manager.get(), [this] { f.manager->ClearUndoStack(); });
-        f.Import("h264_2997.mp4");
+        const QUuid second = f.Import("h264_2997.mp4"); // read right after the push
+        QVERIFY(f.project->FindSourceItem(second));
+        QCOMPARE(f.Stack()->count(), 1);
         ManagerFixture::Settle();
         QCOMPARE(f.Stack()->count(), 0);
 

@@ -68,13 +68,13 @@ const QList<Row>& Rows()
          [](ManagerFixture& f) { return new RenameProjectItemCmd(f.project, f.sourceA, "Renamed"); }},
         {"InsertClipCmd",
          [](ManagerFixture& f) {
-             return new InsertClipCmd(f.project, f.timeline1, f.ClipOf(f.sourceC), 1);
+             return new InsertClipCmd(f.project, f.timeline1, f.ClipOf(f.sourceB), 1);
          }},
         {"DeleteClipCmd", [](ManagerFixture& f) { return new DeleteClipCmd(f.project, f.timeline1, 0); }},
         {"SetClipOrderCmd",
          [](ManagerFixture& f) {
              const QList<QUuid> ids = f.TimelineOf(f.timeline1)->GetClipIds();
-             return new SetClipOrderCmd(f.project, f.timeline1, {ids[2], ids[1]});
+             return new SetClipOrderCmd(f.project, f.timeline1, {ids.last(), ids.first()});
          }},
         {"SetAudioOverrideCmd",
          [](ManagerFixture& f) { return new SetAudioOverrideCmd(f.project, f.timeline1, f.sourceB); }},
