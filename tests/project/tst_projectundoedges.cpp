@@ -6,6 +6,7 @@
 #include "ManagerFixture.h"
 
 #include "project/DeleteClipCmd.h"
+#include "project/DeleteTimelineCmd.h"
 #include "project/DeleteSourceTimelineCmd.h"
 #include "project/DuplicateSourceTimelineCmd.h"
 #include "project/InsertFrameBookmarkCmd.h"
@@ -371,6 +372,32 @@ private slots:
         const ProjectItem* back = f.project->FindFolder(inner);
         QVERIFY(back);
         QCOMPARE(back->GetParentId(), f.manager->GetProjectFolderId());
+    }
+
+    // A base folder is never taken out, and an item inside a folder that is
+    // itself out of the project stays with that folder: no command keeps
+    // what another owner holds.
+    void noSecondOwner()
+    {
+        const QByteArray before = f.Snapshot();
+        f.manager->PushUndoCommand(new DeleteFolderCmd(f.project, f.manager->GetProjectFolderId()));
+        QCOMPARE(f.Snapshot(), before);
+        f.Stack()->undo();
+        QCOMPARE(f.Snapshot(), before);
+
+        f.manager->PushUndoCommand(new MoveProjectItemCmd(f.project, f.timeline2, f.folderA, -1));
+        f.manager->PushUndoCommand(new DeleteFolderCmd(f.project, f.folderA));
+        f.manager->PushUndoCommand(new DeleteTimelineCmd(f.project, f.timeline2));
+        f.Stack()->undo();
+        f.Stack()->undo();
+        const ProjectItem* spare = f.project->FindItem(f.timeline2);
+        QVERIFY(spare);
+        QCOMPARE(spare->GetParentId(), f.folderA);
+        f.Stack()->redo();
+        f.Stack()->redo();
+        f.manager->ClearUndoStack();
+        ManagerFixture::Settle();
+        QVERIFY(!f.project->FindItem(f.folderA));
     }
 
 private:
