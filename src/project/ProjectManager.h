@@ -67,7 +67,10 @@ public:
     void SetClientApiModified(bool modified) { clientApiModified = modified; }
     bool IsClientApiModified() const { return clientApiModified; }
 
+    // Ends every worker, the audio output's included (the main window, on close).
     void ShutdownWorkers();
+    // StartCmdServer (the client-API server on its port) and the dispatcher
+    // slot OnExecuteCmd join here with the client API.
 
     // ---- project settings (forwarded to the project) ----
     void SetProjectPath(const QString& path);
@@ -114,6 +117,8 @@ signals:
     void ClientApiFrameChangeRequested();
     void BlockUserInputChanged(bool enabled);
     void ActivateRequested();
+    // AdvancedSnapshotRequested (SnapshotProperties) joins here once the
+    // snapshot settings value sits in a layer below this one.
 
 public slots:
     void PausePlayback();
