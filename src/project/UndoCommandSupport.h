@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QUuid>
 
 class Project;
