@@ -205,6 +205,11 @@ public:
     // when opening, only once the format check has passed.
     bool OpenProjectFile(const QString& path, bool open);
     bool ReadProjectDocument(const QJsonDocument& document, const QString& path, bool open);
+    // Whether the file could be read as a project: it exists, opens, and its
+    // "_meta" passes the format check of the reader its name chooses (".lmvs"
+    // the older layout, ".bmk" a bookmark file, anything else the current
+    // format). Logs why not; changes nothing (ProjectFileCheck.cpp).
+    bool CheckProjectFile(const QString& path) const;
     // The older layout; never sets the project path.
     bool OpenLegacyProjectFile(const QString& path, bool open);
     bool ReadLegacyProjectDocument(const QJsonDocument& document, const QString& path, bool open);

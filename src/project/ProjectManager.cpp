@@ -92,8 +92,13 @@ void ProjectManager::ConnectProjectSignals(Project* target)
             &ProjectManager::OnDefaultTimelineChanged);
     connect(target, &Project::PausePlaybackRequested, this, &ProjectManager::PausePlayback);
     connect(target, &Project::ImageSequenceFrameRateChanged, engine, &AvManager::ReloadTimelines);
-    // OpenInViewerRequested and OpenInViewerReplaceRequested are connected to
-    // OpenInViewer and OpenInViewerReplace with the viewer operations.
+    // The request's auto-play flag is not used.
+    connect(target, &Project::OpenInViewerRequested, this,
+            [this](const QUuid& timelineId, int viewportIndex, bool) {
+                OpenInViewer(timelineId, viewportIndex);
+            });
+    connect(target, &Project::OpenInViewerReplaceRequested, this,
+            &ProjectManager::OpenInViewerReplace);
 }
 
 // ---- undo ---------------------------------------------------------------------------

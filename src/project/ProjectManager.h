@@ -1,13 +1,19 @@
 #pragma once
 
 #include "engine/ExportProperties.h"
+#include "project/AudioTrackEntry.h"
+#include "project/SourceDescription.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 class AvManager;
+class Clip;
 class FolderItem;
 class Project;
 class QUndoCommand;
@@ -101,6 +107,105 @@ public:
     // Test seam until the project operations exist: the manager takes the
     // project over as its current one (see TakeProject).
     void AdoptProjectForTesting(Project* newProject) { TakeProject(newProject); }
+    Project* GetProject() const { return project; }
+
+    // ---- project tree and sources (ProjectManagerTree.cpp) ----
+    // Each user action is one undo step; ids naming no item of the expected
+    // kind do nothing.
+    QUuid AddTimeline(const QString& name, const QUuid& parentId, const QList<QUuid>& sourceIds,
+                      int outputId);
+    QUuid AddFolder(const QString& name, const QUuid& parentId, const QList<QUuid>& itemIds);
+    void MoveProjectItems(const QList<QUuid>& ids, const QUuid& targetFolderId, int index);
+    void MoveProjectItem(const QUuid& id, const QUuid& targetFolderId, int index);
+    void RenameProjectItem(const QUuid& id, const QString& name);
+    void SetItemName(const QUuid& id, const QString& name); // no undo
+    void DeleteTimeline(const QUuid& id);
+    void DeleteSources(const QUuid& id);
+    // The one road for removing folders: the folder's timelines and sources
+    // go with their own commands (viewers cleared, clips elsewhere removed)
+    // before the folder is taken out.
+    void DeleteFolder(const QUuid& id);
+    // The sets are extended in place (base folders give their contents).
+    void DeleteProjectItems(QSet<QUuid>& folderIds, QSet<QUuid>& timelineIds,
+                            QSet<QUuid>& sourceIds);
+    void ClearAudioOverridesUsing(const QUuid& id);
+    void SetFolderExpanded(const QUuid& id, bool expanded);
+    QString GetSourcePath(const QUuid& id) const;
+    bool IsImageSequenceSource(const QUuid& id) const;
+    bool HasSourceWithPath(const QString& path) const;
+    void RevealSourceInFinder(const QUuid& id) const;
+    void CopySourcePathToClipboard(const QUuid& id) const;
+    void ReplaceSource(const QUuid& id, const QStringList& paths); // no undo
+    void ReloadSource(const QUuid& id);                            // no undo
+    void DuplicateSource(const QUuid& id);
+    // The audio streams of the source shown as the primary timeline.
+    QList<AudioTrackEntry> GetAudioTrackEntries() const;
+
+    // ---- timeline edits, bookmarks, notes, annotations
+    // (ProjectManagerTimeline.cpp). Nothing happens for a null timeline or
+    // one no project item owns. ----
+    void InsertClips(Timeline* timeline, const QList<QUuid>& sourceIds, int index);
+    void InsertClip(Timeline* timeline, const Clip* sourceClip, int index);
+    void DeleteClip(Timeline* timeline, int index);
+    void DeleteClips(Timeline* timeline, QList<int> indices);
+    void SetClipOrder(Timeline* timeline, const QList<QUuid>& clipIds);
+    void SetAudioOverride(Timeline* timeline, const QUuid& overrideTimelineId);
+    void SetAudioTrack(Timeline* timeline, int audioStreamIndex);
+    // Previous frames of -1 take the range the timeline has when the command
+    // first runs. Each pair is taken in order (an end before its start swaps).
+    void SetPlaybackRange(Timeline* timeline, int startFrame, int endFrame,
+                          int previousStartFrame = -1, int previousEndFrame = -1);
+    void SetTcFrameOffsetOverride(Timeline* timeline, int offset, bool enabled);
+    void InsertFrameBookmark(Timeline* timeline, int frame);
+    void InsertFrameBookmarks(Timeline* timeline, const QList<int>& frames);
+    void RemoveFrameBookmark(Timeline* timeline, int frame);
+    void ToggleFrameBookmark(Timeline* timeline, int frame);
+    void InsertRangeBookmarks(Timeline* timeline, const QList<int>& startFrames,
+                              const QList<int>& endFrames);
+    void ToggleRangeBookmark(Timeline* timeline, int startFrame, int endFrame);
+    void RemoveBookmarks(Timeline* timeline, bool frameBookmarks, bool rangeBookmarks, bool inRange,
+                         const QString& undoCmdName);
+    void RemoveEmptyBookmarks(Timeline* timeline);
+    void EditNote(Timeline* timeline, int frame, const QString& note, int label);
+    void ImportNotes(Timeline* timeline, const QMap<int, QString>& notes, bool overwrite);
+    void DeleteNote(Timeline* timeline, int frame);
+    void DeleteAllNotes(Timeline* timeline);
+    void CutAnnotation(Timeline* timeline, int frame);
+    void RemoveAnnotations(); // on the primary timeline
+
+    // ---- viewer outputs, primary and default timeline, system information
+    // (ProjectManagerViewers.cpp) ----
+    void OpenTimelineInViewer(const QUuid& id, int outputId); // a null id clears
+    // One undo step; nothing for a first output outside 0..3.
+    void OpenItemsInViewers(const QList<QUuid>& ids, int firstOutputId,
+                            bool keepViewerFrameOverride);
+    void SwapViewers();
+    void ClearAllViewers();
+    TimelineItem* GetPrimaryTimelineItem() const;
+    bool HasPrimaryTimelineItem() const;
+    bool GetPrimaryDisplayResolution(int& width, int& height) const;
+    QMap<int, QString> GetPrimaryTimelineNotes() const;
+    QUuid GetDefaultTimelineId() const;
+    void SetDefaultTimeline(const QUuid& id);
+    int GetDefaultTimelineClipCount() const;
+    void LogSystemInfo() const;
+
+    // ---- project files and import (ProjectManagerFiles.cpp) ----
+    // NewProject, OpenProject and LoadProject refuse (logged, false) while an
+    // import waits for its parse, an undo macro is open or another of them
+    // runs: the project they would replace is in use.
+    bool NewProject(bool createDefaultTimeline);
+    // Checks the file first; a file that cannot become the project leaves
+    // the current one untouched (unsaved edits included).
+    bool OpenProject(const QString& path);
+    bool LoadProject(const QString& path, bool open);
+    bool SaveProject();
+    void ImportFiles(const QStringList& paths, const QUuid& parentId, int index, int firstOutputId,
+                     int outputCount, bool autoPlay, const QUuid& insertTimelineId,
+                     int insertIndex, bool groupSequences);
+    void AddSources(const QList<SourceDescription>& descriptions);
+    // Whether a project may be replaced or loaded now (see NewProject).
+    bool CanChangeProject() const;
 
 signals:
     void ProjectUpdated();
@@ -122,6 +227,10 @@ signals:
 
 public slots:
     void PausePlayback();
+    void OpenInViewer(const QUuid& timelineId, int outputId);
+    // Shows an item in an output without an undo step (a replaced or
+    // reloaded source); an id naming no item ends the output.
+    void OpenInViewerReplace(const QUuid& timelineId, int outputId);
     // Connected directly to the engine: the override is set when the emit
     // returns, since the engine builds the decode tracks right after.
     void UpdateAudioOverride(Timeline* timeline);
@@ -144,6 +253,17 @@ private:
     void ConnectProjectSignals(Project* target);
     // Runs a deferred clear once nothing holds it back.
     void ClearIfPending();
+    // The project item owning the timeline (timelines and sources searched).
+    TimelineItem* ItemOwning(const Timeline* timeline) const;
+    // The id of the item owning the timeline; null when none.
+    QUuid ItemIdOf(const Timeline* timeline) const;
+    // The item shown in an output; null id when none.
+    QUuid ItemIdInOutput(int outputId) const;
+    // Clears the output showing the item's timeline, if any.
+    void ClearOutputShowing(const TimelineItem* item);
+    // Lets the engine go of every timeline of the project, items waiting for
+    // deletion first (they are deleted now).
+    void RetireProjectTimelines(Project* old);
 
     AvManager* engine = nullptr; // child; lives as long as the manager
     Project* project = nullptr;  // child; null until the first project
@@ -154,4 +274,5 @@ private:
     int openMacroCount = 0;    // macros begun through BeginUndoMacro, not yet ended
     int runningPushCount = 0;  // PushUndoCommand calls still inside push
     bool clearPending = false; // a clear waits for the macros and steps to end
+    int projectChangeDepth = 0; // NewProject/LoadProject running (they pump events)
 };

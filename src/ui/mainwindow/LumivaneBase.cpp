@@ -5,7 +5,9 @@
 #include "app/InstanceMessage.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "project/ProjectManager.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QShowEvent>
 #include <QTimer>
@@ -30,9 +32,31 @@ bool IsSequenceSourcePath(const QString& path)
 LumivaneBase::LumivaneBase(const QStringList& paths, QWidget* parent)
     : QMainWindow(parent), paths(paths)
 {
+    projectManager = new ProjectManager(this);
+    connect(this, &LumivaneBase::ProjectOpenRequested, projectManager,
+            &ProjectManager::OpenProject);
+    // Into viewer output 0, one output, playing when auto-play allows, no
+    // target folder or timeline.
+    connect(this, &LumivaneBase::MediaImportRequested, projectManager,
+            [this](const QStringList& entries, bool groupSequences) {
+                projectManager->ImportFiles(entries, QUuid(), -1, 0, 1, true, QUuid(), -1,
+                                            groupSequences);
+            });
 }
 
-LumivaneBase::~LumivaneBase() = default;
+// The manager goes first, while the window is still whole: its engine's
+// workers end and its project lets go of the engine before the widgets go.
+LumivaneBase::~LumivaneBase()
+{
+    delete projectManager;
+}
+
+void LumivaneBase::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        projectManager->ShutdownWorkers();
+}
 
 void LumivaneBase::showEvent(QShowEvent* event)
 {
@@ -51,7 +75,7 @@ void LumivaneBase::OnFirstShow()
     if (!MakeDirPath(configDir) || !QFileInfo(configDir).isWritable())
         Logger::Error(QStringLiteral("Failed to make the configuration folder writable: %1")
                           .arg(configDir));
-    OpenPaths(paths);
+    OpenPaths(paths, false);
 }
 
 void LumivaneBase::ProcessMessageFromOtherInstance(const QStringList& msg)
@@ -68,28 +92,37 @@ void LumivaneBase::ProcessMessageFromOtherInstance(const QStringList& msg)
 
     if (entries.size() == 1 && entries.constFirst() == instanceMessageNoArgs)
         return;
-    OpenPaths(entries);
+    OpenPaths(entries, true);
 }
 
-void LumivaneBase::OpenPaths(const QStringList& paths)
+void LumivaneBase::OpenPaths(const QStringList& paths, bool fromOtherInstance)
 {
-    if (paths.size() == 1) {
-        const QString& path = paths.constFirst();
+    QStringList entries = paths;
+    bool groupSequences = true;
+    if (entries.size() == 1) {
+        const QString& path = entries.constFirst();
         if (FileHelpers::IsProjectFile(path)) {
             emit ProjectOpenRequested(path);
             return;
         }
         if (QFileInfo(path).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
-            const QStringList listed = FileHelpers::ReadTextFileLines(path);
-            if (!listed.isEmpty())
-                emit MediaImportRequested(listed);
-            return;
+            entries = FileHelpers::ReadTextFileLines(path);
+            groupSequences = false;
         }
     }
     QStringList media;
-    for (const QString& path : paths)
-        if (FileHelpers::IsMediaFile(path) || IsSequenceSourcePath(path))
-            media << path;
+    for (const QString& entry : std::as_const(entries)) {
+        if (FileHelpers::IsMediaFile(entry)) {
+            const QString resolved = FileHelpers::ResolveSourcePathPattern(entry);
+            // One file handed over again only brings the window up.
+            if (fromOtherInstance && entries.size() == 1
+                && projectManager->HasSourceWithPath(resolved))
+                continue;
+            media << resolved + QLatin1Char('@');
+        } else if (IsSequenceSourcePath(entry)) {
+            media << entry + QLatin1Char('@');
+        }
+    }
     if (!media.isEmpty())
-        emit MediaImportRequested(media);
+        emit MediaImportRequested(media, groupSequences);
 }

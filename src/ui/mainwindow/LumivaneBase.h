@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class ProjectManager;
+class QCloseEvent;
 class QShowEvent;
 
 // The main window's base: what the program entry and the single-instance
@@ -14,7 +16,11 @@ class QShowEvent;
 //
 // Opening is handed on as requests: a project file as ProjectOpenRequested,
 // media files (or the paths a ".txt" file lists) as MediaImportRequested,
-// for the project side to serve.
+// each entry a finished source path marked by a trailing "@". The window
+// owns the project manager (created with it, a new project made by the
+// edition's initialisation) and connects the two requests to it: a project
+// opens as the project, media go into viewer output 0 and play. Closing the
+// window shuts the engine's workers down.
 //
 // GUI thread only.
 class LumivaneBase : public QMainWindow
@@ -27,6 +33,7 @@ public:
     ~LumivaneBase() override;
 
     const QStringList& GetPaths() const { return paths; }
+    ProjectManager* GetProjectManager() const { return projectManager; }
 
 public slots:
     // Arguments of a later launch (SingleApplication::MessageAvailable):
@@ -37,19 +44,24 @@ public slots:
 
 signals:
     void ProjectOpenRequested(const QString& path);
-    void MediaImportRequested(const QStringList& paths);
+    // groupSequences is off for the paths a ".txt" file lists.
+    void MediaImportRequested(const QStringList& paths, bool groupSequences);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     // Work after the window is first on screen: the configuration folder,
     // then the kept paths.
     virtual void OnFirstShow();
     // A single project file opens as the project; a single ".txt" file is
     // read as a list of paths to import; otherwise the media files among the
-    // paths are imported.
-    void OpenPaths(const QStringList& paths);
+    // paths are imported. From another instance, other entries are dropped,
+    // and a single media file already a source of the project is not
+    // imported again.
+    void OpenPaths(const QStringList& paths, bool fromOtherInstance);
 
 private:
     QStringList paths;
+    ProjectManager* projectManager = nullptr; // child
     bool shown = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/LumivaneX.h"
 
 #include "app/Settings.h"
+#include "project/ProjectManager.h"
 
 #include <QTimer>
 
@@ -23,4 +24,6 @@ void LumivaneX::Initialize()
 {
     setWindowTitle(settings::appDisplayName);
     resize(kDefaultWidth, kDefaultHeight);
+    // A new project, with the default timeline as the preferences ask.
+    GetProjectManager()->NewProject(true);
 }

@@ -1,7 +1,13 @@
+// lmv-test-needs: media
 // The main window as the program entry and later launches see it.
 #include "app/AppPaths.h"
 #include "app/Settings.h"
+#include "project/Project.h"
+#include "project/ProjectManager.h"
+#include "project/TimelineItem.h"
 #include "ui/mainwindow/LumivaneX.h"
+
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,23 +69,25 @@ private slots:
         QTest::addColumn<QStringList>("msg");
         QTest::addColumn<QString>("project");   // expected ProjectOpenRequested
         QTest::addColumn<QStringList>("imported"); // expected MediaImportRequested
+        QTest::addColumn<bool>("grouped");
         const QString a = dir.filePath(QStringLiteral("a.mov"));
         const QString b = dir.filePath(QStringLiteral("b.WAV"));
         const QString project = dir.filePath(QStringLiteral("p.lmvs2"));
         const QString list = dir.filePath(QStringLiteral("list.TXT"));
-        QTest::newRow("noargs") << QStringList{"noargs"} << QString() << QStringList{};
-        QTest::newRow("project") << QStringList{project} << project << QStringList{};
+        QTest::newRow("noargs") << QStringList{"noargs"} << QString() << QStringList{} << true;
+        QTest::newRow("project") << QStringList{project} << project << QStringList{} << true;
         QTest::newRow("project among others")
-            << QStringList{project, a} << QString() << QStringList{a};
+            << QStringList{project, a} << QString() << QStringList{a + "@"} << true;
         QTest::newRow("media, others skipped")
-            << QStringList{a, "", "/x/readme.md", b} << QString() << QStringList{a, b};
+            << QStringList{a, "", "/x/readme.md", b} << QString()
+            << QStringList{a + "@", b + "@"} << true;
         QTest::newRow("path list") << QStringList{list} << QString()
-                                   << QStringList{a, "/shots/comp.####.exr 1-10"};
+                                   << QStringList{a + "@", "/shots/comp.####.exr 1-10@"} << false;
         QTest::newRow("sequence source path")
             << QStringList{"/shots/comp.####.exr 1001-1100", "/x/notes.txt 1-2"} << QString()
-            << QStringList{"/shots/comp.####.exr 1001-1100"};
+            << QStringList{"/shots/comp.####.exr 1001-1100@"} << true;
         QTest::newRow("nothing to open") << QStringList{"/x/readme.md"} << QString()
-                                         << QStringList{};
+                                         << QStringList{} << true;
     }
 
     void messageFromOtherInstance()
@@ -87,6 +95,7 @@ private slots:
         QFETCH(QStringList, msg);
         QFETCH(QString, project);
         QFETCH(QStringList, imported);
+        QFETCH(bool, grouped);
         MakeFile(QStringLiteral("list.TXT"),
                  "  " + dir.filePath(QStringLiteral("a.mov")).toUtf8()
                      + "\n\n/shots/comp.####.exr 1-10\n");
@@ -104,8 +113,38 @@ private slots:
         if (!project.isEmpty())
             QCOMPARE(opened.at(0).at(0).toString(), project);
         QCOMPARE(imports.count(), imported.isEmpty() ? 0 : 1);
-        if (!imported.isEmpty())
+        if (!imported.isEmpty()) {
             QCOMPARE(imports.at(0).at(0).toStringList(), imported);
+            QCOMPARE(imports.at(0).at(1).toBool(), grouped);
+        }
+    }
+
+    // The window owns the manager with a new project; a movie handed over
+    // becomes a source shown in output 0; the same single file handed over
+    // again only brings the window up.
+    void handedOverFileImportsOnce()
+    {
+        LumivaneX window({});
+        ProjectManager* manager = window.GetProjectManager();
+        QVERIFY(manager && manager->parent() == &window);
+        QVERIFY(!manager->GetDefaultTimelineId().isNull());
+        QTRY_VERIFY(window.isVisible());
+        QSignalSpy imports(&window, &LumivaneBase::MediaImportRequested);
+        const QString movie = testsupport::MediaPath(QStringLiteral("h264_gop24.mp4"));
+
+        window.ProcessMessageFromOtherInstance({movie});
+        QCOMPARE(imports.count(), 1);
+        const Project* project = manager->GetProject();
+        QCOMPARE(project->GetSourceItems().size(), 1);
+        const TimelineItem* shown = project->FindItemByOutputId(0);
+        QVERIFY(shown && shown->IsSource());
+        QCOMPARE(manager->GetDefaultTimelineClipCount(), 1);
+
+        window.showMinimized();
+        window.ProcessMessageFromOtherInstance({movie});
+        QCOMPARE(imports.count(), 1);
+        QVERIFY(!(window.windowState() & Qt::WindowMinimized));
+        QCOMPARE(project->GetSourceItems().size(), 1);
     }
 };
 
