@@ -304,6 +304,26 @@ private slots:
         COMPARE_SNAPSHOT(SavedText(*P()), saved);
         QCOMPARE(Stack()->count(), 0);
         QCOMPARE(manager->GetProjectName(), QStringLiteral("chain"));
+        QCOMPARE(settings::recentProjects.value(0), path);
+    }
+
+    // A bookmark file opens as a new project with its one source in output
+    // 0, and stays out of the recent projects.
+    void openBookmarkFile()
+    {
+        const QString movie = testsupport::MediaPath(QStringLiteral("h264_gop24.mp4"));
+        const QString path = dir.filePath("marks.bmk");
+        QVERIFY(WriteText(path, "[main]\nmediaPath=" + movie.toUtf8() + "\nframes=\"3,5\"\n"));
+        const QStringList recent = settings::recentProjects;
+        Project* old = P();
+        const Watchdog watchdog;
+        QVERIFY(manager->OpenProject(path));
+        QVERIFY(P() != old);
+        QCOMPARE(P()->GetSourceItems().size(), 1);
+        QCOMPARE(ShownIn(0), P()->GetSourceItems().first()->GetId());
+        QCOMPARE(TimelineOf(ShownIn(0))->GetFrameBookmarks().size(), 2);
+        QCOMPARE(Stack()->count(), 0);
+        QCOMPARE(settings::recentProjects, recent);
     }
 
     // Annotations: a cut keeps the note and label, drops the strokes, as one
@@ -378,8 +398,10 @@ private slots:
         COMPARE_SNAPSHOT(Snapshot(), before);
     }
 
-    // A folder removed while a timeline inside decodes: the output is
-    // cleared, the timeline retired and the folder gone; undo brings all back.
+    // A folder removed while a timeline inside decodes and plays as the
+    // primary timeline: the output is cleared, the folder and its contents
+    // gone; undo brings all back; dropping the step (redone, playing again)
+    // deletes the timeline only through the engine's retirement.
     void deleteFolderWhileDecoding()
     {
         const QUuid a = ImportOne(QStringLiteral("h264_gop24.mp4"));
@@ -387,17 +409,23 @@ private slots:
         const QUuid sub = manager->AddFolder("G", folder, {});
         const QUuid t = manager->AddTimeline("T", sub, {a}, 1);
         QVERIFY(PictureArrives(Engine(), 1, QSize(320, 240)));
+        manager->ClearAllViewers();
+        manager->OpenTimelineInViewer(t, 0); // primary, and playing
+        Engine()->Play(true);
+        QTRY_VERIFY(Engine()->IsPlaying());
         const QByteArray before = Snapshot();
         const int count = Stack()->count();
 
         manager->DeleteFolder(folder);
         QCOMPARE(Stack()->count(), count + 1);
         QVERIFY(!P()->FindItem(folder) && !P()->FindItem(sub) && !P()->FindItem(t));
-        QVERIFY(!Engine()->GetDecodingTimeline(1));
+        QVERIFY(!Engine()->GetDecodingTimeline(0));
+        QVERIFY(!Engine()->GetPrimaryTimeline());
         QVERIFY(P()->FindItem(a)); // sources elsewhere stay
         Stack()->undo();
         COMPARE_SNAPSHOT(Snapshot(), before);
-        QVERIFY(PictureArrives(Engine(), 1, QSize(320, 240)));
+        QVERIFY(PictureArrives(Engine(), 0, QSize(320, 240)));
+        Engine()->Play(true);
         // Dropping the step deletes what it held, through the engine.
         Stack()->redo();
         manager->ClearUndoStack();
