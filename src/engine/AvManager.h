@@ -58,6 +58,7 @@ public:
     Timeline* GetDecodingTimeline(int outputId) const;
     // Workers running or retired whose thread has not finished yet.
     int GetWorkerCount() const { return int(workers.size() + finishingWorkers.size()); }
+    static constexpr int settleLimitMs = 2000;
 
     // ---- playback control (AvManagerPlayback.cpp) ----
     bool InitializeSteppedPlayback(int64_t time);
@@ -80,6 +81,12 @@ public slots:
     // the audio-output worker has switched away from it. Call it (directly,
     // never queued) before deleting any Timeline the engine may have seen.
     void RetireTimeline(Timeline* timeline);
+    // Pumps events until every worker has taken the decode tracks it was last
+    // sent and every ended worker has finished, so no thread holds an older
+    // copy of a timeline's clips (and with them their Sources); at most
+    // settleLimitMs (AvManagerSettle.cpp). Call it directly before deleting
+    // a Source.
+    void SettleDecodeTracks();
     void DecodeTimeline(Timeline* timeline, int outputId, bool audio = true, bool video = true,
                         bool keepViewerFrameOverride = false);
     void EndDecodingTask(int outputId, bool clearViewer, bool refreshCache = false);

@@ -253,6 +253,10 @@ signals:
     // connect directly to AvManager::RetireTimeline (the timeline is deleted
     // as soon as the emit returns).
     void RetireTimelineRequested(Timeline* timeline);
+    // Before deciding which timelines reach an item about to be deleted, the
+    // engine's workers must have let go of the copies they were given before
+    // the last edits: connect directly to AvManager::SettleDecodeTracks.
+    void SettleDecodeTracksRequested();
 
 public slots:
     void OnTimelineUpdated(const QUuid& timelineId);

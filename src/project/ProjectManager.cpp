@@ -79,6 +79,8 @@ void ProjectManager::ConnectProjectSignals(Project* target)
     // The engine lets go of a timeline before the model deletes it.
     connect(target, &Project::RetireTimelineRequested, engine, &AvManager::RetireTimeline,
             Qt::DirectConnection);
+    connect(target, &Project::SettleDecodeTracksRequested, engine,
+            &AvManager::SettleDecodeTracks, Qt::DirectConnection);
     connect(target, &Project::ParseSourceRequested, this, &ProjectManager::OnParseSourceRequested);
     connect(target, &Project::ParseSourceActiveStateChanged, this,
             &ProjectManager::OnParseSourceActiveStateChanged);

@@ -125,6 +125,11 @@ void Project::DeleteItem(ProjectItem* item)
     // The engine pumps events while it lets go; what those events do to the
     // item is checked afterwards.
     const QPointer<ProjectItem> guard(item);
+    // A worker may still decode an older copy of an edited timeline's clips
+    // (the copy the timeline itself no longer holds): it lets go first.
+    emit SettleDecodeTracksRequested();
+    if (!guard)
+        return;
     RetireTimelines(TimelinesToRetire(item));
     if (!guard)
         return;
