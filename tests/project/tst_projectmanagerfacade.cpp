@@ -491,6 +491,39 @@ private slots:
         QVERIFY(manager->OpenProject(path)); // free again
     }
 
+    // What the menus and dialogs read of the primary timeline, source
+    // names restored from the file, and the system information lines.
+    void primaryQueriesAndNames()
+    {
+        const QUuid movie = ImportOne(QStringLiteral("two_audio.mkv"), 0);
+        QList<AudioTrackEntry> entries = manager->GetAudioTrackEntries();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].detail, QStringLiteral("English"));
+        QCOMPARE(entries[1].detail, QStringLiteral("French"));
+        QVERIFY(entries[0].current && !entries[1].current);
+        int width = 0;
+        int height = 0;
+        QVERIFY(manager->GetPrimaryDisplayResolution(width, height));
+        QCOMPARE(QSize(width, height), QSize(320, 240));
+        QCOMPARE(manager->GetPrimaryTimelineItem()->GetId(), movie);
+
+        manager->OpenTimelineInViewer(manager->GetDefaultTimelineId(), 0);
+        QVERIFY(manager->GetAudioTrackEntries().isEmpty()); // a timeline, not a source
+
+        manager->RenameProjectItem(movie, "Take 2");
+        manager->RenameProjectItem(movie, QString());
+        QCOMPARE(P()->GetItemName(movie), QStringLiteral("two_audio.mkv"));
+        const QUuid folder = manager->AddFolder("F", QUuid(), {});
+        const int count = Stack()->count();
+        manager->RenameProjectItem(folder, QString());
+        QCOMPARE(Stack()->count(), count);
+
+        testsupport::LogCapture log;
+        manager->LogSystemInfo();
+        QCOMPARE(log.outputs.size(), 11);
+        QVERIFY(log.outputs.contains(QStringLiteral("Qt Version: %1\n").arg(qVersion())));
+    }
+
     // Range pairs are taken in order, so undo and redo are exact.
     void invertedRange()
     {
