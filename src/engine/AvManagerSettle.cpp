@@ -6,18 +6,28 @@
 
 #include "engine/AvManager.h"
 
+#include "app/Logger.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QTimer>
 
 void AvManager::SettleDecodeTracks()
 {
     QElapsedTimer timer;
     timer.start();
-    while ((trackUpdatePending || audioTrackUpdating || videoTrackUpdating
-            || !finishingWorkers.isEmpty())
-           && timer.elapsed() < settleLimitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
+    auto pending = [this] {
+        return trackUpdatePending || audioTrackUpdating || videoTrackUpdating
+               || !finishingWorkers.isEmpty();
+    };
+    // Workers answer through queued events: wait for them rather than spin;
+    // the timer wakes the wait at the limit.
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(settleLimitMs);
+    while (pending() && timer.elapsed() < settleLimitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (pending())
+        Logger::Warning(QStringLiteral("Decode workers did not take their new decode tracks within %1 ms")
+                            .arg(settleLimitMs));
 }
