@@ -23,6 +23,7 @@
 
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <QUndoStack>
 #include <QtTest>
@@ -58,6 +59,8 @@ struct TimeBars
 
     void Build()
     {
+        // The bars lay themselves out as widgets, not inside the viewer.
+        settings::hardwareRenderingEnabled = false;
         manager = std::make_unique<ProjectManager>();
         project = new Project;
         manager->AdoptProjectForTesting(project);
@@ -125,13 +128,16 @@ struct TimeBars
     {
         const BarWatchdog watchdog;
         Timeline* timeline = TimelineOf(id);
-        Av()->DecodeTimeline(timeline, 0);
+        if (Av()->GetPrimaryTimeline() != timeline)
+            Av()->DecodeTimeline(timeline, 0);
         [&] { QTRY_COMPARE(global->GetTimeline(), timeline); }();
         if (cacheAll)
             [&] {
                 QTRY_VERIFY_WITH_TIMEOUT(
                     timeline->GetCachedVideoFrameStartTime() <= 0
-                        && timeline->GetCachedVideoFrameEndTime() >= timeline->GetEndTime(),
+                        && timeline->GetCachedVideoFrameEndTime() >= timeline->GetEndTime()
+                        && timeline->IsAudioCachedAt(0)
+                        && timeline->IsAudioCachedAt(timeline->GetEndTime()),
                     20000);
             }();
         manager->ClearUndoStack();
