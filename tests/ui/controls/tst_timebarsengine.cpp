@@ -6,6 +6,7 @@
 #include "TimeBarFixture.h"
 
 #include "timeline/FrameBookmark.h"
+#include "ui/controls/UiGlobals.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -377,6 +378,24 @@ private slots:
         QCOMPARE(seeked.count(), bookmarkSeeked ? 1 : 0);
         bars.manager->RemoveBookmarks(timeline, true, false, false, QStringLiteral("RemoveBookmarks"));
         bars.manager->ClearUndoStack();
+    }
+
+    // The file numbers of a sequence with 6 and 7 missing.
+    void imageNumbersAcrossAGap()
+    {
+        const QUuid sequence =
+            bars.Import(testsupport::MediaDir() + QStringLiteral("/seqgap/img.####.png 1-12 (1-5 8-12)"));
+        timeline = bars.Show(sequence, false);
+        QCOMPARE(bars.global->GetEndFrame(), 9);
+        bars.global->SetDisplayFormat(TimeControlDisplayFormat::FramesImage);
+        const QList<QPair<int, int>> numbers{{0, 1}, {4, 5}, {5, 8}, {9, 12}};
+        for (const auto& [frame, number] : numbers) {
+            bars.GoTo(frame);
+            QCOMPARE(bars.global->GetCurrentImageFrameNumber(), number);
+            QCOMPARE(bars.global->FormatFrameText(frame, true, number, true), QString::number(number));
+            QCOMPARE(UiGlobals::displayedFrameNumber, number);
+        }
+        bars.global->SetDisplayFormat(TimeControlDisplayFormat::FramesGlobal);
     }
 
     // Bookmarks steer steps while stepped playback is held by the left
