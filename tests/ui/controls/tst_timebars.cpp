@@ -225,6 +225,8 @@ private slots:
         QTest::newRow("timecode 29.97, frame 29") << 29.97 << timecode << 0 << 0 << 29 << true << "00:00:29";
         QTest::newRow("timecode one hour at 25") << 25.0 << timecode << 0 << 0 << 90000 << true << "01:00:00:00";
         QTest::newRow("timecode ten hours at 25") << 25.0 << timecode << 0 << 0 << 900000 << true << "10:00:00:00";
+        // A rate that rounds to 0 counts 1 frame a second, never 0.
+        QTest::newRow("timecode at 0.4 fps") << 0.4 << timecode << 0 << 0 << 61 << true << "01:01:00";
         QTest::newRow("image without a number") << 24.0 << image << 7 << 0 << 3 << true << "10";
     }
 
@@ -275,6 +277,7 @@ private slots:
     {
         settings::globalTimeControlDisplayFormat = 9;
         GlobalTimeControlWidget bar(manager.get(), nullptr);
+        QCOMPARE(bar.focusPolicy(), Qt::NoFocus); // keys come from the main window
         QCOMPARE(bar.GetDisplayFormat(), TimeControlDisplayFormat::FramesGlobal);
         QCOMPARE(settings::globalTimeControlDisplayFormat, 0);
     }
