@@ -277,6 +277,27 @@ private slots:
         QCOMPARE(bars.global->GetRangeEndFrame(), 95);
     }
 
+    // Previous from the first range bookmark goes to the last, next from the
+    // last to the first; the playhead goes to the new range start.
+    void rangeBookmarkCycling()
+    {
+        bars.manager->InsertRangeBookmarks(timeline, {10, 10, 30}, {20, 25, 40});
+        bars.manager->ClearUndoStack();
+        SetRange(10, 20);
+        GlobalTimeControlWidget* bar = bars.global;
+        const QList<QPair<bool, QPair<int, int>>> walk{
+            {false, {30, 40}}, {false, {10, 25}}, {false, {10, 20}}, {true, {10, 25}}, {true, {30, 40}},
+            {true, {10, 20}}};
+        for (const auto& [next, expected] : walk) {
+            next ? bar->SetRangeToNextRangeBookmark() : bar->SetRangeToPreviousRangeBookmark();
+            QCOMPARE(bar->GetRangeStartFrame(), expected.first);
+            QCOMPARE(bar->GetRangeEndFrame(), expected.second);
+            QTRY_COMPARE(bar->GetCurrentFrame(), expected.first);
+        }
+        QCOMPARE(bars.Undo()->count(), 6);
+        bars.manager->RemoveBookmarks(timeline, false, true, false, QStringLiteral("RemoveRangeBookmarks"));
+    }
+
     void steps_data()
     {
         QTest::addColumn<int>("settingBits"); // 1 loop, 2 loop in range, 4 lock to range
