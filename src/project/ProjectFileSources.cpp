@@ -12,32 +12,9 @@
 #include "timeline/FrameBookmark.h"
 #include "timeline/Timeline.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QTimer>
 
 using namespace projectfile;
-
-namespace {
-
-constexpr int kParseWaitTickMs = 10;
-
-} // namespace
-
-void Project::WaitForParseBatches()
-{
-    // As AddSources waits, without blocking the input: woken by each parse
-    // report, so the engine starts the next parse at once, and by a 10 ms
-    // tick whatever happens. No time limit: the engine reports every parse
-    // it was asked for.
-    QTimer tick;
-    tick.start(kParseWaitTickMs);
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
-    while (HasParseWork())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
 
 // ---- the current format -------------------------------------------------------------------
 

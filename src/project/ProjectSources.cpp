@@ -39,17 +39,24 @@ void Project::AddSources(QList<SourceDescription>& descriptions)
     // the outermost wait blocks and unblocks the input.
     if (parseActiveDepth++ == 0)
         emit ParseSourceActiveStateChanged(true);
+    WaitForParseBatches();
+    if (--parseActiveDepth == 0)
+        emit ParseSourceActiveStateChanged(false);
+}
+
+void Project::WaitForParseBatches()
+{
     // Waits for events rather than sleeping between passes, so a finished
     // parse is taken (and the next one started) at once; the tick wakes the
-    // wait at least every 10 ms whatever happens.
+    // wait at least every 10 ms whatever happens. No time limit: the engine
+    // reports every parse it was asked for (and a batch with no parser
+    // connected finishes unparsed).
     QTimer tick;
     tick.start(kParseWaitTickMs);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         dispatcher->wakeUp();
     while (HasParseWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    if (--parseActiveDepth == 0)
-        emit ParseSourceActiveStateChanged(false);
 }
 
 void Project::CreateSourceItems(SourceDescription& description)
