@@ -1,5 +1,7 @@
-// play FILE [--speed S] [--reverse] [--seconds N]: opens FILE as a source
-// timeline in output 0 of a real engine (no window), measures seeks to
+// play FILE [--speed S] [--reverse] [--seconds N] [--viewer [--size WxH]]:
+// opens FILE as a source timeline in output 0 of a real engine (no window;
+// with --viewer the project manager's engine, shown by a real viewer widget
+// on the display, see BenchPlayViewer.h), measures seeks to
 // frames not cached, then plays and prints per second the pictures handed to
 // the output, the clock ticks and how many of them were held; at the end
 // frames_per_second, held_share (after the first second) and exact=yes/no:
@@ -8,6 +10,7 @@
 
 #include "BenchCommands.h"
 #include "BenchEventLoop.h"
+#include "BenchPlayViewer.h"
 #include "BenchVideo.h"
 
 #include "app/Settings.h"
@@ -36,6 +39,8 @@ struct PlayOptions
     float speed = 1.0f;
     bool reverse = false;
     double seconds = 10.0;
+    bool viewer = false;
+    QSize viewerSize{1280, 720};
 };
 
 bool ParsePlayOptions(const QStringList& args, PlayOptions* o)
@@ -49,6 +54,15 @@ bool ParsePlayOptions(const QStringList& args, PlayOptions* o)
             o->speed = args[++i].toFloat(&ok);
         else if (a == QLatin1String("--seconds") && i + 1 < args.size())
             o->seconds = args[++i].toDouble(&ok);
+        else if (a == QLatin1String("--viewer"))
+            o->viewer = true;
+        else if (a == QLatin1String("--size") && i + 1 < args.size()) {
+            const QStringList wh = args[++i].split(QLatin1Char('x'));
+            bool okW = false, okH = false;
+            if (wh.size() == 2)
+                o->viewerSize = QSize(wh[0].toInt(&okW), wh[1].toInt(&okH));
+            ok = okW && okH && o->viewerSize.width() >= 300 && o->viewerSize.height() >= 200;
+        }
         else if (!a.startsWith(QLatin1String("--")) && o->file.isEmpty())
             o->file = a;
         else
@@ -58,7 +72,8 @@ bool ParsePlayOptions(const QStringList& args, PlayOptions* o)
         if (i == args.size() - 1 && !o->file.isEmpty() && o->seconds > 0 && o->speed > 0)
             return true;
     }
-    std::fprintf(stderr, "usage: lumivane-bench play FILE [--speed S] [--reverse] [--seconds N]\n");
+    std::fprintf(stderr, "usage: lumivane-bench play FILE [--speed S] [--reverse] [--seconds N] "
+                         "[--viewer [--size WxH]]\n");
     return false;
 }
 
@@ -146,7 +161,13 @@ int RunPlayCommand(const QStringList& args)
 
     settings::loopState = 0; // play once
     settings::pausePlaybackOnSeek = false;
-    AvManager av;
+    std::unique_ptr<BenchViewer> shown;
+    std::unique_ptr<AvManager> ownEngine;
+    if (o.viewer)
+        shown = std::make_unique<BenchViewer>(o.viewerSize, !o.reverse);
+    else
+        ownEngine = std::make_unique<AvManager>();
+    AvManager& av = shown ? *shown->Engine() : *ownEngine;
     auto* clock = av.findChild<PlaybackManager*>();
     Timeline timeline(QFileInfo(o.file).absoluteFilePath(), QString(), QUuid::createUuid());
     bool parsed = false;
@@ -164,6 +185,10 @@ int RunPlayCommand(const QStringList& args)
                              last = std::move(p);
                      });
     av.DecodeTimeline(&timeline, 0);
+    if (shown) {
+        RunUntil([] { return false; }, 300); // the window comes up and has its context
+        shown->PrintSurface();
+    }
     const int endFrame = timeline.GetEndFrame();
     auto showFrame = [&](int frame) {
         QElapsedTimer timer;
@@ -219,6 +244,8 @@ int RunPlayCommand(const QStringList& args)
                              return;
                          ++frames;
                          ++totalFrames;
+                         if (shown)
+                             shown->HandedOut(p);
                          if (!askedFrames.contains(p->frame)
                              || (o.reverse ? p->frame > previousFrame : p->frame < previousFrame))
                              inOrder = false;
@@ -228,12 +255,28 @@ int RunPlayCommand(const QStringList& args)
 
     av.SetPlaybackSpeed(o.speed);
     av.Play(!o.reverse);
+    int laterPainted = 0, laterUnpainted = 0, laterHandedOut = 0;
+    if (shown) {
+        int discardP = 0, discardU = 0;
+        shown->TakeCounts(&discardP, &discardU);
+    }
     QElapsedTimer timer;
     timer.start();
     for (int second = 1; second <= int(std::ceil(seconds)); ++second) {
         RunUntil([&] { return timer.elapsed() >= second * 1000 || !av.IsPlaying(); },
                  second * 1000 + 1000);
-        std::printf("second=%d frames=%d ticks=%d held=%d\n", second, frames, ticks, held);
+        if (shown) {
+            int painted = 0, unpainted = 0;
+            shown->TakeCounts(&painted, &unpainted);
+            std::printf("second=%d painted=%d unpainted=%d\n", second, painted, unpainted);
+            if (second > 1) {
+                laterPainted += painted;
+                laterUnpainted += unpainted;
+                laterHandedOut += frames;
+            }
+        } else {
+            std::printf("second=%d frames=%d ticks=%d held=%d\n", second, frames, ticks, held);
+        }
         std::fflush(stdout);
         if (second > 1) {
             laterTicks += ticks;
@@ -248,6 +291,10 @@ int RunPlayCommand(const QStringList& args)
     const int mismatches = checker.Finish();
     av.ShutdownAll();
 
+    if (shown)
+        std::printf("after_first_second: painted=%d unpainted=%d handed_out=%d unpainted_share=%.2f%%\n",
+                    laterPainted, laterUnpainted, laterHandedOut,
+                    laterHandedOut ? 100.0 * laterUnpainted / laterHandedOut : 0.0);
     const bool exact = inOrder && mismatches == 0;
     std::printf("frames_per_second=%.1f held_share=%.2f%% worst_seek_ms=%.1f exact=%s\n",
                 totalFrames / elapsed, laterTicks ? 100.0 * laterHeld / laterTicks : 0.0,

@@ -45,9 +45,11 @@ const Command kCommands[] = {
      "decodes the first audio stream into 48 kHz stereo float: \"<sample frames> <md5>\" over the "
      "samples in time order (decoded backwards from the end and put back in order)",
      RunAudioCommand},
-    {"play", "play FILE [--speed S] [--reverse] [--seconds N]",
+    {"play", "play FILE [--speed S] [--reverse] [--seconds N] [--viewer [--size WxH]]",
      "plays FILE in a real engine: seek latencies, then per second the pictures handed out and "
-     "the held clock ticks, then exact=<yes/no> against the frames' md5s",
+     "the held clock ticks, then exact=<yes/no> against the frames' md5s; with --viewer through "
+     "a viewer widget on the display (default 1280x720), per second the pictures painted and "
+     "those handed out but never on screen",
      RunPlayCommand},
     {"audio-sync", "audio-sync FILE [--speed S] [--seconds N] [--monitor SOURCE] [--buffer BYTES]",
      "plays a flash-and-beep clip through the engine and the default output, recording its "
@@ -92,6 +94,11 @@ int main(int argc, char* argv[])
     for (const Command& c : kCommands)
         if (argc > 1 && std::strcmp(argv[1], c.name) == 0)
             widgets = c.widgets;
+    // play --viewer shows a real viewer widget.
+    if (argc > 1 && std::strcmp(argv[1], "play") == 0)
+        for (int i = 2; i < argc; ++i)
+            if (std::strcmp(argv[i], "--viewer") == 0)
+                widgets = true;
     std::unique_ptr<QCoreApplication> application;
     if (widgets) {
         SetDefaultSurfaceFormat();

@@ -1,0 +1,195 @@
+// lmv-test-needs: display media
+// The viewer widget's layouts with real decoded outputs, for both renderers
+// (OpenGL on the display): single, the A/B stack with its wipe, both splits
+// and the 2 x 2 grid, compared by screenshot.
+#include "TestSupport.h"
+
+#include "app/Settings.h"
+#include "engine/AvManager.h"
+#include "project/ProjectManager.h"
+#include "timeline/Timeline.h"
+#include "ui/viewer/ViewerBase.h"
+#include "ui/viewer/ViewerOverlay.h"
+#include "ui/viewer/ViewerWidget.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* const kFiles[] = {"h264_gop24.mp4", "h264_hd_untagged.mp4", "h264_sd_untagged.mp4",
+                              "h264_2997.mp4"};
+
+// Share of the pixels in a rectangle that differ from a colour by more than
+// a small tolerance.
+double ShareNot(const QImage& image, QRect rect, QColor colour)
+{
+    int differ = 0, total = 0;
+    for (int y = rect.top(); y <= rect.bottom(); y += 2)
+        for (int x = rect.left(); x <= rect.right(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            ++total;
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue())
+                > 24)
+                ++differ;
+        }
+    return total ? double(differ) / total : 0.0;
+}
+
+// Mean absolute difference per channel of two images in a rectangle.
+double Difference(const QImage& a, const QImage& b, QRect rect)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); y += 2)
+        for (int x = rect.left(); x <= rect.right(); x += 2) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+            n += 3;
+        }
+    return n ? sum / n : 0.0;
+}
+
+} // namespace
+
+class TestViewerWidgetLayouts : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ProjectManager> manager;
+    std::unique_ptr<ViewerWidget> viewer;
+    std::vector<std::unique_ptr<Timeline>> timelines;
+
+    // Decodes the files into outputs 0..n-1 and waits until every viewport
+    // shows a picture.
+    void Open(bool hardware, int n)
+    {
+        settings::hardwareRenderingEnabled = hardware;
+        viewer = std::make_unique<ViewerWidget>(manager.get(), nullptr, nullptr, nullptr);
+        viewer->resize(640, 400);
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+        viewer->SetViewerBackground(ViewerBackgroundType::White);
+        AvManager* av = manager->GetAvManager();
+        for (int i = 0; i < n; ++i) {
+            const QString path = testsupport::MediaPath(QString::fromLatin1(kFiles[i]));
+            QVERIFY(QFileInfo::exists(path));
+            auto timeline = std::make_unique<Timeline>(path, QString(), QUuid::createUuid());
+            QSignalSpy parsed(timeline.get(), &Timeline::SourceParsed);
+            av->ParseSource(timeline.get());
+            QVERIFY(parsed.wait(20000));
+            av->DecodeTimeline(timeline.get(), i);
+            timelines.push_back(std::move(timeline));
+        }
+        for (int i = 0; i < n; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(viewer->CachedFrame(i, ViewerWidget::ShownSlot)
+                                         && !viewer->CachedFrame(i, ViewerWidget::ShownSlot)->isEmpty,
+                                     20000);
+    }
+
+    QImage Grab()
+    {
+        QCoreApplication::processEvents();
+        QImage image = viewer->GrabViewerImage(true).convertToFormat(QImage::Format_RGB32);
+        return image.scaled(viewer->size()); // device pixels to widget pixels
+    }
+
+    // Every viewport of the layout shows a picture at its centre; the
+    // background shows outside the pictures.
+    void CheckCells(const QImage& image, int count)
+    {
+        ViewerBase* r = viewer->GetRenderer();
+        QCOMPARE(r->ViewportCount(), count);
+        for (int i = 0; i < count; ++i) {
+            const QRect cell = r->ViewportRect(i);
+            const QRect centre(cell.center() - QPoint(cell.width() / 8, cell.height() / 8),
+                               QSize(cell.width() / 4, cell.height() / 4));
+            QVERIFY2(ShareNot(image, centre, Qt::white) > 0.5, qPrintable(QStringLiteral("viewport %1").arg(i)));
+        }
+    }
+
+private slots:
+    void initTestCase() { manager = std::make_unique<ProjectManager>(); }
+
+    void cleanup()
+    {
+        AvManager* av = manager->GetAvManager();
+        for (auto& t : timelines)
+            av->RetireTimeline(t.get());
+        viewer.reset();
+        timelines.clear();
+    }
+
+    void cleanupTestCase() { manager.reset(); }
+
+    void layouts_data()
+    {
+        QTest::addColumn<bool>("hardware");
+        QTest::newRow("software") << false;
+        QTest::newRow("opengl") << true;
+    }
+    void layouts()
+    {
+        QFETCH(bool, hardware);
+        Open(hardware, 4);
+        if (QTest::currentTestFailed())
+            return;
+
+        viewer->SetViewerLayoutByType(ViewerLayoutType::Single);
+        QImage image = Grab();
+        CheckCells(image, 1);
+        // The 320 x 240 picture pillarboxed in 640 x 400: white beside it.
+        QCOMPARE(ShareNot(image, QRect(0, 0, 40, 400), Qt::white), 0.0);
+
+        viewer->SetViewerLayoutByType(ViewerLayoutType::HSplit);
+        CheckCells(Grab(), 2);
+        viewer->SetViewerLayoutByType(ViewerLayoutType::VSplit);
+        CheckCells(Grab(), 2);
+        viewer->SetViewerLayoutByType(ViewerLayoutType::Grid);
+        image = Grab();
+        CheckCells(image, 4);
+        // Four different pictures.
+        ViewerBase* r = viewer->GetRenderer();
+        QVERIFY(Difference(image.copy(r->ViewportRect(0)).scaled(100, 100),
+                           image.copy(r->ViewportRect(3)).scaled(100, 100), QRect(0, 0, 100, 100))
+                > 4.0);
+    }
+
+    // The A/B stack: A alone, B through a transparent A, and the wipe at the
+    // centre showing A's left and B's right. Splits switch the wipe and the
+    // overlay off.
+    void abWipe_data() { layouts_data(); }
+    void abWipe()
+    {
+        QFETCH(bool, hardware);
+        Open(hardware, 2);
+        if (QTest::currentTestFailed())
+            return;
+        viewer->SetViewerLayoutByType(ViewerLayoutType::AB);
+        const QImage a = Grab();
+        viewer->SetImageAlpha(0, 0.0f);
+        const QImage b = Grab();
+        viewer->SetImageAlpha(0, 1.0f);
+        const QRect left(170, 100, 120, 200), right(350, 100, 120, 200);
+        QVERIFY(Difference(a, b, left) > 4.0);
+        viewer->SetWipeEnabled(true);
+        viewer->ResetWipePositionAndRotation();
+        QVERIFY(viewer->WipeEnabled());
+        const QImage wiped = Grab();
+        QVERIFY2(Difference(wiped, a, left) < 3.0, "A left of the wipe");
+        QVERIFY2(Difference(wiped, b, right) < 3.0, "B right of the wipe");
+
+        viewer->SetViewerOverlayDrawable(ViewerOverlayDrawable::SafeArea);
+        viewer->SetViewerLayoutByType(ViewerLayoutType::VSplit);
+        QVERIFY(!viewer->WipeEnabled());
+        QVERIFY(!viewer->SafeAreaOverlayEnabled());
+    }
+};
+
+QTEST_MAIN(TestViewerWidgetLayouts)
+#include "tst_viewerwidgetlayouts.moc"
