@@ -18,6 +18,7 @@
 #include "ui/viewer/ViewerOverlay.h"
 
 #include <QPixmap>
+#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -129,6 +130,8 @@ ViewerWidget::ViewerWidget(ProjectManager* projectManager, GlobalTimeControlWidg
                 &ViewerWidget::OnViewerPaintingFinished);
         connect(viewerOverlay, &ViewerOverlay::WipeMaskChanged, softwareViewer,
                 &SoftwareViewer::SetWipeMask);
+        // The annotation overlay covers viewport 0 at every renderer size.
+        softwareViewer->installEventFilter(this);
         connect(softwareViewer, &SoftwareViewer::ViewportImageDisplaySizeChanged, annotationsOverlay,
                 [this](float w, float h, int viewport) {
                     annotationsOverlay->OnViewportImageDisplaySizeChanged(int(w), int(h), viewport);
@@ -170,6 +173,20 @@ ViewerWidget::~ViewerWidget()
     if (inputThreadManager && inputThreadManager->IsRunning())
         inputThreadManager->Stop();
     delete textToolPopup; // top-level, not a child
+}
+
+// The software renderer resizes when pan and zoom change it and when it is
+// first shown; the annotation overlay follows viewport 0's rectangle. The
+// rectangles are laid out for the new size here, before the renderer's own
+// handler repeats that.
+bool ViewerWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == softwareViewer && event->type() == QEvent::Resize) {
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        renderer->ComputeViewportRects(size.width(), size.height(), 0);
+        annotationsOverlay->setGeometry(renderer->ViewportRect(0));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- accessors ----------------------------------------------------------------------

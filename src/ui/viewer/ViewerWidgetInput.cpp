@@ -264,6 +264,8 @@ void ViewerWidget::ShowTextToolPopup()
 {
     if (!textToolPopup) {
         textToolPopup = new TextToolPopup();
+        // The viewer decides the size, also below the edit's own minimum.
+        textToolPopup->setMinimumSize(1, 1);
         connect(textToolPopup, &TextToolPopup::TextChanged, this, &ViewerWidget::UpdateAnnotationStrokeText);
         connect(textToolPopup, &TextToolPopup::PopupClosed, this, &ViewerWidget::EndAnnotationStroke);
     }

@@ -352,6 +352,7 @@ private slots:
 
         // Shift + Control + middle drag: 500 px right adds 1.0, clamped to 4.
         const auto shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+        PassEventLoop();
         SendMouse(w, QEvent::MouseButtonPress, QPointF(100, 300), Qt::MiddleButton, Qt::MiddleButton, shiftCtrl);
         SendMouse(w, QEvent::MouseMove, QPointF(600, 300), Qt::NoButton, Qt::MiddleButton, shiftCtrl);
         QVERIFY(viewer->PanAndZoomEnabled());

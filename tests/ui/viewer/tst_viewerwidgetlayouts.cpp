@@ -153,10 +153,10 @@ private slots:
         viewer->SetViewerLayoutByType(ViewerLayoutType::Grid);
         image = Grab();
         CheckCells(image, 4);
-        // Four different pictures.
+        // Each cell shows its own output: the 4:3 and the 16:9 picture differ.
         ViewerBase* r = viewer->GetRenderer();
         QVERIFY(Difference(image.copy(r->ViewportRect(0)).scaled(100, 100),
-                           image.copy(r->ViewportRect(3)).scaled(100, 100), QRect(0, 0, 100, 100))
+                           image.copy(r->ViewportRect(1)).scaled(100, 100), QRect(0, 0, 100, 100))
                 > 4.0);
     }
 
