@@ -3,6 +3,7 @@
 // (OpenGL on the display): single, the A/B stack with its wipe, both splits
 // and the 2 x 2 grid, compared by screenshot.
 #include "TestSupport.h"
+#include "ViewerTestFrames.h"
 
 #include "app/Settings.h"
 #include "engine/AvManager.h"
@@ -158,6 +159,33 @@ private slots:
         QVERIFY(Difference(image.copy(r->ViewportRect(0)).scaled(100, 100),
                            image.copy(r->ViewportRect(1)).scaled(100, 100), QRect(0, 0, 100, 100))
                 > 4.0);
+    }
+
+    // While stepped playback runs, time changes leave the pictures to the
+    // engine's hand-over: a neighbour covering the new time is not shown.
+    void steppedPlaybackKeepsFrames()
+    {
+        Open(false, 1);
+        if (QTest::currentTestFailed())
+            return;
+        Timeline* t = timelines.front().get();
+        t->AddFrameBookmark(10);
+        t->AddFrameBookmark(40);
+        AvManager* av = manager->GetAvManager();
+        av->Play(true, true);
+        QVERIFY(av->IsSteppedPlaybackActive());
+        // A neighbour beside the shown picture, covering a time of its own.
+        const auto shown = viewer->CachedFrame(0, ViewerWidget::ShownSlot);
+        auto neighbour = viewertest::MakeSolidRgbFrame(64, 36, Qt::green, viewertest::MakeInfo(64, 36));
+        neighbour->frameStartTime = 10000000;
+        neighbour->frameEndTime = 10039999;
+        viewer->UpdateVideoFrameCache(0, shown, nullptr, neighbour);
+        viewer->UpdateViewportFrames(10000000);
+        QCOMPARE(viewer->CachedFrame(0, ViewerWidget::ShownSlot), shown);
+        av->Pause();
+        QVERIFY(!av->IsSteppedPlaybackActive());
+        viewer->UpdateViewportFrames(10000000);
+        QCOMPARE(viewer->CachedFrame(0, ViewerWidget::ShownSlot), neighbour);
     }
 
     // The A/B stack: A alone, B through a transparent A, and the wipe at the
