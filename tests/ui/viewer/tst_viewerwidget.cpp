@@ -236,6 +236,22 @@ private slots:
         viewer->SetPrimaryTimeline(nullptr);
     }
 
+    // A stored visibility out of range becomes "off during playback", in the
+    // setting too; the overlay widget follows (not playing: shown).
+    void visibilityFromSettings()
+    {
+        settings::annotationVisibility = 5;
+        QSignalSpy spy(viewer.get(), &ViewerWidget::AnnotationVisibilityChanged);
+        viewer->SyncUiToSettings();
+        QCOMPARE(settings::annotationVisibility, 1);
+        QCOMPARE(viewer->CurrentAnnotationVisibility(), AnnotationVisibility::OffDuringPlayback);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(viewer->GetAnnotationsOverlay()->isVisible());
+        viewer->SetAnnotationVisiblity(AnnotationVisibility::Off);
+        QVERIFY(!viewer->GetAnnotationsOverlay()->isVisible());
+        QCOMPARE(settings::annotationVisibility, 2);
+    }
+
     void primaryImageSizeWithoutOutput()
     {
         int w = 0, h = 0;

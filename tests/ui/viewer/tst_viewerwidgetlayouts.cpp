@@ -9,6 +9,8 @@
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
 #include "timeline/Timeline.h"
+#include "ui/controls/GlobalTimeControlWidget.h"
+#include "ui/viewer/OpenGLViewer.h"
 #include "ui/viewer/ViewerBase.h"
 #include "ui/viewer/ViewerOverlay.h"
 #include "ui/viewer/ViewerWidget.h"
@@ -65,13 +67,14 @@ class TestViewerWidgetLayouts : public QObject
     std::unique_ptr<ProjectManager> manager;
     std::unique_ptr<ViewerWidget> viewer;
     std::vector<std::unique_ptr<Timeline>> timelines;
+    std::unique_ptr<GlobalTimeControlWidget> globalBar; // outlives the viewer drawing it
 
     // Decodes the files into outputs 0..n-1 and waits until every viewport
     // shows a picture.
-    void Open(bool hardware, int n)
+    void Open(bool hardware, int n, GlobalTimeControlWidget* bar = nullptr)
     {
         settings::hardwareRenderingEnabled = hardware;
-        viewer = std::make_unique<ViewerWidget>(manager.get(), nullptr, nullptr, nullptr);
+        viewer = std::make_unique<ViewerWidget>(manager.get(), bar, nullptr, nullptr);
         viewer->resize(640, 400);
         viewer->show();
         QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
@@ -123,6 +126,7 @@ private slots:
         for (auto& t : timelines)
             av->RetireTimeline(t.get());
         viewer.reset();
+        globalBar.reset();
         timelines.clear();
     }
 
@@ -159,6 +163,55 @@ private slots:
         QVERIFY(Difference(image.copy(r->ViewportRect(0)).scaled(100, 100),
                            image.copy(r->ViewportRect(1)).scaled(100, 100), QRect(0, 0, 100, 100))
                 > 4.0);
+    }
+
+    // The OpenGL viewer: pan and zoom place the image as the software one
+    // does, and a press on the time bar drawn inside is the bar's, not a
+    // scrub.
+    void openGlPanZoomAndBar()
+    {
+        settings::globalTimeControlVisible = true;
+        settings::globalTimeControlPositionTop = false;
+        settings::rangeTimeControlVisible = false;
+        globalBar = std::make_unique<GlobalTimeControlWidget>(manager.get(), nullptr);
+        globalBar->hide();
+        Open(true, 1, globalBar.get());
+        if (QTest::currentTestFailed())
+            return;
+        OpenGLViewer* gl = viewer->GetOpenGLViewer();
+        QVERIFY(gl);
+        gl->grabFramebuffer(); // a paint lays the bar out
+        const int barHeight = gl->TimeControlsHeight();
+        QCOMPARE(barHeight, globalBar->height());
+
+        // Zoom 2: the image area above the bar, doubled and centred.
+        const QSize area = gl->ViewerSize();
+        QCOMPARE(area, QSize(640, 400 - barHeight));
+        viewer->SetPanAndZoom(QPointF(0, 0), 2.0f, true);
+        QCOMPARE(viewer->ViewerOffset(), QPoint(-area.width() / 2, -area.height() / 2));
+        // Panned to the top edge the image stops short of the bar below
+        // (the shown pan is limited to -(h - bar) / h of half the viewer);
+        // the stored pan keeps its value.
+        viewer->SetPanAndZoom(QPointF(0, -1), 2.0f, true);
+        const float limit = -(200.0f - float(barHeight)) / 200.0f;
+        const float slackY = float(area.height()) * 0.5f;
+        QCOMPARE(viewer->ViewerOffset().y(), -area.height() / 2 + int(limit * slackY));
+        QCOMPARE(viewer->PanInterpolation(), QPointF(0, -1));
+        viewer->ResetPanAndZoom();
+
+        // A press on the bar is the bar's; the same drag on the image scrubs.
+        QSignalSpy next(viewer.get(), &ViewerWidget::SeekNextFrameRequested);
+        auto drag = [&](int y) {
+            QTest::mousePress(viewer.get(), Qt::LeftButton, Qt::NoModifier, QPoint(320, y));
+            QMouseEvent move(QEvent::MouseMove, QPointF(370, y), viewer->mapToGlobal(QPointF(370, y)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewer.get(), &move);
+            QTest::mouseRelease(viewer.get(), Qt::LeftButton, Qt::NoModifier, QPoint(370, y));
+        };
+        drag(400 - barHeight / 2);
+        QCOMPARE(next.count(), 0);
+        drag(150);
+        QCOMPARE(next.count(), 1);
     }
 
     // While stepped playback runs, time changes leave the pictures to the
