@@ -10,6 +10,8 @@
 #include "project/ProjectManager.h"
 #include "timeline/Timeline.h"
 #include "ui/controls/GlobalTimeControlWidget.h"
+#include "ui/viewer/AnnotationTypes.h"
+#include "ui/viewer/AnnotationsOverlay.h"
 #include "ui/viewer/OpenGLViewer.h"
 #include "ui/viewer/ViewerBase.h"
 #include "ui/viewer/ViewerOverlay.h"
@@ -212,6 +214,58 @@ private slots:
         QCOMPARE(next.count(), 0);
         drag(150);
         QCOMPARE(next.count(), 1);
+    }
+
+    // The OpenGL renderer paints the real annotation overlay and time bar
+    // over the picture: a red stroke drawn through the overlay shows in the
+    // renderer's grab, and the bar's strip at the bottom is the bar's.
+    void openGlPaintsAnnotationsAndBar()
+    {
+        settings::globalTimeControlVisible = true;
+        settings::globalTimeControlPositionTop = false;
+        settings::rangeTimeControlVisible = false;
+        settings::annotationToolColor = QColor(Qt::red);
+        settings::annotationMouseSmoothing = false;
+        annotationtool::currentSize = 20.0f;
+        annotationtool::currentOpacity = 1.0f;
+        globalBar = std::make_unique<GlobalTimeControlWidget>(manager.get(), nullptr);
+        globalBar->hide();
+        Open(true, 1, globalBar.get());
+        if (QTest::currentTestFailed())
+            return;
+        OpenGLViewer* gl = viewer->GetOpenGLViewer();
+        QVERIFY(gl);
+        gl->grabFramebuffer(); // a paint lays the bar out
+        const int barHeight = gl->TimeControlsHeight();
+        QVERIFY(barHeight > 0);
+        const QImage before = gl->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+
+        AnnotationsOverlay* overlay = viewer->GetAnnotationsOverlay();
+        QVERIFY(overlay);
+        viewer->SyncUiToSettings();
+        viewer->OnActiveAnnotationToolChanged(AnnotationToolType::Pencil);
+        // The timeline is not a project item here, so the record the
+        // project manager would make is made on the timeline directly.
+        Timeline* timeline = timelines.front().get();
+        const int frame = timeline->GetPlaybackFrame();
+        QVERIFY(timeline->AddFrameBookmark(frame) >= 0);
+        overlay->SetForegroundAnnotation(timeline->GetFrameBookmark(frame));
+        QVERIFY(overlay->GetActiveRecord());
+        overlay->BeginStroke(QPoint(200, 150));
+        overlay->ContinueStroke(QPoint(440, 150), false, false);
+        overlay->EndStroke();
+        QImage after;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (after = gl->grabFramebuffer().convertToFormat(QImage::Format_RGB32),
+             after.pixelColor(320, 150).red() > 200 && after.pixelColor(320, 150).green() < 60
+                 && after.pixelColor(320, 150).blue() < 60),
+            5000);
+        // Away from the stroke the picture is as before.
+        QVERIFY(Difference(before, after, QRect(40, 250, 100, 40)) < 2.0);
+        // The bar's strip is drawn by the bar, not the picture: it matches
+        // the bar's own in-viewer drawing, not the white background.
+        const QRect strip(0, after.height() - barHeight, after.width(), barHeight);
+        QVERIFY(ShareNot(after, strip.adjusted(4, 2, -4, -2), Qt::white) > 0.5);
     }
 
     // While stepped playback runs, time changes leave the pictures to the
