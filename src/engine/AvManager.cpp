@@ -452,57 +452,6 @@ void AvManager::OnDecodeTrackUpdateCompleted(int workerId)
         UpdatePrimaryDecodeTracks();
 }
 
-// ---- exports ------------------------------------------------------------------------------
-
-void AvManager::StartTimelineExport(ExportProperties* properties)
-{
-    if (!properties) {
-        Logger::Error(QStringLiteral("Failed to start export. Export properties are missing."));
-        return;
-    }
-    bool endedEarly = false;
-    if (properties->failed || properties->cancelled) {
-        emit ExportTasksEnded();
-        endedEarly = true;
-    }
-    exportProperties = properties;
-    properties->audioTaskRunning = false;
-    properties->videoTaskRunning = false;
-
-    // Each task steers an export copy of its own; the clock never moves it.
-    auto startExportTask = [&](int type) {
-        Timeline* copy = Timeline::CreateExportCopy(properties->timeline);
-        if (!copy) {
-            properties->failed = true;
-            emit ExportLogMsgReceived(QStringLiteral("Failed to export timeline. Timeline is NULL."),
-                                      ExportLoggingMsgType::General, true);
-            return false;
-        }
-        if (type == AvWorkerTask::ExportAudio) {
-            if (properties->startFrame >= 0)
-                copy->SetPlaybackRange(properties->startFrame, copy->GetPlaybackRangeEndFrame());
-            properties->audioTaskRunning = true;
-        } else {
-            properties->videoTaskRunning = true;
-        }
-        StartTask(type, copy, properties);
-        return true;
-    };
-    bool started = false;
-    if (!properties->excludeAudio)
-        started |= startExportTask(AvWorkerTask::ExportAudio);
-    if (!properties->noVideo && !properties->videoCaptured)
-        started |= startExportTask(AvWorkerTask::ExportVideo);
-    // Nothing to run: the export has ended already.
-    if (!started && !endedEarly)
-        emit ExportTasksEnded();
-}
-
-void AvManager::LogExportMsg(const QString& text, ExportLoggingMsgType msgType, bool isErrorMsg)
-{
-    emit ExportLogMsgReceived(text, msgType, isErrorMsg);
-}
-
 // ---- worker retirement ----------------------------------------------------------------
 
 AvWorkerEntry* AvManager::FindEntry(const QList<AvWorkerEntry*>& list, int workerId) const
@@ -601,6 +550,9 @@ void AvManager::ShutdownAll()
 
 void AvManager::Shutdown(bool all, int64_t timeoutMs)
 {
+    // A running export works on copies sharing the project's sources: it ends
+    // first (AvManagerExport.cpp).
+    CancelRunningExport(QStringLiteral("Export cancelled: the engine is shutting down."));
     // Counted first: a DecodeTimeline waiting further down the stack gives up.
     ++shutdownCount;
     ++shutdownDepth;

@@ -56,6 +56,17 @@ public:
     bool HasPrimaryTimelineClips() const;
     Source* GetPrimarySource() const;
     Timeline* GetDecodingTimeline(int outputId) const;
+    // ---- exports (AvManagerExport.cpp) ----
+    bool IsExportRunning() const { return exportAudioWorkerId >= 0 || exportVideoWorkerId >= 0; }
+    // When the running export's timeline copies use a source of the timeline
+    // (or are copies of it, or take their audio from it) - or use the source
+    // - the export is cancelled with a logged line, and the call returns once
+    // both export tasks have ended and their ffmpeg has exited (events are
+    // processed meanwhile; bounded). For reloading, replacing or deleting a
+    // source or timeline while an export may run.
+    void CancelExportsUsing(const Timeline* timeline);
+    void CancelExportsUsing(const Source* source);
+
     // Workers running or retired whose thread has not finished yet.
     int GetWorkerCount() const { return int(workers.size() + finishingWorkers.size()); }
     static constexpr int settleLimitMs = 2000;
@@ -173,6 +184,11 @@ private:
         bool keepViewerFrameOverride;
         int shutdownCount; // Shutdowns begun before the request came
     };
+
+    // Exports (AvManagerExport.cpp): sets the running export's cancel flag,
+    // logs why, and waits until its tasks have ended.
+    void CancelRunningExport(const QString& reason);
+    bool ExportUsesSources(const QList<const Source*>& sources, const Timeline* timeline) const;
 
     int CreateWorker(AvWorkerTask* task);
     void StartTask(int type, Timeline* timeline, ExportProperties* properties = nullptr);

@@ -1,25 +1,37 @@
 // The export tasks of AvWorker (type 4 audio, type 5 video): each writes its
 // export copy of a timeline to ffmpeg through an ExportManager and runs to
-// its end inside DoTask; EndTask does not interrupt it.
-//
-// Until the export manager exists, an export task fails cleanly: it logs the
-// error, marks the export failed and clears its running flag, so the monitor
-// panel sees both tasks end and reports the failure.
+// its end inside DoTask; EndTask does not interrupt it (a cancel reaches the
+// task through the export record).
 
 #include "engine/AvWorker.h"
 
+#include "engine/ExportManager.h"
 #include "engine/ExportProperties.h"
+#include "timeline/Timeline.h"
 
 void AvWorker::RunExportTask()
 {
     ExportProperties* properties = task->exportProperties;
     const bool audio = task->type == AvWorkerTask::ExportAudio;
-    const QString text = audio ? QStringLiteral("Failed to export audio. No exporter is available.")
-                               : QStringLiteral("Failed to export video. No exporter is available.");
-    emit ExportLogMsgReceived(text, ExportLoggingMsgType::General, true);
-    if (!properties)
+    if (!properties) {
+        emit ExportLogMsgReceived(QStringLiteral("Failed to export. Export properties are missing."),
+                                  ExportLoggingMsgType::General, true);
         return;
-    properties->failed = true;
+    }
+    exportManager = new ExportManager(this);
+    connect(exportManager, &ExportManager::ExportLogMsgReceived, this, &AvWorker::LogExportMsg);
+    if (audio) {
+        if (properties->startFrame >= 0)
+            task->timeline->SetPlaybackRange(properties->startFrame,
+                                             task->timeline->GetPlaybackRangeEndFrame());
+        exportManager->ExportAudio(task->timeline, properties);
+    } else {
+        exportManager->ExportVideo(task->timeline, properties);
+    }
+    // Every ffmpeg of the task has ended by now: the manager goes before the
+    // task reports its end.
+    delete exportManager;
+    exportManager = nullptr;
     if (audio)
         properties->audioTaskRunning = false;
     else

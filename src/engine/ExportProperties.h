@@ -58,6 +58,12 @@ struct ExportProperties
     QString videoFilePath;       // "%1/%2_final.m4v" (engine)
     QStringList segmentFiles;    // intermediate movie segments in order (engine)
     QString concatListFilePath;  // "%1/%2.txt" (engine)
+    // The ffmpeg program the export runs, resolved from the ffmpegExePath
+    // setting on the GUI thread by ExportManager::PrepareExport (an empty
+    // setting means the ffmpeg found on PATH), and whether that program takes
+    // "-display_rotation". The export threads read only these copies.
+    QString ffmpegPath;
+    bool ffmpegDisplayRotation = false;
 
     // Export threads write, GUI thread reads. The engine manager clears both
     // when an export starts and sets each as it starts that task.

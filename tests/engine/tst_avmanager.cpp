@@ -328,8 +328,9 @@ private slots:
     }
 
     // Both export tasks run on copies of the timeline, beside its decoding;
-    // without an exporter they end at once, failed, and are retired.
-    void exportTasksEndWithoutExporter()
+    // an export never prepared (no ffmpeg program, no files) fails in both
+    // tasks, which end once and are retired.
+    void unpreparedExportTasksFailAndEnd()
     {
         Timeline* t = Open();
         av->DecodeTimeline(t, 0);

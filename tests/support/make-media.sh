@@ -78,6 +78,12 @@ done < <(table)
 cat "$out/part_a.h264" "$out/part_b.h264" >"$out/size_change.h264"
 rm -f "$out/part_a.h264" "$out/part_b.h264"
 
+# A movie shown turned by 90 degrees: the display matrix is set on a stream
+# copy (an encode would not keep it).
+"$ffmpeg" -nostdin -hide_banner -loglevel error -y $V -t 0.5 $X264 -an "$out/rot0.mp4"
+"$ffmpeg" -nostdin -hide_banner -loglevel error -y -i "$out/rot0.mp4" -c copy -metadata:s:v:0 rotate=90 "$out/rot90.mp4"
+rm -f "$out/rot0.mp4"
+
 # Damaged files: the first half of a movie, and bytes that are no media.
 head -c 20000 "$out/h264_gop24.mp4" >"$out/truncated.mp4"
 yes "this is not a movie" | head -c 65536 >"$out/garbage.mp4"

@@ -1,0 +1,467 @@
+// lmv-test-needs: media ffmpeg
+#include "ExportFixture.h"
+
+#include "app/AppPaths.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace exportfixture;
+
+// Timeline exports and viewer captures through the real ffmpeg program,
+// checked with ffprobe: formats, sizes, exact frame counts, numbering,
+// segments joined at size changes, and failing ffmpeg runs. HOME and the
+// output names carry quotes, percent signs and blanks.
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir base;
+    QString outDir;
+    std::unique_ptr<fixture::Engine> engine;
+    AvManager* av = nullptr;
+
+    // A parsed source timeline, opened once; its range (the source's cut
+    // range) reset to the whole source.
+    Timeline* Source(const QString& name)
+    {
+        for (const auto& t : engine->timelines) {
+            if (t->GetSource() && t->GetSource()->GetAbsolutePath().endsWith("/" + name)) {
+                t->SetPlaybackRange(0, -1);
+                return t.get();
+            }
+        }
+        return engine->OpenSource(name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(base.isValid());
+        // The temporary folder lies under HOME: give both awkward names.
+        const QString home = base.path() + "/home o'neil 100%";
+        QVERIFY(QDir().mkpath(home));
+        qputenv("HOME", QFile::encodeName(home));
+        qunsetenv("XDG_DOCUMENTS_DIR");
+        QVERIFY2(GetTempDirPath().contains("o'neil 100%"), qPrintable(GetTempDirPath()));
+        outDir = base.path() + "/out dir/it's 100% done";
+        settings::ffmpegExePath.clear(); // the ffmpeg on PATH
+        const QString program = FfmpegProgram();
+        qputenv("PATH", QFile::encodeName(QFileInfo(program).absolutePath() + ":" + qEnvironmentVariable("PATH")));
+        engine = std::make_unique<fixture::Engine>();
+        av = engine->av.get();
+    }
+
+    void cleanupTestCase()
+    {
+        engine.reset();
+        QCOMPARE(RunningFfmpegChildren(), 0);
+    }
+
+    void cleanup()
+    {
+        settings::ffmpegExePath.clear();
+        QCOMPARE(RunningFfmpegChildren(), 0);
+    }
+
+    // One table of outputs, each checked with ffprobe.
+    void formats_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<int>("rangeStart");
+        QTest::addColumn<int>("rangeEnd");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("numbering"); // image sequences: 0, 1 or 2 (matching)
+        QTest::addColumn<QString>("videoCodec");
+        QTest::addColumn<bool>("audio");
+
+        QTest::newRow("mp4 with audio") << "av_h264_aac.mp4" << "mp4" << 10 << 33 << 320 << 240 << 0
+                                        << "h264" << true;
+        QTest::newRow("mov scaled") << "av_h264_aac.mp4" << "mov" << 0 << 11 << 160 << 120 << 0
+                                    << "h264" << true;
+        QTest::newRow("mp4 from png movie") << "png_rgb_317.mov" << "mp4" << 0 << 5 << 318 << 240
+                                            << 0 << "h264" << false;
+        QTest::newRow("png from 0") << "h264_gop24.mp4" << "png" << 5 << 9 << 320 << 240 << 0 << "png"
+                                    << false;
+        QTest::newRow("jpg from 1") << "h264_gop24.mp4" << "jpg" << 5 << 9 << 160 << 120 << 1
+                                    << "mjpeg" << false;
+        QTest::newRow("png matching") << "h264_gop24.mp4" << "png" << 5 << 9 << 320 << 240 << 2
+                                      << "png" << false;
+        QTest::newRow("wav") << "av_h264_aac.mp4" << "wav" << 24 << 47 << 320 << 240 << 0 << ""
+                             << true;
+    }
+
+    void formats()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, ext);
+        QFETCH(int, rangeStart);
+        QFETCH(int, rangeEnd);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, numbering);
+        QFETCH(QString, videoCodec);
+        QFETCH(bool, audio);
+
+        Timeline* t = Source(source);
+        QVERIFY(t);
+        t->SetPlaybackRange(rangeStart, rangeEnd);
+        const int frames = rangeEnd - rangeStart + 1;
+        const bool sequence = ext == "png" || ext == "jpg";
+        const QString name = QStringLiteral("shot's 100% %1").arg(QTest::currentDataTag());
+        ExportProperties p = MakeProperties(t, outDir + "/" + name + "." + ext, width, height);
+        const int offset = numbering == 1 ? 1 : 0;
+        if (sequence)
+            MakeImageSequence(p, outDir + "/" + name, name, ext, numbering, offset);
+
+        const ExportRun run = RunExport(av, p);
+        QVERIFY2(run.prepareError.isEmpty(), qPrintable(run.prepareError));
+        QVERIFY(!run.timedOut);
+        QVERIFY2(!run.failed, qPrintable(run.LogText()));
+        QCOMPARE(run.ended, 1);
+        QVERIFY2(run.removeError.isEmpty(), qPrintable(run.removeError));
+        QVERIFY(!QFileInfo::exists(p.tempDirPath));
+        QCOMPARE(p.audioTaskRunning.load(), false);
+        QCOMPARE(p.videoTaskRunning.load(), false);
+
+        if (sequence) {
+            const int first = (numbering == 2 ? rangeStart : 0) + offset;
+            const QStringList files = QDir(p.outputDirPath).entryList(QDir::Files, QDir::Name);
+            QCOMPARE(files.size(), frames);
+            QCOMPARE(files.first(), QStringLiteral("%1.%2.%3").arg(name).arg(first, 4, 10, QChar('0')).arg(ext));
+            QCOMPARE(files.last(),
+                     QStringLiteral("%1.%2.%3").arg(name).arg(first + frames - 1, 4, 10, QChar('0')).arg(ext));
+            const QJsonObject v = ProbeStream(p.outputDirPath + "/" + files.first(), "video");
+            QCOMPARE(v.value("codec_name").toString(), videoCodec);
+            QCOMPARE(v.value("width").toInt(), width);
+            QCOMPARE(v.value("height").toInt(), height);
+            return;
+        }
+        // Nothing else is left beside the output.
+        QCOMPARE(QDir(outDir).entryList({name + "*", "." + name + "*"}, QDir::Files | QDir::Hidden),
+                 QStringList{name + "." + ext});
+        const QString path = p.outputFilePath;
+        const QJsonObject v = ProbeStream(path, "video");
+        if (videoCodec.isEmpty()) {
+            QVERIFY(v.isEmpty());
+        } else {
+            QCOMPARE(v.value("codec_name").toString(), videoCodec);
+            QCOMPARE(v.value("width").toInt(), width);
+            QCOMPARE(v.value("height").toInt(), height);
+            QCOMPARE(v.value("nb_read_frames").toString().toInt(), frames);
+        }
+        const QJsonObject a = ProbeStream(path, "audio");
+        QCOMPARE(!a.isEmpty(), audio);
+        if (audio) {
+            QCOMPARE(a.value("codec_name").toString(), ext == "wav" ? QString("pcm_s16le") : QString("aac"));
+            const double seconds = frames / 24.0;
+            QVERIFY2(a.value("duration").toString().toDouble() >= seconds - 0.01,
+                     qPrintable(a.value("duration").toString()));
+        }
+        QVERIFY(run.LogContains("-i -", int(ExportLoggingMsgType::Video)) || videoCodec.isEmpty());
+    }
+
+    // A cut between two picture sizes: two encoder runs, joined into one
+    // movie, or one image sequence whose numbering continues.
+    void cutBetweenSizes_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("movie") << "mp4";
+        QTest::newRow("sequence") << "png";
+    }
+
+    void cutBetweenSizes()
+    {
+        QFETCH(QString, ext);
+        Timeline* a = Source("av_h264_aac.mp4");
+        Timeline* b = Source("ffv1_321x241_420.mkv");
+        QVERIFY(a && b);
+        auto edit = MakeEdit({a, b});
+        const int aFrames = a->GetFrameCount();
+        const int bFrames = b->GetFrameCount();
+        edit->SetPlaybackRange(aFrames - 6, aFrames + bFrames - 1);
+        const int frames = 6 + bFrames;
+        const QString name = "cut " + ext;
+        ExportProperties p = MakeProperties(edit.get(), outDir + "/" + name + "." + ext, 320, 240);
+        if (ext == "png")
+            MakeImageSequence(p, outDir + "/" + name, name, ext, 0, 0);
+        const ExportRun run = RunExport(av, p);
+        QVERIFY2(run.prepareError.isEmpty(), qPrintable(run.prepareError));
+        QVERIFY2(!run.failed, qPrintable(run.LogText()));
+        QCOMPARE(run.ended, 1);
+        // One encoder command per run of equal pictures.
+        int encoders = 0;
+        for (const LogLine& l : run.log)
+            encoders += (l.type == ExportLoggingMsgType::Video && l.text.contains("-f rawvideo")) ? 1 : 0;
+        QCOMPARE(encoders, 2);
+        if (ext == "png") {
+            const QStringList files = QDir(p.outputDirPath).entryList(QDir::Files, QDir::Name);
+            QCOMPARE(files.size(), frames);
+            QVERIFY(files.contains(QStringLiteral("%1.%2.png").arg(name).arg(6, 4, 10, QChar('0'))));
+            QCOMPARE(ProbeStream(p.outputDirPath + "/" + files.last(), "video").value("width").toInt(), 320);
+            return;
+        }
+        QCOMPARE(p.segmentFiles.size(), 2);
+        QVERIFY(!p.concatListFilePath.isEmpty());
+        const QJsonObject v = ProbeStream(p.outputFilePath, "video");
+        QCOMPARE(v.value("nb_read_frames").toString().toInt(), frames);
+        QCOMPARE(v.value("width").toInt(), 320);
+        QVERIFY(!ProbeStream(p.outputFilePath, "audio").isEmpty());
+        QVERIFY(!QFileInfo::exists(p.tempDirPath));
+    }
+
+    // An odd source at its own size: the movie is rounded down to even with
+    // a warning, and a gap's blank pictures have the odd input's exact size.
+    void oddSizeWithGap()
+    {
+        Timeline* odd = Source("ffv1_321x241_420.mkv");
+        Timeline* tone = Source("tone_44k_mono.wav");
+        QVERIFY(odd && tone);
+        auto edit = MakeEdit({odd, tone, odd});
+        const int n = odd->GetFrameCount();
+        edit->SetPlaybackRange(n - 3, n + 2); // three pictures, three blanks
+        ExportProperties p = MakeProperties(edit.get(), outDir + "/odd.mp4", 321, 241);
+        p.excludeAudio = true;
+        const ExportRun run = RunExport(av, p);
+        QVERIFY2(run.prepareError.isEmpty(), qPrintable(run.prepareError));
+        QVERIFY2(!run.failed, qPrintable(run.LogText()));
+        QVERIFY(run.LogContains("[WARNING] Output size 321x241"));
+        const QJsonObject v = ProbeStream(p.outputFilePath, "video");
+        QCOMPARE(v.value("width").toInt(), 320);
+        QCOMPARE(v.value("height").toInt(), 240);
+        QCOMPARE(v.value("nb_read_frames").toString().toInt(), 6);
+        QVERIFY(ProbeStream(p.outputFilePath, "audio").isEmpty());
+    }
+
+    void rangeOpeningOnGapFails()
+    {
+        Timeline* tone = Source("tone_44k_mono.wav");
+        Timeline* movie = Source("h264_gop24.mp4");
+        auto edit = MakeEdit({tone, movie});
+        edit->SetPlaybackRange(0, 30);
+        ExportProperties p = MakeProperties(edit.get(), outDir + "/gap.mp4", 320, 240);
+        const ExportRun run = RunExport(av, p);
+        QVERIFY(run.prepareError.isEmpty());
+        QVERIFY(run.failed);
+        QCOMPARE(run.ended, 1);
+        QVERIFY(run.LogContains("Unknown input properties. First image in sequence is missing."));
+        QVERIFY(!QFileInfo::exists(p.outputFilePath));
+        QVERIFY(!QFileInfo::exists(p.tempDirPath));
+    }
+
+    void rotatedSource()
+    {
+        Timeline* t = Source("rot90.mp4");
+        QVERIFY(t);
+        QVERIFY(t->GetVideoRotation() != 0);
+        ExportProperties p = MakeProperties(t, outDir + "/rot.mp4", 320, 240);
+        const ExportRun run = RunExport(av, p);
+        QVERIFY2(!run.failed, qPrintable(run.LogText()));
+        if (ExportManager::SupportsDisplayRotation(FfmpegProgram()))
+            QVERIFY(run.LogContains("-display_rotation:v:0"));
+        else
+            QVERIFY(run.LogContains("[WARNING] This ffmpeg does not take -display_rotation"));
+        QVERIFY(!run.LogContains("-display_rotation:v:0") || p.ffmpegDisplayRotation);
+        QCOMPARE(ProbeStream(p.outputFilePath, "video").value("nb_read_frames").toString().toInt(),
+                 t->GetFrameCount());
+    }
+
+    void preparationErrors()
+    {
+        Timeline* t = Source("av_h264_aac.mp4");
+        ExportProperties upper = MakeProperties(t, outDir + "/x.MP4", 320, 240);
+        QCOMPARE(ExportManager::PrepareExport(&upper), QStringLiteral("Unsupported file type: MP4"));
+        ExportProperties self = MakeProperties(t, t->GetSource()->GetAbsolutePath(), 320, 240);
+        QVERIFY(ExportManager::PrepareExport(&self).startsWith("Output file exists in the timeline"));
+        // A WAV output carries the audio even when audio was excluded.
+        ExportProperties wav = MakeProperties(t, outDir + "/w.wav", 320, 240);
+        wav.excludeAudio = true;
+        QCOMPARE(ExportManager::PrepareExport(&wav), QString());
+        QVERIFY(!wav.audioFilePath.isEmpty() && wav.videoFilePath.isEmpty());
+        QCOMPARE(ExportManager::RemoveTemporaryFiles(wav), QString());
+        settings::ffmpegExePath = base.path() + "/no such ffmpeg";
+        ExportProperties missing = MakeProperties(t, outDir + "/m.mp4", 320, 240);
+        QVERIFY(ExportManager::PrepareExport(&missing).startsWith("ffmpeg program not found"));
+    }
+
+    // ffmpeg failing at one step: the export is reported failed, ffmpeg's
+    // own output is in the log, nothing appears under the final name (an
+    // existing file stays), the temporary files go, and the end is
+    // signalled once.
+    void failingFfmpeg_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("withAudio");
+        QTest::newRow("bad codec option")
+            << "for i in \"${!args[@]}\"; do [ \"${args[$i]}\" = -preset:v ] && args[$((i+1))]=nosuchpreset; done"
+            << "Failed to write the video file" << false;
+        QTest::newRow("exit mid-stream")
+            << "if [[ \" $* \" == *\" rawvideo \"* ]]; then head -c 300000 >/dev/null; echo 'wrapper: cut' >&2; exit 3; fi"
+            << "ffmpeg ended before all data was written" << false;
+        QTest::newRow("failed merge")
+            << "if [[ \" $* \" == *\" copy \"* && \" $* \" != *\" concat \"* ]]; then echo 'wrapper: no merge' >&2; exit 1; fi"
+            << "Failed to merge audio and video streams" << true;
+        QTest::newRow("empty merge")
+            << "if [[ \" $* \" == *\" copy \"* && \" $* \" != *\" concat \"* ]]; then : > \"${args[-1]}\"; exit 0; fi"
+            << "Failed to create final output (audio/video merge)" << true;
+        QTest::newRow("missing program") << "" << "Failed to open" << true;
+    }
+
+    void failingFfmpeg()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, expected);
+        QFETCH(bool, withAudio);
+        QTemporaryDir bin;
+        const QString tag = QTest::currentDataTag();
+        settings::ffmpegExePath = WriteWrapper(bin.path(), "ffmpeg wrapper", body);
+        Timeline* t = Source("av_h264_aac.mp4");
+        t->SetPlaybackRange(0, 47);
+        const QString output = outDir + "/failing " + tag + ".mp4";
+        {
+            QFile existing(output);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write("keep me");
+        }
+        ExportProperties p = MakeProperties(t, output, 320, 240);
+        p.excludeAudio = !withAudio;
+        ExportRun run;
+        if (tag == "missing program") {
+            // The program goes away after the export was prepared.
+            settings::ffmpegExePath.clear();
+            QCOMPARE(ExportManager::PrepareExport(&p), QString());
+            p.ffmpegPath = bin.path() + "/gone";
+            run = RunExport(av, p, [] {}, 60000);
+            QCOMPARE(run.ended, 1);
+            QVERIFY(run.failed);
+            QVERIFY2(run.LogContains(expected), qPrintable(run.LogText()));
+            QVERIFY(run.LogContains("Could not start ffmpeg"));
+            QCOMPARE(run.removeError, QString());
+        } else {
+            run = RunExport(av, p, [] {}, 60000);
+            QVERIFY2(run.prepareError.isEmpty(), qPrintable(run.prepareError));
+            QVERIFY(!run.timedOut);
+            QCOMPARE(run.ended, 1);
+            QVERIFY(run.failed);
+            QVERIFY2(run.LogContains(expected), qPrintable(run.LogText()));
+            // ffmpeg's own lines reach the log.
+            QVERIFY2(run.LogContains("wrapper") || run.LogContains("nosuchpreset")
+                         || run.LogContains("Error"),
+                     qPrintable(run.LogText()));
+            QCOMPARE(run.removeError, QString());
+        }
+        QVERIFY(!QFileInfo::exists(p.tempDirPath));
+        QFile existing(output);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("keep me"));
+        const QString prefix = QFileInfo(output).completeBaseName();
+        QCOMPARE(QDir(outDir).entryList({"*" + prefix + "*"}, QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // An export that failed or was cancelled before it started runs no task
+    // and ends once.
+    void alreadyFailedEndsOnce()
+    {
+        Timeline* t = Source("av_h264_aac.mp4");
+        ExportProperties p = MakeProperties(t, outDir + "/never.mp4", 320, 240);
+        QCOMPARE(ExportManager::PrepareExport(&p), QString());
+        p.cancelled = true;
+        const int workers = av->GetWorkerCount();
+        QSignalSpy ended(av, &AvManager::ExportTasksEnded);
+        av->StartTimelineExport(&p);
+        QCOMPARE(ended.count(), 1);
+        QTest::qWait(100);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(av->GetWorkerCount(), workers);
+        QCOMPARE(ExportManager::RemoveTemporaryFiles(p), QString());
+    }
+
+    // Viewer captures: pictures of other sizes are scaled to the first one's;
+    // the movie is moved to the output when it has no audio, or merged with
+    // the range's audio by an audio-only timeline export.
+    void viewerCapture_data()
+    {
+        QTest::addColumn<bool>("withAudio");
+        QTest::newRow("video only") << false;
+        QTest::newRow("merged with audio") << true;
+    }
+
+    void viewerCapture()
+    {
+        QFETCH(bool, withAudio);
+        Timeline* t = Source("av_h264_aac.mp4");
+        t->SetPlaybackRange(0, 23);
+        const QString output = outDir + QStringLiteral("/capture %1.mp4").arg(withAudio);
+        ExportProperties p = MakeProperties(t, output, 64, 48);
+        p.viewerCapture = true;
+        p.excludeAudio = !withAudio;
+        QCOMPARE(ExportManager::PrepareExport(&p), QString());
+        QList<LogLine> log;
+        {
+            ExportManager capture;
+            connect(&capture, &ExportManager::ExportLogMsgReceived, this,
+                    [&log](const QString& text, ExportLoggingMsgType type, bool error) {
+                        log.append({text, type, error});
+                    });
+            capture.BeginViewerExport(&p);
+            QImage big(64, 48, QImage::Format_ARGB32);
+            big.fill(Qt::red);
+            QImage small(32, 24, QImage::Format_RGB32);
+            small.fill(Qt::blue);
+            for (int i = 0; i < 24; ++i)
+                capture.WriteSnapshotFrame(i % 3 == 1 ? small : big, i);
+            capture.EndViewerExport();
+        }
+        QVERIFY(!p.failed);
+        if (withAudio) {
+            p.noVideo = true;
+            p.videoCaptured = true;
+            const ExportRun run = RunExport(av, p, [] {});
+            QVERIFY2(!run.failed, qPrintable(run.LogText()));
+            QCOMPARE(run.ended, 1);
+            QVERIFY(!ProbeStream(output, "audio").isEmpty());
+        } else {
+            QCOMPARE(ExportManager::RemoveTemporaryFiles(p), QString());
+        }
+        const QJsonObject v = ProbeStream(output, "video");
+        QCOMPARE(v.value("width").toInt(), 64);
+        QCOMPARE(v.value("nb_read_frames").toString().toInt(), 24);
+    }
+
+    // A capture whose encoder does not start fails once: the later pictures
+    // are skipped, not each starting ffmpeg again.
+    void viewerCaptureFailureSkipsLaterPictures()
+    {
+        Timeline* t = Source("av_h264_aac.mp4");
+        ExportProperties p = MakeProperties(t, outDir + "/capture failed.mp4", 64, 48);
+        p.viewerCapture = true;
+        p.excludeAudio = true;
+        QCOMPARE(ExportManager::PrepareExport(&p), QString());
+        p.ffmpegPath = base.path() + "/gone";
+        int starts = 0;
+        {
+            ExportManager capture;
+            connect(&capture, &ExportManager::ExportLogMsgReceived, this,
+                    [&starts](const QString& text, ExportLoggingMsgType, bool) {
+                        starts += text.contains("Failed to open video file for write") ? 1 : 0;
+                    });
+            capture.BeginViewerExport(&p);
+            QImage picture(64, 48, QImage::Format_RGB888);
+            picture.fill(Qt::green);
+            for (int i = 0; i < 5; ++i)
+                capture.WriteSnapshotFrame(picture, i);
+            capture.EndViewerExport();
+        }
+        QVERIFY(p.failed);
+        QCOMPARE(starts, 1);
+        QVERIFY(!QFileInfo::exists(p.outputFilePath));
+        QCOMPARE(ExportManager::RemoveTemporaryFiles(p), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExport)
+#include "tst_export.moc"
