@@ -13,3 +13,4 @@ int RunImportCommand(const QStringList& args);
 int RunRenderCommand(const QStringList& args);
 int RunProjectCommand(const QStringList& args);
 int RunProjectCheckCommand(const QStringList& args);
+int RunExportCommand(const QStringList& args);

@@ -75,6 +75,11 @@ const Command kCommands[] = {
      "timelines= clips= frame_bookmarks= range_bookmarks= notes= strokes=\"; a refused file "
      "prints its errors and exits 1",
      RunProjectCheckCommand},
+    {"export", "export FILE [--codec h264|png|wav] [--out PATH]",
+     "exports FILE's timeline whole at its own size through the engine and the ffmpeg program, "
+     "then ffmpeg alone with the same options: frames (wav: audio seconds) per second of each and "
+     "ffmpeg_ratio=<ours/ffmpeg>",
+     RunExportCommand},
 };
 
 void PrintUsage()

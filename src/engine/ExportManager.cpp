@@ -251,6 +251,7 @@ void ExportManager::ProcessExportOutput()
     const QString text = QString::fromLocal8Bit(process->readAllStandardOutput());
     if (text.isEmpty())
         return;
+    ++outputCount;
     qCDebug(lcExport).noquote() << text;
     LogOwnOutput(text, false);
 }
@@ -261,6 +262,7 @@ void ExportManager::ProcessExportError()
     const QString text = QString::fromLocal8Bit(process->readAllStandardError());
     if (text.isEmpty())
         return;
+    ++outputCount;
     qCDebug(lcExport).noquote() << text;
     LogOwnOutput(text, false);
 }
@@ -286,20 +288,26 @@ bool ExportManager::StartProcess(const QStringList& arguments)
 
 bool ExportManager::WaitForProcessEnd(int timeoutMs, bool pumpEvents)
 {
-    QElapsedTimer timer;
-    timer.start();
-    qint64 cancelSeen = -1;
+    // The bound counts from ffmpeg's last sign of life: an encoder flushing a
+    // deep queue of large pictures prints its progress and is left to finish.
+    QElapsedTimer idle;
+    idle.start();
+    QElapsedTimer sinceCancel;
+    int64_t seenOutput = outputCount;
     while (process->state() != QProcess::NotRunning) {
         if (pumpEvents)
             QCoreApplication::processEvents();
         process->waitForFinished(kRunPollMs);
         if (process->state() == QProcess::NotRunning)
             break;
-        const qint64 now = timer.elapsed();
-        if (cancelSeen < 0 && properties && properties->cancelled)
-            cancelSeen = now;
-        const bool timedOut = timeoutMs >= 0 && now >= timeoutMs;
-        const bool cancelOver = cancelSeen >= 0 && now - cancelSeen >= kCancelGraceMs;
+        if (outputCount != seenOutput) {
+            seenOutput = outputCount;
+            idle.restart();
+        }
+        if (!sinceCancel.isValid() && properties && properties->cancelled)
+            sinceCancel.start();
+        const bool timedOut = timeoutMs >= 0 && idle.elapsed() >= timeoutMs;
+        const bool cancelOver = sinceCancel.isValid() && sinceCancel.elapsed() >= kCancelGraceMs;
         if (timedOut || cancelOver) {
             process->kill();
             process->waitForFinished(kKillWaitMs);
@@ -350,8 +358,10 @@ bool ExportManager::WriteToEncoder(const char* data, int64_t size, const QString
         Fail(QStringLiteral("Failed to write to ffmpeg: %1").arg(process->errorString()));
         return false;
     }
+    // The bound counts from the last bytes ffmpeg took.
     QElapsedTimer timer;
     timer.start();
+    qint64 pending = process->bytesToWrite();
     while (process->bytesToWrite() > 0) {
         if (process->state() != QProcess::Running) {
             // Its output explains why.
@@ -362,6 +372,10 @@ bool ExportManager::WriteToEncoder(const char* data, int64_t size, const QString
         }
         if (properties && properties->cancelled)
             return false;
+        if (process->bytesToWrite() < pending) {
+            pending = process->bytesToWrite();
+            timer.restart();
+        }
         if (timer.elapsed() >= kWriteTimeoutMs) {
             Fail(timeoutText);
             return false;

@@ -124,10 +124,12 @@ private:
     // Starts ffmpeg; false when it did not start within the bound.
     bool StartProcess(const QStringList& arguments);
     // Writes bytes to the running encoder and waits until ffmpeg took them;
-    // false on a time-out, an ffmpeg that ended, or a cancel.
+    // false on a time-out (30 s in which ffmpeg took nothing), an ffmpeg that
+    // ended, or a cancel.
     bool WriteToEncoder(const char* data, int64_t size, const QString& timeoutText);
-    // Waits for the running process to end (bounded; a cancel shortens the
-    // bound), killing it after the bound. True when it ended by itself.
+    // Waits for the running process to end, killing it after timeoutMs
+    // without any output from it (-1: no bound) or a few seconds after a
+    // cancel. True when it ended by itself.
     bool WaitForProcessEnd(int timeoutMs, bool pumpEvents);
     // ffmpeg ended normally with code 0; logs the exit otherwise.
     bool ProcessSucceeded();
@@ -177,5 +179,6 @@ private:
     int bytesSinceStep = 0;
     bool audioReadStarted = false;
     bool rotationWarned = false;
+    int64_t outputCount = 0; // pieces of output read from ffmpeg (signs of life)
     QByteArray blankFrame; // reused blank picture of the running input
 };
