@@ -2,7 +2,8 @@
 // whole at its own size through the engine's timeline export (both tasks,
 // the real ffmpeg program), then has ffmpeg itself transcode FILE with the
 // same options and filters, and prints frames per second of each (wav: audio
-// seconds per second) and ffmpeg_ratio=<ours / ffmpeg's>. With --out the
+// seconds per second) and ffmpeg_ratio=<ours / ffmpeg's>, each side run
+// twice (ours, ffmpeg, ffmpeg, ours). With --out the
 // export is kept at PATH (a movie or WAV file, or the folder of a PNG
 // sequence); otherwise it goes to a temporary folder that is removed.
 
@@ -104,48 +105,51 @@ int RunExportCommand(const QStringList& args)
                                              : temp.filePath(wav ? QStringLiteral("ours.wav")
                                                                  : QStringLiteral("ours.mp4"));
 
-    ExportProperties p;
-    p.timeline = &timeline;
-    p.width = width;
-    p.height = height;
-    p.ignoreRange = true;
-    if (png) {
-        p.isImageSequence = true;
-        p.outputDirPath = outPath;
-        p.baseFileName = QStringLiteral("frame");
-        p.ext = QStringLiteral("png");
-        p.outputFilePath = outPath + QStringLiteral("/frame.####.png");
-    } else {
-        p.outputFilePath = outPath;
-        p.ext = QFileInfo(outPath).suffix();
-    }
-    const QString prepareError = ExportManager::PrepareExport(&p);
-    if (!prepareError.isEmpty()) {
-        std::fprintf(stderr, "export not prepared: %s\n", qPrintable(prepareError));
-        ExportManager::RemoveTemporaryFiles(p);
-        av.ShutdownAll();
-        return 1;
-    }
     QObject::connect(&av, &AvManager::ExportLogMsgReceived,
                      [](const QString& text, ExportLoggingMsgType, bool isError) {
                          if (isError)
                              std::fprintf(stderr, "export: %s\n", qPrintable(text));
                      });
-
-    bool ended = false;
-    QObject::connect(&av, &AvManager::ExportTasksEnded, [&] { ended = true; });
-    QElapsedTimer timer;
-    timer.start();
-    av.StartTimelineExport(&p);
-    RunUntil([&] { return ended; }, 3600 * 1000);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const bool failed = p.failed || !ended;
-    ExportManager::RemoveTemporaryFiles(p);
-    av.ShutdownAll();
-    if (failed) {
-        std::fprintf(stderr, "export failed\n");
-        return 1;
-    }
+    // One export through the engine; seconds, or negative on failure.
+    const ExportProperties defaults; // the x264 options every run uses
+    auto runOurs = [&]() -> double {
+        ExportProperties p;
+        p.timeline = &timeline;
+        p.width = width;
+        p.height = height;
+        p.ignoreRange = true;
+        if (png) {
+            p.isImageSequence = true;
+            p.outputDirPath = outPath;
+            p.baseFileName = QStringLiteral("frame");
+            p.ext = QStringLiteral("png");
+            p.outputFilePath = outPath + QStringLiteral("/frame.####.png");
+        } else {
+            p.outputFilePath = outPath;
+            p.ext = QFileInfo(outPath).suffix();
+        }
+        const QString prepareError = ExportManager::PrepareExport(&p);
+        if (!prepareError.isEmpty()) {
+            std::fprintf(stderr, "export not prepared: %s\n", qPrintable(prepareError));
+            ExportManager::RemoveTemporaryFiles(p);
+            return -1.0;
+        }
+        bool ended = false;
+        const QMetaObject::Connection c =
+            QObject::connect(&av, &AvManager::ExportTasksEnded, [&] { ended = true; });
+        QElapsedTimer timer;
+        timer.start();
+        av.StartTimelineExport(&p);
+        RunUntil([&] { return ended; }, 3600 * 1000);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        QObject::disconnect(c);
+        ExportManager::RemoveTemporaryFiles(p);
+        if (p.failed || !ended) {
+            std::fprintf(stderr, "export failed\n");
+            return -1.0;
+        }
+        return seconds;
+    };
 
     // The same work for ffmpeg alone: same codec options and filters.
     QStringList ref{"-i", QFileInfo(o.file).absoluteFilePath()};
@@ -160,21 +164,36 @@ int RunExportCommand(const QStringList& args)
         if (timeline.HasAudio())
             ref << "-map" << "0:a:0?" << "-c:a" << "aac" << "-b:a" << "192k" << "-ac" << "2" << "-ar" << "48000";
         ref << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p" << "-crf"
-            << QString::number(ExportManager::GetCrf(p.quality)) << "-preset:v"
-            << ExportManager::GetPresetName(p.preset) << "-profile:v" << "high" << "-vf"
+            << QString::number(ExportManager::GetCrf(defaults.quality)) << "-preset:v"
+            << ExportManager::GetPresetName(defaults.preset) << "-profile:v" << "high" << "-vf"
             << ExportManager::MovieFilterChain(ExportManager::EvenSize(width), ExportManager::EvenSize(height),
                                                1.0f, false, false)
             << temp.filePath("ref.mp4");
     }
-    const double ffmpegSeconds = TimeFfmpeg(program, ref);
+    // Ours, ffmpeg, ffmpeg, ours: a load that drifts during the run weighs
+    // on both sides alike.
+    const double ours1 = runOurs();
+    if (ours1 < 0) {
+        av.ShutdownAll();
+        return 1;
+    }
+    const double ffmpeg1 = TimeFfmpeg(program, ref);
+    const double ffmpeg2 = TimeFfmpeg(program, ref);
+    const double ours2 = runOurs();
+    av.ShutdownAll();
+    if (ours2 < 0)
+        return 1;
+    const double seconds = ours1 + ours2;
+    const double ffmpegSeconds = ffmpeg1 > 0 && ffmpeg2 > 0 ? ffmpeg1 + ffmpeg2 : -1.0;
 
-    const double work = wav ? audioSeconds : double(frames);
+    const double work = 2.0 * (wav ? audioSeconds : double(frames));
     const char* unit = wav ? "audio_seconds_per_second" : "frames_per_second";
-    std::printf("file=%s codec=%s cores=%d\n", qPrintable(QFileInfo(o.file).fileName()),
+    std::printf("file=%s codec=%s cores=%d runs=2+2\n", qPrintable(QFileInfo(o.file).fileName()),
                 qPrintable(o.codec), QThread::idealThreadCount());
-    std::printf("%s=%.2f seconds=%.2f\n", unit, work / seconds, seconds);
+    std::printf("%s=%.2f seconds=%.2f+%.2f\n", unit, work / seconds, ours1, ours2);
     if (ffmpegSeconds > 0) {
-        std::printf("ffmpeg_%s=%.2f ffmpeg_seconds=%.2f\n", unit, work / ffmpegSeconds, ffmpegSeconds);
+        std::printf("ffmpeg_%s=%.2f ffmpeg_seconds=%.2f+%.2f\n", unit, work / ffmpegSeconds, ffmpeg1,
+                    ffmpeg2);
         std::printf("ffmpeg_ratio=%.3f\n", ffmpegSeconds / seconds);
     } else {
         std::printf("ffmpeg_ratio=n/a\n");
