@@ -67,8 +67,10 @@ public:
     static bool SupportsDisplayRotation(const QString& program);
     static int GetCrf(int quality);
     static QString GetPresetName(int preset);
-    // The movie filter chain for an output size (Part of StartVideoEncoder,
-    // shared with the benchmark's reference run).
+    // The filter chain of a movie segment for an output size: fitted inside
+    // it keeping the aspect ratio, centred on black, tagged with the pixel
+    // aspect; BT.709 limited range for a viewer capture, a 1/2.2 gamma for a
+    // linear source. The benchmark's reference run uses it too.
     static QString MovieFilterChain(int width, int height, float sampleAspectRatio, bool linear,
                                     bool viewerCapture);
     // Movies are encoded 4:2:0: an odd output size is rounded down to even.

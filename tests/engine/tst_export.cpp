@@ -362,6 +362,37 @@ private slots:
         QCOMPARE(QDir(outDir).entryList({"*" + prefix + "*"}, QDir::Files | QDir::Hidden).size(), 1);
     }
 
+    // Segments gone missing are skipped with a warning; with none left the
+    // export fails.
+    void missingSegments()
+    {
+        Timeline* t = Source("av_h264_aac.mp4");
+        ExportProperties p = MakeProperties(t, outDir + "/segments.mp4", 320, 240);
+        QCOMPARE(ExportManager::PrepareExport(&p), QString());
+        const QString kept = p.tempDirPath + "/kept.m4v";
+        QVERIFY(QFile::copy(testsupport::MediaPath("h264_gop24.mp4"), kept));
+        p.segmentFiles = {p.tempDirPath + "/gone_0.m4v", kept, p.tempDirPath + "/gone_2.m4v"};
+        QStringList log;
+        {
+            ExportManager manager;
+            connect(&manager, &ExportManager::ExportLogMsgReceived, this,
+                    [&log](const QString& text, ExportLoggingMsgType, bool) { log << text; });
+            manager.BeginViewerExport(&p);
+            manager.FinalizeVideoSegments();
+            QCOMPARE(log.count("[WARNING] Intermediate file not found... skipping"), 2);
+            QVERIFY(!p.failed);
+            QCOMPARE(p.segmentFiles, QStringList{kept});
+            QVERIFY(QFileInfo(p.videoFilePath).size() > 0);
+            QVERIFY(QFile::remove(p.videoFilePath));
+            p.segmentFiles = {p.tempDirPath + "/gone_3.m4v"};
+            manager.FinalizeVideoSegments();
+        }
+        QVERIFY(p.failed);
+        QVERIFY(log.contains("No intermediate video files found"));
+        QVERIFY(log.contains("Failed to create final video file"));
+        QCOMPARE(ExportManager::RemoveTemporaryFiles(p), QString());
+    }
+
     // An export that failed or was cancelled before it started runs no task
     // and ends once.
     void alreadyFailedEndsOnce()
