@@ -164,8 +164,15 @@ QString ExportManager::PrepareExport(ExportProperties* p)
     p->excludeAudio = !withAudio;
     p->noVideo = !withVideo;
 
-    if (QFileInfo::exists(p->tempDirPath))
-        return QStringLiteral("Temporary export directory already exists: %1").arg(p->tempDirPath);
+    if (QFileInfo::exists(p->tempDirPath)) {
+        // Another export's folder: the cleanup of this one must not touch it.
+        const QString error =
+            QStringLiteral("Temporary export directory already exists: %1").arg(p->tempDirPath);
+        p->tempDirPath.clear();
+        p->audioFilePath.clear();
+        p->videoFilePath.clear();
+        return error;
+    }
     if (!MakeDirPath(p->tempDirPath))
         return QStringLiteral("Failed to create temporary directory: %1").arg(p->tempDirPath);
 

@@ -3,6 +3,7 @@
 
 #include "app/AppPaths.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -282,6 +283,22 @@ private slots:
         QCOMPARE(ExportManager::PrepareExport(&wav), QString());
         QVERIFY(!wav.audioFilePath.isEmpty() && wav.videoFilePath.isEmpty());
         QCOMPARE(ExportManager::RemoveTemporaryFiles(wav), QString());
+        // Another export's temporary folder is refused and left alone.
+        const QString tempRoot = GetTempDirPath();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (qint64 id = now; id < now + 1000; ++id) {
+            QVERIFY(MakeDirPath(tempRoot + "/" + QString::number(id)));
+            QFile keep(tempRoot + "/" + QString::number(id) + "/" + QString::number(id) + "_final.m4a");
+            QVERIFY(keep.open(QIODevice::WriteOnly));
+        }
+        ExportProperties clash = MakeProperties(t, outDir + "/clash.mp4", 320, 240);
+        const QString clashError = ExportManager::PrepareExport(&clash);
+        QVERIFY2(clashError.startsWith("Temporary export directory already exists: "), qPrintable(clashError));
+        QCOMPARE(ExportManager::RemoveTemporaryFiles(clash).isEmpty(), true);
+        const QString other = clashError.section(": ", 1);
+        QVERIFY(QFileInfo::exists(other + "/" + QFileInfo(other).fileName() + "_final.m4a"));
+        for (qint64 id = now; id < now + 1000; ++id)
+            QDir(tempRoot + "/" + QString::number(id)).removeRecursively();
         settings::ffmpegExePath = base.path() + "/no such ffmpeg";
         ExportProperties missing = MakeProperties(t, outDir + "/m.mp4", 320, 240);
         QVERIFY(ExportManager::PrepareExport(&missing).startsWith("ffmpeg program not found"));
