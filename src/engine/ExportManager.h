@@ -37,7 +37,11 @@ struct ExportProperties;
 // capture's on the GUI thread; every member runs on that thread. The one thing
 // shared with other threads is the ExportProperties record: its flags and
 // progress values are atomic words (the GUI thread sets `cancelled` and reads
-// the progress), the rest was filled before the task started. Results only
+// the progress; the video task waits on the audio task's running flag); the
+// rest was filled before the tasks started, except the segment list and the
+// concatenation list path, which the video task writes and the monitor panel
+// reads only after both tasks ended. The video task's decoding thread shares
+// only the export copy's atomic playback time with it. Results only
 // count as success when ffmpeg exited normally with code 0 and wrote a
 // non-empty file; final outputs are written under a temporary name beside
 // the output and renamed over it only then, so a failed export leaves no half
