@@ -6,6 +6,7 @@
 
 #include "app/AppPaths.h"
 #include "app/Settings.h"
+#include "platform/Platform.h"
 #include "engine/DecodeManager.h"
 #include "engine/ExportProperties.h"
 #include "timeline/Timeline.h"
@@ -21,6 +22,8 @@
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
@@ -295,20 +298,26 @@ bool ExportManager::StartProcess(const QStringList& arguments)
 
 bool ExportManager::WaitForProcessEnd(int timeoutMs, bool pumpEvents)
 {
-    // The bound counts from ffmpeg's last sign of life: an encoder flushing a
-    // deep queue of large pictures prints its progress and is left to finish.
+    // The bound counts from ffmpeg's last sign of life, so an encoder
+    // flushing a deep queue of large pictures on a busy machine is left to
+    // finish; one that hangs is killed.
     QElapsedTimer idle;
     idle.start();
     QElapsedTimer sinceCancel;
     int64_t seenOutput = outputCount;
+    qint64 seenCpu = -1;
     while (process->state() != QProcess::NotRunning) {
         if (pumpEvents)
             QCoreApplication::processEvents();
         process->waitForFinished(kRunPollMs);
         if (process->state() == QProcess::NotRunning)
             break;
-        if (outputCount != seenOutput) {
+        // Output, or processor time spent (an encoder flushing its queue
+        // prints nothing until it is done).
+        const qint64 cpu = platform::ProcessCpuTimeMs(process->processId());
+        if (outputCount != seenOutput || (cpu >= 0 && cpu > seenCpu)) {
             seenOutput = outputCount;
+            seenCpu = std::max(seenCpu, cpu);
             idle.restart();
         }
         if (!sinceCancel.isValid() && properties && properties->cancelled)

@@ -133,9 +133,9 @@ private:
     // false on a time-out (30 s in which ffmpeg took nothing), an ffmpeg that
     // ended, or a cancel.
     bool WriteToEncoder(const char* data, int64_t size, const QString& timeoutText);
-    // Waits for the running process to end, killing it after timeoutMs
-    // without any output from it (-1: no bound) or a few seconds after a
-    // cancel. True when it ended by itself.
+    // Waits for the running process to end, killing it after timeoutMs in
+    // which it neither printed anything nor used processor time (-1: no
+    // bound), or a few seconds after a cancel. True when it ended by itself.
     bool WaitForProcessEnd(int timeoutMs, bool pumpEvents);
     // ffmpeg ended normally with code 0; logs the exit otherwise.
     bool ProcessSucceeded();

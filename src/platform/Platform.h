@@ -66,6 +66,9 @@ ProcessIdentity CurrentProcessIdentity();
 // True while that process runs (a zombie counts as ended). A start time of 0
 // matches any process with the id.
 bool IsProcessRunning(const ProcessIdentity& process);
+// Processor time (user and system) a running process has used so far, in
+// milliseconds; -1 where the system does not tell. Any thread.
+qint64 ProcessCpuTimeMs(qint64 pid);
 
 } // namespace platform
 

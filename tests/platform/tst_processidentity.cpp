@@ -1,6 +1,7 @@
 // Telling a running process from one that ended or whose id was recycled.
 #include "platform/Platform.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 
@@ -32,6 +33,22 @@ private slots:
         child.kill();
         child.waitForFinished();
         QVERIFY(!platform::IsProcessRunning({pid, 0}));
+    }
+
+    // Processor time grows while a process works; unknown processes give -1.
+    void cpuTimeGrowsWithWork()
+    {
+        const qint64 pid = QCoreApplication::applicationPid();
+        const qint64 before = platform::ProcessCpuTimeMs(pid);
+        QVERIFY(before >= 0);
+        QElapsedTimer timer;
+        timer.start();
+        volatile quint64 sink = 0;
+        while (platform::ProcessCpuTimeMs(pid) < before + 30 && timer.elapsed() < 10000)
+            for (int i = 0; i < 1000000; ++i)
+                sink = sink + quint64(i);
+        QVERIFY(platform::ProcessCpuTimeMs(pid) >= before + 30);
+        QCOMPARE(platform::ProcessCpuTimeMs(0), qint64(-1));
     }
 };
 

@@ -20,6 +20,7 @@ struct ProcStat
 {
     bool valid = false;
     char state = '?';
+    quint64 cpuTicks = 0; // utime + stime
     quint64 startTime = 0;
 };
 
@@ -33,13 +34,15 @@ ProcStat ReadProcStat(qint64 pid)
     const qsizetype close = text.lastIndexOf(')');
     if (close < 0)
         return stat;
-    // Fields from 3 on, split at blanks; index 0 is the state, 19 the start time.
+    // Fields from 3 on, split at blanks; index 0 is the state, 11 and 12 the
+    // user and system time, 19 the start time (all in clock ticks).
     const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
     if (fields.size() < 20 || fields.at(0).isEmpty())
         return stat;
     bool ok = false;
     stat.state = fields.at(0).at(0);
     stat.startTime = fields.at(19).toULongLong(&ok);
+    stat.cpuTicks = fields.at(11).toULongLong() + fields.at(12).toULongLong();
     stat.valid = ok;
     return stat;
 }
@@ -51,6 +54,17 @@ ProcessIdentity CurrentProcessIdentity()
     const qint64 pid = ::getpid();
     const ProcStat stat = ReadProcStat(pid);
     return {pid, stat.valid ? stat.startTime : 0};
+}
+
+qint64 ProcessCpuTimeMs(qint64 pid)
+{
+    if (pid <= 0)
+        return -1;
+    const ProcStat stat = ReadProcStat(pid);
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (!stat.valid || ticksPerSecond <= 0)
+        return -1;
+    return qint64(stat.cpuTicks * 1000 / quint64(ticksPerSecond));
 }
 
 bool IsProcessRunning(const ProcessIdentity& process)
