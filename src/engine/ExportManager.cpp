@@ -45,6 +45,9 @@ ExportManager::ExportManager(QObject* parent)
     : QObject(parent)
     , process(new QProcess(this))
 {
+    // Raw pictures are megabytes each: a larger input pipe lets ffmpeg take
+    // one in a few reads, which matters when the machine is busy.
+    process->setChildProcessModifier([] { platform::EnlargeStandardInputPipe(); });
     connect(process, &QProcess::readyReadStandardOutput, this, &ExportManager::ProcessExportOutput);
     connect(process, &QProcess::readyReadStandardError, this, &ExportManager::ProcessExportError);
 }

@@ -69,6 +69,12 @@ bool IsProcessRunning(const ProcessIdentity& process);
 // Processor time (user and system) a running process has used so far, in
 // milliseconds; -1 where the system does not tell. Any thread.
 qint64 ProcessCpuTimeMs(qint64 pid);
+// Makes the pipe on the calling process's standard input as large as an
+// ordinary process may (on Linux 1 MiB instead of 64 KiB), so a program fed
+// large raw pictures takes each in a few reads rather than dozens of turns
+// with its feeder. For a child process between fork and exec (QProcess's
+// child-process modifier): async-signal-safe; a no-op where not offered.
+void EnlargeStandardInputPipe();
 
 } // namespace platform
 

@@ -1,9 +1,13 @@
-// Telling a running process from one that ended or whose id was recycled.
+// Telling a running process from one that ended or whose id was recycled;
+// its processor time; the size of the input pipe of a child process.
 #include "platform/Platform.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class TestProcessIdentity : public QObject
 {
@@ -49,6 +53,28 @@ private slots:
                 sink = sink + quint64(i);
         QVERIFY(platform::ProcessCpuTimeMs(pid) >= before + 30);
         QCOMPARE(platform::ProcessCpuTimeMs(0), qint64(-1));
+    }
+
+    // The standard input, when it is a pipe, grows to 1 MiB.
+    void standardInputPipeGrows()
+    {
+        QFile max(QStringLiteral("/proc/sys/fs/pipe-max-size"));
+        if (!max.open(QIODevice::ReadOnly) || max.readAll().trimmed().toInt() < (1 << 20))
+            QSKIP("this system allows no 1 MiB pipes");
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        const int savedInput = ::dup(0);
+        QVERIFY(savedInput >= 0);
+        QVERIFY(::dup2(fds[0], 0) == 0);
+        const int before = ::fcntl(0, F_GETPIPE_SZ);
+        platform::EnlargeStandardInputPipe();
+        const int after = ::fcntl(0, F_GETPIPE_SZ);
+        ::dup2(savedInput, 0);
+        ::close(savedInput);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        QVERIFY(before > 0);
+        QCOMPARE(after, 1 << 20);
     }
 };
 
