@@ -36,7 +36,9 @@ void AvManager::RetireTimeline(Timeline* timeline)
     if (!timeline)
         return;
 
-    // Running exports whose timeline copy uses this timeline's sources must be cancelled here, first.
+    // A running export whose timeline copies use this timeline's sources is
+    // cancelled first, and has ended when this returns (AvManagerExport.cpp).
+    CancelExportsUsing(timeline);
 
     // Decode requests for it that wait their turn are dropped, and so is one
     // that is waiting for workers further down the stack.

@@ -125,7 +125,7 @@ private slots:
             if (bySource)
                 av->CancelExportsUsing(s.large->GetSource());
             else
-                av->CancelExportsUsing(s.large);
+                av->RetireTimeline(s.large);
             QVERIFY(p.cancelled);
             QVERIFY(!av->IsExportRunning());
             QCOMPARE(ended.count(), 1);
