@@ -176,7 +176,7 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
 
     if (isVideo) {
         // Image sequences are already decoded a file per pool thread.
-        context->thread_count = source && source->IsImageSequence() ? 1 : 0;
+        context->thread_count = singleCodecThread || (source && source->IsImageSequence()) ? 1 : 0;
         if (context->thread_count == 0 && preferSliceThreads && CanSliceThread(found))
             context->thread_type = FF_THREAD_SLICE;
     }

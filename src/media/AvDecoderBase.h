@@ -59,6 +59,10 @@ protected:
     // frame threads: no picture is held back until as many packets as
     // threads were sent, which short backward chunks need.
     bool preferSliceThreads = false;
+    // One codec thread: for the probe's time scans, which decode a few
+    // pictures, while other probes run beside them (a codec's own frame
+    // threads would only add their set-up, times every parse at once).
+    bool singleCodecThread = false;
     Source* source = nullptr; // not owned
     FormatContextPtr formatContext;
     CodecContextPtr audioCodecContext;

@@ -595,6 +595,7 @@ void VideoDecoder::ScanVideoStartTimes(Source* source)
         return;
     VideoDecoder decoder(false);
     decoder.UseInlineWorker();
+    decoder.singleCodecThread = true;
     for (int i = 0; i < source->GetVideoStreamCount(); ++i) {
         if (decoder.AvDecoderBase::Open(source, 0, i) && decoder.streamInfo
             && decoder.streamInfo->startTime.load() < 0)
