@@ -123,6 +123,9 @@ public slots:
     void LogVideoMsg(const QString& text, bool isErrorMsg);
 
 private:
+    // The picture size sent to ffmpeg: the export's own, made even (with a
+    // warning) for movies; also the scale filter's text.
+    void SetOutputSize();
     // The export has failed or was cancelled: later steps skip their work.
     bool IsStopped() const;
     void Fail(const QString& text);

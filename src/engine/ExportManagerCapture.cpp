@@ -12,21 +12,7 @@ void ExportManager::BeginViewerExport(ExportProperties* exportProperties)
 {
     mode = VideoMode;
     properties = exportProperties;
-    outputWidth = properties->width;
-    outputHeight = properties->height;
-    if (!properties->isImageSequence) {
-        outputWidth = EvenSize(properties->width);
-        outputHeight = EvenSize(properties->height);
-        if (outputWidth != properties->width || outputHeight != properties->height)
-            LogGeneralMsg(QStringLiteral("[WARNING] Output size %1x%2 is not even: the movie is "
-                                         "%3x%4")
-                              .arg(properties->width)
-                              .arg(properties->height)
-                              .arg(outputWidth)
-                              .arg(outputHeight),
-                          false);
-    }
-    scaleText = QStringLiteral("%1:%2").arg(outputWidth).arg(outputHeight);
+    SetOutputSize();
 }
 
 void ExportManager::WriteSnapshotFrame(const QImage& image, int frameNumber)

@@ -116,6 +116,11 @@ void ExportManager::Initialize(int newMode, Timeline* exportTimeline, ExportProp
     if (mode != VideoMode)
         return;
     properties->segmentFiles.clear();
+    SetOutputSize();
+}
+
+void ExportManager::SetOutputSize()
+{
     outputWidth = properties->width;
     outputHeight = properties->height;
     if (!properties->isImageSequence) {
