@@ -1,5 +1,6 @@
 #include "project/ProjectFileFormat.h"
 
+#include "app/Logger.h"
 #include "timeline/AnnotationStroke.h"
 #include "timeline/RangeBookmark.h"
 
@@ -16,6 +17,23 @@ namespace projectfile {
 const QString currentFormatName = QStringLiteral("lmvs2");
 const QStringList acceptedFormatNames{QStringLiteral("lmvs2"), QStringLiteral("lvtx")};
 const QString legacyFormatName = QStringLiteral("lmvs");
+
+bool CheckMeta(const QJsonDocument& document, const QString& path,
+               const QStringList& acceptedNames, QString& format, int& version)
+{
+    const QJsonObject meta = document.object().value(QStringLiteral("_meta")).toObject();
+    if (meta.isEmpty()) {
+        Logger::Error(QStringLiteral("Project metadata not found: %1").arg(path));
+        return false;
+    }
+    format = ReadString(meta, QStringLiteral("format"));
+    version = ReadInt(meta, QStringLiteral("version"), -1);
+    if (!acceptedNames.contains(format) || version <= 0) {
+        Logger::Error(QStringLiteral("Unknown file format: %1").arg(path));
+        return false;
+    }
+    return true;
+}
 const QString legacyExtensionSuffix = QStringLiteral(".lmvs");
 const QString bookmarkExtensionSuffix = QStringLiteral(".bmk");
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QPainterPath>
@@ -29,6 +30,11 @@ constexpr int currentFormatVersion = 1;
 extern const QStringList acceptedFormatNames; // "lmvs2", "lvtx"
 // The older layout's name.
 extern const QString legacyFormatName; // "lmvs"
+
+// The "_meta" format check shared by both layouts: an object naming one of
+// the accepted formats with a version above 0. Logs why a document fails.
+bool CheckMeta(const QJsonDocument& document, const QString& path,
+               const QStringList& acceptedNames, QString& format, int& version);
 
 // File-name endings that choose the reader.
 extern const QString legacyExtensionSuffix;   // ".lmvs"

@@ -94,18 +94,7 @@ Project::IdSet Project::CollectTreeIds() const
 bool Project::ReadMeta(const QJsonDocument& document, const QString& path, QString& format,
                        int& version) const
 {
-    const QJsonObject meta = document.object().value(QStringLiteral("_meta")).toObject();
-    if (meta.isEmpty()) {
-        Logger::Error(QStringLiteral("Project metadata not found: %1").arg(path));
-        return false;
-    }
-    format = ReadString(meta, QStringLiteral("format"));
-    version = ReadInt(meta, QStringLiteral("version"), -1);
-    if (!acceptedFormatNames.contains(format) || version <= 0) {
-        Logger::Error(QStringLiteral("Unknown file format: %1").arg(path));
-        return false;
-    }
-    return true;
+    return CheckMeta(document, path, acceptedFormatNames, format, version);
 }
 
 // ---- settings -----------------------------------------------------------------------------

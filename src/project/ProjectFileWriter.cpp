@@ -28,6 +28,20 @@ using namespace projectfile;
 
 namespace {
 
+// The view state both source and timeline entries carry: frame-offset
+// override, pan and zoom, hold. (Keys are sorted by the JSON writer.)
+void WriteViewState(QJsonObject& entry, const Timeline* timeline)
+{
+    entry.insert(QStringLiteral("tc_offset_override"), timeline->GetTimeControlFrameOffsetOverride());
+    entry.insert(QStringLiteral("tc_offset_override_enabled"),
+                 timeline->IsTimeControlFrameOffsetOverrideEnabled());
+    entry.insert(QStringLiteral("pan_interp_x"), timeline->GetPanInterpolation().x());
+    entry.insert(QStringLiteral("pan_interp_y"), timeline->GetPanInterpolation().y());
+    entry.insert(QStringLiteral("zoom"), double(timeline->GetZoomFactor()));
+    entry.insert(QStringLiteral("pan_zoom_enabled"), timeline->IsPanZoomEnabled());
+    entry.insert(QStringLiteral("hold_annotations"), timeline->IsHoldAnnotationsEnabled());
+}
+
 bool failNextSaveWrite = false; // test seam; GUI thread
 
 } // namespace
@@ -282,15 +296,7 @@ void Project::WriteSources(QJsonObject& root, QJsonArray& groups,
         entry.insert(QStringLiteral("audio_index"), timeline->GetSourceAudioStreamIndex());
         entry.insert(QStringLiteral("audio_delay"), qint64(timeline->GetSourceAudioDelay()));
         entry.insert(QStringLiteral("output_id"), timeline->GetOutputId());
-        entry.insert(QStringLiteral("tc_offset_override"),
-                     timeline->GetTimeControlFrameOffsetOverride());
-        entry.insert(QStringLiteral("tc_offset_override_enabled"),
-                     timeline->IsTimeControlFrameOffsetOverrideEnabled());
-        entry.insert(QStringLiteral("pan_interp_x"), timeline->GetPanInterpolation().x());
-        entry.insert(QStringLiteral("pan_interp_y"), timeline->GetPanInterpolation().y());
-        entry.insert(QStringLiteral("zoom"), double(timeline->GetZoomFactor()));
-        entry.insert(QStringLiteral("pan_zoom_enabled"), timeline->IsPanZoomEnabled());
-        entry.insert(QStringLiteral("hold_annotations"), timeline->IsHoldAnnotationsEnabled());
+        WriteViewState(entry, timeline);
         WriteRangeBookmarks(entry, timeline->GetRangeBookmarks());
         entries.append(entry);
 
@@ -328,18 +334,10 @@ void Project::WriteTimelines(QJsonObject& root, QJsonArray& groups,
             entry.insert(QStringLiteral("audio_override"),
                          IdText(timeline->GetAudioOverrideTimelineId()));
             entry.insert(QStringLiteral("output_id"), timeline->GetOutputId());
-            entry.insert(QStringLiteral("tc_offset_override"),
-                         timeline->GetTimeControlFrameOffsetOverride());
-            entry.insert(QStringLiteral("tc_offset_override_enabled"),
-                         timeline->IsTimeControlFrameOffsetOverrideEnabled());
-            entry.insert(QStringLiteral("pan_interp_x"), timeline->GetPanInterpolation().x());
-            entry.insert(QStringLiteral("pan_interp_y"), timeline->GetPanInterpolation().y());
-            entry.insert(QStringLiteral("zoom"), double(timeline->GetZoomFactor()));
-            entry.insert(QStringLiteral("pan_zoom_enabled"), timeline->IsPanZoomEnabled());
+            WriteViewState(entry, timeline);
             entry.insert(QStringLiteral("use_source_in_outs"), timeline->IsUseSourceInOutEnabled());
             entry.insert(QStringLiteral("use_source_audio_delay"),
                          timeline->IsUseSourceAudioDelayEnabled());
-            entry.insert(QStringLiteral("hold_annotations"), timeline->IsHoldAnnotationsEnabled());
             WriteBackgroundAnnotation(timeline, groups, idText);
             QJsonArray tracks;
             WriteTrack(tracks, timeline->GetMasterTrack(), groups, idText);

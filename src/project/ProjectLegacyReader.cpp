@@ -181,18 +181,7 @@ bool Project::ReadLegacyProjectDocument(const QJsonDocument& document, const QSt
 bool Project::ReadLegacyMeta(const QJsonDocument& document, const QString& path, QString& format,
                              int& version) const
 {
-    const QJsonObject meta = document.object().value(QStringLiteral("_meta")).toObject();
-    if (meta.isEmpty()) {
-        Logger::Error(QStringLiteral("Project metadata not found: %1").arg(path));
-        return false;
-    }
-    format = ReadString(meta, QStringLiteral("format"));
-    version = ReadInt(meta, QStringLiteral("version"), -1);
-    if (format != legacyFormatName || version <= 0) {
-        Logger::Error(QStringLiteral("Unknown file format: %1").arg(path));
-        return false;
-    }
-    return true;
+    return CheckMeta(document, path, QStringList{legacyFormatName}, format, version);
 }
 
 // ---- settings -----------------------------------------------------------------------------
