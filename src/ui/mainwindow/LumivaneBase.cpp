@@ -74,8 +74,13 @@ LumivaneBase::LumivaneBase(const QStringList& paths, QWidget* parent)
 // whose engine it watches; the manager goes before the other widgets.
 LumivaneBase::~LumivaneBase()
 {
-    if (!shutdownDone)
+    pendingMessageTimer.stop();
+    if (!shutdownDone) {
+        // The wait pumps events: a first show or a message still queued must
+        // not start an import under it.
+        shutdownDone = true;
         projectManager->ShutdownWorkers();
+    }
     delete monitorPanel;
     monitorPanel = nullptr;
     delete projectManager;
@@ -176,6 +181,9 @@ void LumivaneBase::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!firstShowDone) {
         firstShowDone = true;
+        // The window is first shown from its own event loop (the show timer
+        // of Initialize); a deeper loop later is a nested one.
+        idleLoopLevel = QThread::currentThread()->loopLevel();
         restoreGeometry(settings::windowGeometry);
         restoreState(settings::windowState, 0);
         QTimer::singleShot(0, this, &LumivaneBase::PostShow);
@@ -185,7 +193,8 @@ void LumivaneBase::showEvent(QShowEvent* event)
 
 void LumivaneBase::PostShow()
 {
-    idleLoopLevel = QThread::currentThread()->loopLevel();
+    if (shutdownDone)
+        return;
     const QString configDir = GetConfigDirPath();
     const bool usable = QFileInfo(configDir).isDir() || MakeDirPath(configDir);
     // "Save Project" and "Save Project As..." join the project panel here,
@@ -226,6 +235,8 @@ void LumivaneBase::closeEvent(QCloseEvent* event)
 // strips it had before entering it (stored then), not the full-screen ones.
 void LumivaneBase::SaveAndShutdown()
 {
+    shutdownDone = true; // from here on nothing new starts (messages, first show)
+    pendingMessageTimer.stop();
     keyBindings->SaveUserBindings();
     if (isFullScreen()) {
         settings::menuBarVisible = menuBarWasVisible;
@@ -237,5 +248,4 @@ void LumivaneBase::SaveAndShutdown()
     }
     SaveAppSettings();
     projectManager->ShutdownWorkers();
-    shutdownDone = true;
 }

@@ -128,7 +128,7 @@ private:
     ProjectManager* projectManager = nullptr; // child; deleted first by the destructor
     QStringList startupPaths;
     bool firstShowDone = false;
-    bool shutdownDone = false;
+    bool shutdownDone = false; // set when shutting down begins
     bool inputBlocked = false;
     // Full screen: the strips visible before entering it, restored on leaving
     // it and stored instead of the hidden ones when the window closes in it.

@@ -161,6 +161,8 @@ bool LumivaneBase::IsBusy() const
 
 void LumivaneBase::ProcessMessageFromOtherInstance(const QStringList& msg)
 {
+    if (shutdownDone)
+        return;
     pendingMessages << msg;
     if (IsBusy() || pendingMessages.size() > 1) {
         pendingMessageTimer.start();
@@ -171,7 +173,7 @@ void LumivaneBase::ProcessMessageFromOtherInstance(const QStringList& msg)
 
 void LumivaneBase::RunPendingMessages()
 {
-    while (!pendingMessages.isEmpty() && !IsBusy()) {
+    while (!pendingMessages.isEmpty() && !IsBusy() && !shutdownDone) {
         const QStringList msg = pendingMessages.takeFirst();
         handlingMessage = true;
         Activate();

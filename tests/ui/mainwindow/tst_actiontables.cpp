@@ -64,7 +64,6 @@ private slots:
         QTest::newRow("step") << ToIndex(ActionId::StepForwards) << "Right";
         QTest::newRow("start") << ToIndex(ActionId::SeekStart) << "Home";
         QTest::newRow("escape") << ToIndex(ActionId::Escape) << "Esc";
-        QTest::newRow("exit") << ToIndex(ActionId::Exit) << "Ctrl+Q";
         QTest::newRow("full screen") << ToIndex(ActionId::Fullscreen) << "Ctrl+Meta+F";
         // The three loop states have none; "Cycle Loop State" steps through them.
         QTest::newRow("play once") << ToIndex(ActionId::PlayOnce) << "";
@@ -78,7 +77,10 @@ private slots:
         QFETCH(int, id);
         QFETCH(QString, keys);
         LumivaneX window({});
-        QCOMPARE(window.GetAction(static_cast<ActionId>(id))->shortcut().toString(QKeySequence::PortableText), keys);
+        QCOMPARE(window.GetAction(static_cast<ActionId>(id))->shortcut(),
+                 QKeySequence::fromString(keys, QKeySequence::PortableText));
+        // Exit takes the platform's standard Quit key.
+        QCOMPARE(window.GetAction(ActionId::Exit)->shortcut(), QKeySequence(QKeySequence::Quit));
     }
 
     void dataAndCheckable()

@@ -211,15 +211,27 @@ private slots:
         settings::windowGeometry.clear();
     }
 
+    // A window destroyed before its first show imports nothing under the
+    // shutdown's wait (it pumps events, the first show's timer among them).
+    void destroyedBeforeFirstShow()
+    {
+        LumivaneX window({movie});
+        QVERIFY(!window.isVisible());
+    }
+
     // A window destroyed without closing (a launch that handed over, a test)
     // still stops every worker thread.
     void unclosedWindowLeavesNoThread()
     {
-        { LumivaneX warmUp({}); QTRY_VERIFY(warmUp.isVisible()); }
+        {
+            LumivaneX warmUp({});
+            QTRY_VERIFY(warmUp.isVisible());
+        }
         QTest::qWait(0);
         const int before = ThreadCount();
         {
             auto window = std::make_unique<LumivaneX>(QStringList{movie});
+            QTRY_COMPARE(window->GetProjectManager()->GetProject()->GetSourceItems().size(), 1);
             QTRY_VERIFY(window->GetProjectManager()->GetAvManager()->GetPrimaryTimeline());
             QVERIFY(ThreadCount() > before);
         }

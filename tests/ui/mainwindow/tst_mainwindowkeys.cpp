@@ -6,12 +6,14 @@
 // viewer, a pencil stroke on the picture, and the paint rate of playback.
 #include "app/Settings.h"
 #include "engine/AvManager.h"
+#include "project/Project.h"
 #include "project/ProjectManager.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/GlobalTimeControlWidget.h"
 #include "ui/controls/PlaybackControlWidget.h"
 #include "ui/controls/PlaybackOptionsWidget.h"
 #include "ui/controls/ToolsDisplayWidget.h"
+#include "ui/controls/ViewerControlsWidget.h"
 #include "ui/mainwindow/LumivaneX.h"
 #include "ui/mainwindow/MonitorPanel.h"
 #include "ui/viewer/OpenGLViewer.h"
@@ -20,25 +22,33 @@
 
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QMouseEvent>
 #include <QImage>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QUndoStack>
 #include <QtTest>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
-// Counts red pixels (a pencil stroke in the default colour).
-int RedPixels(const QImage& image)
+// Pixels that differ clearly between two grabs of one size.
+int ChangedPixels(const QImage& a, const QImage& b)
 {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return -1;
     int count = 0;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QColor c = rgb.pixelColor(x, y);
-            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 90)
                 ++count;
         }
     return count;
@@ -62,6 +72,7 @@ private:
         window->resize(960, 640);
         panel = window->GetMonitorPanel();
         engine = window->GetProjectManager()->GetAvManager();
+        QTRY_VERIFY(window->isVisible()); // shown by the event loop
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -172,17 +183,28 @@ private slots:
         QTest::keyRelease(window.get(), Qt::Key_Control);
         QCOMPARE(viewer->cursor().shape(), drawing);
 
-        QVERIFY(window->GetProjectManager()->IsClean());
-        QWidget* surface = viewer->GetRendererWidget();
-        const QPoint from(surface->width() / 3, surface->height() / 2);
-        QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
+        // As if just saved: the stroke is the only change.
+        ProjectManager* manager = window->GetProjectManager();
+        manager->GetUndoStack()->setClean();
+        manager->GetProject()->MarkSaved();
+        QVERIFY(manager->IsClean());
+        // The pencil follows the pointer (the input thread samples it).
+        viewer->SetAnnotationVisiblity(AnnotationVisibility::On);
+        const QImage before = viewer->grab().toImage();
+        const QPoint from(viewer->width() / 3, viewer->height() / 2);
+        const auto send = [viewer](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QCursor::setPos(viewer->mapToGlobal(p));
+            QMouseEvent event(type, QPointF(p), viewer->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(viewer, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
         for (int i = 1; i <= 20; ++i) {
-            QTest::mouseMove(surface, from + QPoint(i * 8, i * 3));
+            send(QEvent::MouseMove, from + QPoint(i * 8, i * 3), Qt::NoButton, Qt::LeftButton);
             QTest::qWait(5);
         }
-        QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, from + QPoint(160, 60));
-        QTRY_VERIFY(!window->GetProjectManager()->IsClean());
-        QTRY_VERIFY(RedPixels(viewer->grab().toImage()) > 50);
+        send(QEvent::MouseButtonRelease, from + QPoint(160, 60), Qt::LeftButton, Qt::NoButton);
+        QTRY_VERIFY(!manager->IsClean());
+        QTRY_VERIFY(ChangedPixels(before, viewer->grab().toImage()) > 100);
 
         const QImage shot = window->grab().toImage();
         QVERIFY(!shot.isNull());

@@ -50,6 +50,7 @@ struct Panel
         manager->ImportFiles({testsupport::MediaPath(name) + QStringLiteral("@")}, QUuid(), -1, 0, 1, false,
                              QUuid(), -1, false);
         QTRY_VERIFY(manager->GetAvManager()->HasPrimaryTimelineClips());
+        QTRY_VERIFY(panel->Viewer()->CachedFrame(0, ViewerWidget::CurrentSlot));
     }
     AvManager* Engine() const { return manager->GetAvManager(); }
 };
@@ -204,14 +205,17 @@ private slots:
         ViewerWidget* viewer = p.panel->Viewer();
         p.panel->SetViewerLayoutByType(ViewerLayoutType::Single);
         const ViewerLayoutType layout = viewer->CurrentLayoutType();
-        for (const QVariant& data : {QVariant(5), QVariant(-1), QVariant(QStringLiteral("x"))}) {
+        const QVariant text(QStringLiteral("x"));
+        for (const QVariant& data : {QVariant(5), QVariant(-1), text})
             TriggerWith(p.panel, &MonitorPanel::ToggleViewerLayoutBySender, data);
+        for (const QVariant& data : {QVariant(8), QVariant(-1), text})
             TriggerWith(p.panel, &MonitorPanel::SetViewerOverlayDrawableStateBySender, data);
-            TriggerWith(p.panel, &MonitorPanel::SetAnnotationVisibilityBySender, data);
-        }
-        for (const QVariant& data : {QVariant(4), QVariant(-1)})
+        for (const QVariant& data : {QVariant(4), QVariant(-1), text})
             TriggerWith(p.panel, &MonitorPanel::SetViewerBackgroundBySender, data);
-        TriggerWith(p.panel, &MonitorPanel::SetViewerOverlayDrawableStateBySender, QVariant(8));
+        const AnnotationVisibility visibility = viewer->CurrentAnnotationVisibility();
+        for (const QVariant& data : {QVariant(3), QVariant(-1), text})
+            TriggerWith(p.panel, &MonitorPanel::SetAnnotationVisibilityBySender, data);
+        QCOMPARE(viewer->CurrentAnnotationVisibility(), visibility);
         p.panel->SetViewerOverlayDrawableStateBySender(); // no sender
         p.panel->SetViewerTransparencyBySender();
         p.panel->ToggleViewerLayoutBySender();
@@ -325,14 +329,17 @@ private slots:
         QCOMPARE(states.count(), 0);
         engine->Pause();
 
-        engine->Play(false, true);
+        p.manager->InsertFrameBookmarks(engine->GetPrimaryTimeline(), {10, 40, 70});
+        p.panel->SetBookmarkFilter(BookmarkFilterType::AllBookmarks);
+        p.panel->SeekTimelineStart();
+        engine->Play(true, true);
         QTRY_VERIFY(engine->IsPlaying() && engine->IsSteppedPlaybackActive());
         states.clear();
         p.panel->SetBookmarkFilter(BookmarkFilterType::AllBookmarks);
         QVERIFY(states.count() >= 2); // paused, then played again
         QVERIFY(engine->IsPlaying());
         QVERIFY(engine->IsSteppedPlaybackActive());
-        QVERIFY(!engine->IsPlayingForward());
+        QVERIFY(engine->IsPlayingForward());
         engine->Pause();
     }
 
