@@ -86,6 +86,11 @@ const Command kCommands[] = {
      "installed, alternating, timing each from its launch to the movie's bars on screen: "
      "\"run= player= seconds=\", the medians and ratio_to_fastest=<ours/fastest other>",
      RunStartupCommand, true},
+    {"panel-tree", "panel-tree N | panel-tree --scale A B",
+     "shows N sources in a 300x800 project panel (offscreen): \"n= fill_ms= find_ms= refresh_ms= "
+     "select_ms=\" for one rebuild, every row lookup, one row update per source and select all with "
+     "its menu; --scale prints the ratios B/A",
+     RunPanelTreeCommand, true},
 };
 
 void PrintUsage()

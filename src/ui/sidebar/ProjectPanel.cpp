@@ -1,0 +1,663 @@
+// ProjectPanel: construction, mirroring of the model, the context menu,
+// item creation, rename, delete, the viewer and the source commands.
+
+#include "ui/sidebar/ProjectPanel.h"
+
+#include "app/FileHelpers.h"
+#include "app/Logger.h"
+#include "app/Settings.h"
+#include "project/FolderItem.h"
+#include "project/ProjectManager.h"
+#include "project/TimelineItem.h"
+#include "ui/controls/UiDialogs.h"
+#include "ui/dialogs/DuplicateSourceOptionsDialog.h"
+#include "ui/sidebar/ProjectTreeWidget.h"
+#include "ui/sidebar/ProjectTreeWidgetItem.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+const QString ProjectPanel::mostRecentTag = QStringLiteral("%MOST_RECENT%");
+QString ProjectPanel::lastProjectDirPath;
+QString ProjectPanel::lastImportDirPath;
+QString ProjectPanel::projectSelectedFilter = FileHelpers::GetOpenProjectSelectedFilter();
+QString ProjectPanel::mediaSelectedFilter = FileHelpers::GetMediaSelectedFilter();
+
+namespace {
+
+// Restores the tree's signal blocking on scope exit.
+class SignalBlock
+{
+public:
+    explicit SignalBlock(QObject* object)
+        : object(object)
+        , previous(object->blockSignals(true))
+    {
+    }
+    ~SignalBlock() { object->blockSignals(previous); }
+
+private:
+    QObject* object;
+    bool previous;
+};
+
+int FolderKindOf(const FolderItem* folder)
+{
+    if (folder->IsProjectFolder())
+        return ProjectTreeFolderKind::Project;
+    if (folder->IsTimelinesFolder())
+        return ProjectTreeFolderKind::Timelines;
+    if (folder->IsSourcesFolder())
+        return ProjectTreeFolderKind::Sources;
+    return ProjectTreeFolderKind::Other;
+}
+
+constexpr qint64 copyChunkBytes = qint64(4) * 1024 * 1024;
+
+} // namespace
+
+ProjectPanel::ProjectPanel(ProjectManager* projectManager, QWidget* parent)
+    : QWidget(parent)
+    , projectManager(projectManager)
+{
+    treeWidget = new ProjectTreeWidget(projectManager, this);
+    treeWidget->header()->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(treeWidget);
+
+    CreateConnections();
+    CreateActions();
+
+    editTimer.setInterval(0);
+    editTimer.setSingleShot(true);
+    connect(&editTimer, &QTimer::timeout, treeWidget, &ProjectTreeWidget::EditCurrentItem);
+}
+
+ProjectPanel::~ProjectPanel() = default;
+
+void ProjectPanel::ResetDirectoryMemoryForTesting()
+{
+    lastProjectDirPath.clear();
+    lastImportDirPath.clear();
+    projectSelectedFilter = FileHelpers::GetOpenProjectSelectedFilter();
+    mediaSelectedFilter = FileHelpers::GetMediaSelectedFilter();
+}
+
+void ProjectPanel::CreateConnections()
+{
+    connect(projectManager, &ProjectManager::ProjectUpdated, this, &ProjectPanel::OnProjectUpdated);
+    connect(projectManager, &ProjectManager::FolderUpdated, this, &ProjectPanel::OnFolderUpdated);
+    connect(projectManager, &ProjectManager::TimelineUpdated, this, &ProjectPanel::OnTimelineUpdated);
+    connect(projectManager, &ProjectManager::DefaultTimelineChanged, this,
+            &ProjectPanel::OnDefaultTimelineChanged);
+    connect(projectManager, &ProjectManager::ProjectPathChanged, this, &ProjectPanel::UpdateProjectName);
+    connect(treeWidget, &ProjectTreeWidget::ImportFilesByUrlRequested, this, &ProjectPanel::ImportFilesByUrl);
+    connect(treeWidget, &ProjectTreeWidget::ImportFoldersByUrlRequested, this,
+            &ProjectPanel::ImportFoldersByUrl);
+    connect(treeWidget, &ProjectTreeWidget::OpenInViewerRequested, this,
+            [this](const QUuid& id, int viewportIndex, bool) { OpenInViewer(id, viewportIndex); });
+    connect(treeWidget, &QTreeWidget::itemChanged, this, &ProjectPanel::OnItemChanged);
+    connect(treeWidget, &ProjectTreeWidget::EditingFinished, this, &ProjectPanel::MarkEditingFinished);
+    connect(treeWidget, &ProjectTreeWidget::DragInProgressStateChanged, this,
+            &ProjectPanel::OnDragInProgressStateChanged);
+    connect(treeWidget, &ProjectTreeWidget::FocusChanged, this, &ProjectPanel::OnFocusChanged);
+    connect(treeWidget, &ProjectTreeWidget::MoveProjectItemsRequested, projectManager,
+            &ProjectManager::MoveProjectItems);
+}
+
+QAction* ProjectPanel::AddAction(const QString& text, void (ProjectPanel::*slot)())
+{
+    auto* action = new QAction(text, this);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void ProjectPanel::CreateActions()
+{
+    newFolderAction = AddAction(tr("New Folder"), &ProjectPanel::NewFolder);
+    newTimelineAction = AddAction(tr("New Timeline"), &ProjectPanel::NewTimeline);
+    importFilesAction = AddAction(tr("Import File(s)..."), &ProjectPanel::ImportFiles);
+    importFolderAction = AddAction(tr("Import Folder..."), &ProjectPanel::ImportFolder);
+    openInViewerAAction = AddAction(tr("Open in Viewer A"), &ProjectPanel::OpenInViewerFromSender);
+    openInViewerAAction->setData(0);
+    openInViewerBAction = AddAction(tr("Open in Viewer B"), &ProjectPanel::OpenInViewerFromSender);
+    openInViewerBAction->setData(1);
+    removeFromViewerAction = AddAction(tr("Remove From Viewer"), &ProjectPanel::RemoveFromViewerFromSender);
+    renameAction = new QAction(tr("Rename"), this);
+    connect(renameAction, &QAction::triggered, treeWidget, &ProjectTreeWidget::EditCurrentItem);
+    refreshAction = AddAction(tr("Refresh"), &ProjectPanel::ReloadSelected);
+    replaceAction = AddAction(tr("Replace..."), &ProjectPanel::ReplaceSelected);
+    duplicateAction = AddAction(tr("Duplicate"), &ProjectPanel::DuplicateSelected);
+    duplicateOptionsAction = AddAction(tr("Duplicate Options..."), &ProjectPanel::ShowDuplicateSourceOptions);
+    setDefaultAction = AddAction(tr("Set Default"), &ProjectPanel::SetDefaultTimelineFromSender);
+    showInFolderAction = AddAction(tr("Show in Folder"), &ProjectPanel::ShowInFolder);
+    copyPathAction = AddAction(tr("Copy Path to Clipboard"), &ProjectPanel::CopyPathToClipboard);
+    saveSourceAsAction = AddAction(tr("Save Source As..."), &ProjectPanel::SaveSourceAs);
+    deleteAction = AddAction(tr("Delete"), &ProjectPanel::DeleteSelected);
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &ProjectPanel::ShowContextMenu);
+}
+
+bool ProjectPanel::HasTreeFocus() const
+{
+    return treeWidget->hasFocus() || treeWidget->IsEditing();
+}
+
+void ProjectPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    OnProjectUpdated();
+}
+
+void ProjectPanel::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    treeWidget->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- mirroring the model ---------------------------------------------------------------
+
+void ProjectPanel::OnProjectUpdated()
+{
+    treeWidget->ClearItems();
+    QList<QUuid> baseIds;
+    projectManager->GetBaseFolderIds(baseIds);
+    QList<QTreeWidgetItem*> topRows;
+    for (const QUuid& id : std::as_const(baseIds)) {
+        if (const FolderItem* folder = projectManager->FindFolder(id))
+            topRows.append(BuildFolderItem(folder));
+    }
+    // Built apart and added at once: the view takes one insertion per level.
+    treeWidget->addTopLevelItems(topRows);
+    {
+        SignalBlock block(treeWidget);
+        for (QTreeWidgetItem* row : std::as_const(topRows))
+            ApplyExpandedStates(static_cast<ProjectTreeWidgetItem*>(row));
+    }
+    treeWidget->blockSignals(false);
+    UpdateProjectName();
+}
+
+ProjectTreeWidgetItem* ProjectPanel::BuildFolderItem(const FolderItem* folder)
+{
+    auto* row = new ProjectTreeWidgetItem(folder->GetId(), ProjectItemType::Folder, FolderKindOf(folder));
+    row->SetName(folder->GetName());
+    row->setData(0, Qt::UserRole + 4, folder->IsExpanded());
+    treeWidget->RegisterItem(row);
+    QList<QTreeWidgetItem*> children;
+    const QList<ProjectItem*> items = folder->GetChildren();
+    children.reserve(items.size());
+    for (const ProjectItem* child : items) {
+        if (child->GetType() == ProjectItemType::Folder)
+            children.append(BuildFolderItem(static_cast<const FolderItem*>(child)));
+        else
+            children.append(BuildTimelineItem(static_cast<const TimelineItem*>(child)));
+    }
+    row->addChildren(children);
+    return row;
+}
+
+ProjectTreeWidgetItem* ProjectPanel::BuildTimelineItem(const TimelineItem* item)
+{
+    auto* row = new ProjectTreeWidgetItem(item->GetId(), item->GetType(), ProjectTreeFolderKind::None);
+    UpdateItemFromModel(item, row);
+    treeWidget->RegisterItem(row);
+    return row;
+}
+
+// Folder rows carry the model's expanded flag from the build (role
+// UserRole + 4) until they sit in the view, where expanding takes effect.
+void ProjectPanel::ApplyExpandedStates(ProjectTreeWidgetItem* row)
+{
+    const QVariant expanded = row->data(0, Qt::UserRole + 4);
+    row->setData(0, Qt::UserRole + 4, QVariant());
+    row->setExpanded(expanded.toBool());
+    for (int i = 0; i < row->childCount(); ++i) {
+        auto* child = static_cast<ProjectTreeWidgetItem*>(row->child(i));
+        if (child->IsFolder())
+            ApplyExpandedStates(child);
+    }
+}
+
+void ProjectPanel::UpdateItemFromModel(const TimelineItem* item, ProjectTreeWidgetItem* row)
+{
+    SignalBlock block(treeWidget);
+    row->SetName(item->GetName());
+    row->SetViewerIndex(item->GetOutputId());
+    const bool isDefault = item->GetId() == projectManager->GetDefaultTimelineId();
+    if (isDefault)
+        lastDefaultTimelineId = item->GetId();
+    row->SetDefault(isDefault);
+    if (item->HasError()) {
+        row->setForeground(0, QBrush(Qt::red));
+        if (item->IsSource())
+            row->setToolTip(0, QStringLiteral("ERROR: %1").arg(item->GetErrorText()));
+    } else {
+        row->setForeground(0, QBrush(Qt::white));
+        row->setToolTip(0, item->GetDisplayName());
+    }
+}
+
+void ProjectPanel::OnFolderUpdated(const QUuid& folderId)
+{
+    const FolderItem* folder = projectManager->FindFolder(folderId);
+    ProjectTreeWidgetItem* row = treeWidget->FindFolderItem(folderId);
+    if (!folder || !row)
+        return;
+    row->SetName(folder->GetName());
+    row->setExpanded(folder->IsExpanded());
+}
+
+void ProjectPanel::OnTimelineUpdated(const QUuid& timelineId)
+{
+    RefreshTimelineRow(timelineId);
+}
+
+void ProjectPanel::RefreshTimelineRow(const QUuid& timelineId)
+{
+    const TimelineItem* item = projectManager->FindTimelineItem(timelineId);
+    if (!item)
+        return;
+    if (ProjectTreeWidgetItem* row = treeWidget->FindTimelineTreeItem(item->GetParentId(), timelineId))
+        UpdateItemFromModel(item, row);
+}
+
+void ProjectPanel::OnDefaultTimelineChanged(const QUuid& timelineId)
+{
+    RefreshTimelineRow(lastDefaultTimelineId);
+    RefreshTimelineRow(timelineId);
+}
+
+void ProjectPanel::UpdateProjectName()
+{
+    emit ProjectNameChanged(projectManager->GetProjectName());
+}
+
+// ---- context menu ----------------------------------------------------------------------
+
+QMenu* ProjectPanel::BuildContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const QList<ProjectTreeWidgetItem*> rows = treeWidget->GetSelectedProjectItems();
+    if (rows.size() == 1) {
+        const ProjectTreeWidgetItem* row = rows.first();
+        const QUuid id = row->GetUuid();
+        if (row->IsFolder()) {
+            const FolderItem* folder = projectManager->FindFolder(id);
+            const bool isSources = folder && folder->IsSourcesFolder();
+            const bool isTimelines = folder && folder->IsTimelinesFolder();
+            if (!isTimelines)
+                menu->addAction(importFilesAction);
+            if (!isSources && !isTimelines) {
+                menu->addAction(importFolderAction);
+                menu->addSeparator();
+                menu->addAction(newFolderAction);
+            }
+            if (!isSources)
+                menu->addAction(newTimelineAction);
+            if (folder && !folder->IsBaseFolder()) {
+                menu->addSeparator();
+                menu->addAction(renameAction);
+            }
+        } else if (const TimelineItem* item = projectManager->FindTimelineItem(id)) {
+            const int output = item->GetOutputId();
+            if (output >= 0) {
+                removeFromViewerAction->setData(output);
+                menu->addAction(removeFromViewerAction);
+            }
+            if (output != 0)
+                menu->addAction(openInViewerAAction);
+            if (output != 1)
+                menu->addAction(openInViewerBAction);
+            menu->addSeparator();
+            menu->addAction(renameAction);
+            if (item->IsSource()) {
+                replaceAction->setData(id);
+                duplicateAction->setData(id);
+                duplicateOptionsAction->setData(id);
+                menu->addSeparator();
+                menu->addAction(refreshAction);
+                menu->addAction(replaceAction);
+                menu->addSeparator();
+                menu->addAction(duplicateAction);
+                menu->addAction(duplicateOptionsAction);
+                menu->addSeparator();
+                menu->addAction(newFolderAction);
+                menu->addAction(newTimelineAction);
+                menu->addSeparator();
+                menu->addAction(showInFolderAction);
+                menu->addAction(copyPathAction);
+                menu->addSeparator();
+                menu->addAction(saveSourceAsAction);
+            } else {
+                const bool isDefault = id == projectManager->GetDefaultTimelineId();
+                setDefaultAction->setText(isDefault ? tr("Clear Default") : tr("Set Default"));
+                setDefaultAction->setData(isDefault ? QUuid() : id);
+                menu->addSeparator();
+                menu->addAction(setDefaultAction);
+                menu->addSeparator();
+                menu->addAction(newFolderAction);
+            }
+        }
+    } else if (rows.size() > 1) {
+        menu->addAction(newFolderAction);
+        const bool allSources = std::all_of(rows.cbegin(), rows.cend(),
+                                            [](const ProjectTreeWidgetItem* row) { return row->IsSource(); });
+        if (allSources)
+            menu->addAction(newTimelineAction);
+    }
+    if (!rows.isEmpty()) {
+        menu->addSeparator();
+        menu->addAction(deleteAction);
+    }
+    return menu;
+}
+
+void ProjectPanel::ShowContextMenu(const QPoint& pos)
+{
+    QMenu* menu = BuildContextMenu(this);
+    if (!menu->actions().isEmpty()) {
+        contextMenuOpen = true;
+        menu->exec(mapToGlobal(pos));
+        contextMenuOpen = false;
+    }
+    delete menu;
+}
+
+// ---- creating, renaming, deleting ------------------------------------------------------
+
+QUuid ProjectPanel::TargetFolderId() const
+{
+    const ProjectTreeWidgetItem* target = treeWidget->GetTargetFolderItem();
+    return target ? target->GetUuid() : QUuid();
+}
+
+void ProjectPanel::SelectNewRow(ProjectTreeWidgetItem* row)
+{
+    if (!row)
+        return;
+    treeWidget->setCurrentItem(row);
+    if (treeWidget->currentItem() == row)
+        editingFinished = false;
+    editTimer.start();
+}
+
+void ProjectPanel::NewFolder()
+{
+    const QUuid targetId = TargetFolderId();
+    QList<QUuid> items;
+    for (const ProjectTreeWidgetItem* row : treeWidget->GetSelectedProjectItems())
+        items.append(row->GetUuid());
+    if (items.size() == 1 && items.first() == targetId)
+        items.clear();
+    const QUuid folderId = projectManager->AddFolder(QString(), targetId, items);
+    SelectNewRow(treeWidget->FindFolderItem(folderId));
+}
+
+void ProjectPanel::NewTimeline()
+{
+    const QList<ProjectTreeWidgetItem*> rows = treeWidget->GetSelectedProjectItems();
+    QList<QUuid> clips;
+    const bool allSources = std::all_of(rows.cbegin(), rows.cend(),
+                                        [](const ProjectTreeWidgetItem* row) { return row->IsSource(); });
+    if (allSources) {
+        for (const ProjectTreeWidgetItem* row : rows)
+            clips.append(row->GetUuid());
+    }
+    int viewer = -1;
+    if (settings::openNewTimelinesInViewer)
+        viewer = QGuiApplication::keyboardModifiers() & Qt::AltModifier ? 1 : 0;
+    const QUuid timelineId = projectManager->AddTimeline(QString(), TargetFolderId(), clips, viewer);
+    if (const TimelineItem* item = projectManager->FindTimelineItem(timelineId))
+        SelectNewRow(treeWidget->FindTimelineTreeItem(item->GetParentId(), timelineId));
+}
+
+void ProjectPanel::OnItemChanged(QTreeWidgetItem* item, int column)
+{
+    Q_UNUSED(column);
+    auto* row = dynamic_cast<ProjectTreeWidgetItem*>(item);
+    if (!row)
+        return;
+    const QString name = row->GetText().trimmed();
+    if (name.isEmpty() && !row->IsSource()) {
+        SignalBlock block(treeWidget);
+        row->SetText(row->GetName());
+        return;
+    }
+    if (name == row->GetName())
+        return;
+    if (editingFinished)
+        projectManager->RenameProjectItem(row->GetUuid(), name);
+    else
+        projectManager->SetItemName(row->GetUuid(), name);
+}
+
+void ProjectPanel::CollectDeleteSets(QSet<QUuid>& folders, QSet<QUuid>& timelines,
+                                     QSet<QUuid>& sources) const
+{
+    const QList<ProjectTreeWidgetItem*> rows = treeWidget->GetSelectedProjectItems();
+    const QUuid projectId = projectManager->GetProjectFolderId();
+    const QUuid timelinesId = projectManager->GetTimelinesFolderId();
+    const QUuid sourcesId = projectManager->GetSourcesFolderId();
+    for (const ProjectTreeWidgetItem* row : rows) {
+        const QUuid id = row->GetUuid();
+        if (row->IsFolder()) {
+            if (id != projectId && id != timelinesId && id != sourcesId)
+                folders.insert(id);
+        } else if (row->IsSource()) {
+            sources.insert(id);
+        } else {
+            timelines.insert(id);
+        }
+    }
+}
+
+void ProjectPanel::DeleteSelected()
+{
+    if (treeWidget->GetSelectedProjectItems().isEmpty())
+        return;
+    QSet<QUuid> folders, timelines, sources;
+    CollectDeleteSets(folders, timelines, sources);
+    projectManager->DeleteProjectItems(folders, timelines, sources);
+}
+
+void ProjectPanel::DeleteSelectedIfFocused()
+{
+    if (hasFocus() || treeWidget->hasFocus())
+        DeleteSelected();
+}
+
+// ---- viewers ---------------------------------------------------------------------------
+
+void ProjectPanel::OpenTimelines(const QList<QUuid>& ids, int viewportIndex)
+{
+    projectManager->OpenItemsInViewers(ids, viewportIndex, false);
+}
+
+void ProjectPanel::OpenFolder(const QUuid& folderId, int viewportIndex)
+{
+    const QList<QUuid> ids = treeWidget->GetFolderTimelineIds(folderId);
+    if (!ids.isEmpty())
+        OpenInViewer(ids.first(), viewportIndex);
+}
+
+void ProjectPanel::OpenInViewer(const QUuid& id, int viewportIndex)
+{
+    projectManager->OpenItemsInViewers({id}, viewportIndex, false);
+}
+
+void ProjectPanel::SwapViewers()
+{
+    projectManager->SwapViewers();
+}
+
+void ProjectPanel::ClearAllViewers()
+{
+    projectManager->ClearAllViewers();
+}
+
+void ProjectPanel::OpenInViewerFromSender()
+{
+    const auto* action = qobject_cast<QAction*>(sender());
+    const QList<ProjectTreeWidgetItem*> rows = treeWidget->GetSelectedProjectItems();
+    if (action && !rows.isEmpty())
+        OpenInViewer(rows.first()->GetUuid(), action->data().toInt());
+}
+
+void ProjectPanel::RemoveFromViewerFromSender()
+{
+    if (const auto* action = qobject_cast<QAction*>(sender()))
+        OpenInViewer(QUuid(), action->data().toInt());
+}
+
+void ProjectPanel::SetDefaultTimelineFromSender()
+{
+    if (const auto* action = qobject_cast<QAction*>(sender()))
+        projectManager->SetDefaultTimeline(action->data().toUuid());
+}
+
+// ---- sources ---------------------------------------------------------------------------
+
+void ProjectPanel::ReloadSelected()
+{
+    const QList<ProjectTreeWidgetItem*> rows = treeWidget->GetSelectedProjectItems();
+    if (qobject_cast<QAction*>(sender()) && rows.size() == 1 && rows.first()->IsSource())
+        projectManager->ReloadSource(rows.first()->GetUuid());
+}
+
+void ProjectPanel::ReplaceSelected()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const QUuid id = action->data().toUuid();
+    action->setData(QVariant());
+    ReplaceSource(id);
+}
+
+void ProjectPanel::ReplaceSource(const QUuid& sourceItemId)
+{
+    if (sourceItemId.isNull())
+        return;
+    const QStringList paths = GetImportFilePaths(tr("Replace Source"), false);
+    if (!paths.isEmpty())
+        projectManager->ReplaceSource(sourceItemId, paths);
+}
+
+void ProjectPanel::DuplicateSelected()
+{
+    if (const auto* action = qobject_cast<QAction*>(sender()))
+        DuplicateSource(action->data().toUuid());
+}
+
+void ProjectPanel::DuplicateSource(const QUuid& id)
+{
+    if (!id.isNull())
+        projectManager->DuplicateSource(id);
+}
+
+void ProjectPanel::ShowDuplicateSourceOptions()
+{
+    const auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    DuplicateSourceOptionsDialog dialog(action->data().toUuid(), this);
+    connect(&dialog, &DuplicateSourceOptionsDialog::DuplicateSourceRequested, this, &ProjectPanel::DuplicateSource);
+    dialog.exec();
+}
+
+void ProjectPanel::ShowInFolder()
+{
+    const QList<ProjectTreeWidgetItem*> rows = treeWidget->GetSelectedProjectItems();
+    if (rows.size() == 1)
+        projectManager->RevealSourceInFinder(rows.first()->GetUuid());
+}
+
+void ProjectPanel::CopyPathToClipboard()
+{
+    const QList<ProjectTreeWidgetItem*> rows = treeWidget->GetSelectedProjectItems();
+    if (rows.size() == 1)
+        projectManager->CopySourcePathToClipboard(rows.first()->GetUuid());
+}
+
+QString ProjectPanel::GetSaveSourcePath(const QString& title, const QString& sourcePath)
+{
+    const QFileInfo info(sourcePath);
+    if (!fileDialogsEnabled || !info.exists())
+        return QString();
+    const QString suffix = info.suffix();
+    QString selectedFilter = QStringLiteral("Current Media (*.%1)").arg(suffix);
+    return UiDialogs::GetSaveFileName(window(), title, info.absoluteFilePath(),
+                                      QStringLiteral("All Files (*.*);;Current Media (*.%1)").arg(suffix),
+                                      &selectedFilter);
+}
+
+// The copy goes to a temporary file beside the destination, renamed over
+// it only once complete: a failed copy leaves an existing file as it was.
+void ProjectPanel::SaveSourceAs()
+{
+    const QList<ProjectTreeWidgetItem*> rows = treeWidget->GetSelectedProjectItems();
+    if (rows.size() != 1 || rows.first()->GetUuid().isNull())
+        return;
+    const QUuid id = rows.first()->GetUuid();
+    const QString sourcePath = projectManager->GetSourcePath(id);
+    if (sourcePath.isEmpty() || projectManager->IsImageSequenceSource(id))
+        return;
+    const QString destination = GetSaveSourcePath(tr("Save Source As"), sourcePath);
+    if (destination.isEmpty())
+        return;
+
+    const QFileInfo destinationInfo(destination);
+    if (destinationInfo.exists()) {
+        if (destinationInfo.canonicalFilePath() == QFileInfo(sourcePath).canonicalFilePath()) {
+            Logger::Error(QStringLiteral("Failed to copy source file to %1: it is the source file itself")
+                              .arg(destination));
+            return;
+        }
+        if (!destinationInfo.isFile()) {
+            Logger::Error(QStringLiteral("Failed to overwrite file: %1").arg(destination));
+            return;
+        }
+    }
+
+    QFile source(sourcePath);
+    QSaveFile target(destination);
+    bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly);
+    while (copied && !source.atEnd()) {
+        const QByteArray chunk = source.read(copyChunkBytes);
+        copied = !chunk.isEmpty() && target.write(chunk) == chunk.size();
+    }
+    if (!copied) {
+        target.cancelWriting();
+        Logger::Error(QStringLiteral("Failed to copy source file to %1").arg(destination));
+        return;
+    }
+    if (!target.commit()) {
+        Logger::Error(destinationInfo.exists() ? QStringLiteral("Failed to overwrite file: %1").arg(destination)
+                                               : QStringLiteral("Failed to copy source file to %1").arg(destination));
+    }
+}
+
+// ---- forwarded tree signals ------------------------------------------------------------
+
+void ProjectPanel::OnDragInProgressStateChanged(bool dragInProgress)
+{
+    emit DragInProgressStateChanged(dragInProgress);
+}
+
+void ProjectPanel::OnFocusChanged(bool hasFocus)
+{
+    if (!contextMenuOpen)
+        emit FocusChanged(hasFocus);
+}
