@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 // Helpers shared by the test executables.
 
@@ -35,7 +34,10 @@ bool WaitWhileProgressing(Done done, Progress progress, int idleMs, int totalMs)
     while (!done()) {
         if (idle.elapsed() > idleMs || total.elapsed() > totalMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        // Events, then a pause: done() and progress() may take locks the
+        // awaited work needs (an audio server's), so they are not polled
+        // in a busy loop.
+        QTest::qWait(10);
         const auto now = progress();
         if (now != last) {
             last = now;
