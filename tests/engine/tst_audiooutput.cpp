@@ -7,6 +7,7 @@
 #include "AudioTestSignal.h"
 #include "MonitorRecording.h"
 #include "TestSupport.h"
+#include "WaitWhileProgressing.h"
 
 #include "app/Settings.h"
 

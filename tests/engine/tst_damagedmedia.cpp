@@ -170,10 +170,14 @@ private slots:
             for (const bool forward : {true, false}) {
                 const auto frames = DecodeSequence(&source, forward);
                 QCOMPARE(frames.size(), 24);
-                int missing = 0;
-                for (const auto& f : frames)
-                    missing += f->isMissing ? 1 : 0;
-                QCOMPARE(missing, 1); // the pipe, shown as a missing frame
+                QStringList missing;
+                for (qsizetype i = 0; i < frames.size(); ++i)
+                    if (frames[i]->isMissing)
+                        missing << QString::number(forward ? i : 23 - i);
+                // The pipe (index 11), shown as a missing frame.
+                QVERIFY2(missing == QStringList{"11"},
+                         qPrintable(QStringLiteral("%1: missing %2")
+                                        .arg(forward ? "forwards" : "backwards", missing.join(' '))));
             }
             QVERIFY(log.HasErrorContaining(QStringLiteral("named pipe")));
             return;

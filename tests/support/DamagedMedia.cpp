@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace testsupport {
 
@@ -48,6 +49,14 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Generates the clean file, then damages its bytes in place.
+bool GenerateDamaged(const QStringList& args, const QString& path,
+                     const std::function<bool(QByteArray&)>& damage)
+{
+    QByteArray bytes;
+    return Generate(args, path) && ReadAll(path, &bytes) && damage(bytes) && WriteAll(path, bytes);
 }
 
 // Writes the low `bits` bits of value at a bit position (most significant
@@ -141,43 +150,33 @@ DamagedFile MakeDamagedMedia(Damage kind, int seed, const QString& dir)
         out.frameCount = 48;
         out.path = QDir(dir).filePath(QStringLiteral("huge_%1.webm").arg(seed));
         const int side = seed % 2 ? 16000 : 12000;
-        QByteArray bytes;
-        if (!Generate({"-frames:v", "48", "-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used",
-                       "8", "-g", QString::number(12 + 12 * (seed % 2)), "-an"},
-                      out.path)
-            || !ReadAll(out.path, &bytes) || PatchVp9KeyFrameSize(bytes, side, side) == 0
-            || !WriteAll(out.path, bytes))
+        if (!GenerateDamaged({"-frames:v", "48", "-c:v", "libvpx-vp9", "-deadline", "realtime",
+                              "-cpu-used", "8", "-g", QString::number(12 + 12 * (seed % 2)), "-an"},
+                             out.path,
+                             [side](QByteArray& b) { return PatchVp9KeyFrameSize(b, side, side) > 0; }))
             out.error = QStringLiteral("making the VP9 file failed");
         return out;
     }
-    case Damage::ShiftedKeyFrames: {
+    case Damage::ShiftedKeyFrames:
         out.frameCount = 48;
         out.path = QDir(dir).filePath(QStringLiteral("shifted_%1.mp4").arg(seed));
-        QByteArray bytes;
-        if (!Generate(QStringList{"-frames:v", "48"} + x264.split(' ') + QStringList{"-g", "24", "-an"},
-                      out.path)
-            || !ReadAll(out.path, &bytes) || !ShiftKeyFrameTable(bytes, 3 + 2 * (seed % 2))
-            || !WriteAll(out.path, bytes))
+        if (!GenerateDamaged(QStringList{"-frames:v", "48"} + x264.split(' ') + QStringList{"-g", "24", "-an"},
+                             out.path,
+                             [seed](QByteArray& b) { return ShiftKeyFrameTable(b, 3 + 2 * (seed % 2)); }))
             out.error = QStringLiteral("making the mp4 failed");
         return out;
-    }
-    case Damage::TruncatedTs: {
+    case Damage::TruncatedTs:
         out.frameCount = 96;
         out.path = QDir(dir).filePath(QStringLiteral("cut_%1.ts").arg(seed));
-        QByteArray bytes;
-        if (!Generate(QStringList{"-frames:v", "96"} + x264.split(' ')
-                          + QStringList{"-g", "24", "-an", "-f", "mpegts"},
-                      out.path)
-            || !ReadAll(out.path, &bytes)) {
-            out.error = QStringLiteral("making the TS failed");
-            return out;
-        }
         // Cut inside a packet, somewhere past the middle.
-        const qsizetype keep = bytes.size() * (50 + 13 * (seed % 3)) / 100 + 97;
-        if (!WriteAll(out.path, bytes.left(keep)))
-            out.error = QStringLiteral("cutting the TS failed");
+        if (!GenerateDamaged(QStringList{"-frames:v", "96"} + x264.split(' ')
+                                 + QStringList{"-g", "24", "-an", "-f", "mpegts"},
+                             out.path, [seed](QByteArray& b) {
+                                 b.truncate(b.size() * (50 + 13 * (seed % 3)) / 100 + 97);
+                                 return true;
+                             }))
+            out.error = QStringLiteral("making the TS failed");
         return out;
-    }
     }
     out.error = QStringLiteral("unknown damage");
     return out;
