@@ -32,6 +32,26 @@ bool AnyFileExists(const QStringList& files)
     return false;
 }
 
+// "open_project" (open) and "import_project": the file must exist and the
+// project be free; a file that cannot be read leaves the current project.
+bool LoadProjectFile(ProjectManager& manager, const QJsonObject& args, QJsonObject& reply,
+                     bool open)
+{
+    const QFileInfo file(args.value(QStringLiteral("file_path")).toString());
+    const QString path = file.absoluteFilePath();
+    if (!file.exists()) {
+        reply[kMsg] = QStringLiteral("Project file does not exist (%1)").arg(path);
+        return false;
+    }
+    if (!manager.CanChangeProject())
+        return Busy(reply);
+    if (!(open ? manager.OpenProject(path) : manager.LoadProject(path, false))) {
+        reply[kMsg] = QStringLiteral("Failed to open project (%1). See log for details.").arg(path);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ProjectManager::ApiNewProject(const QJsonObject& args, QJsonObject& reply)
@@ -44,36 +64,12 @@ bool ProjectManager::ApiNewProject(const QJsonObject& args, QJsonObject& reply)
 
 bool ProjectManager::ApiOpenProject(const QJsonObject& args, QJsonObject& reply)
 {
-    const QFileInfo file(args.value(QStringLiteral("file_path")).toString());
-    if (!file.exists()) {
-        reply[kMsg] = QStringLiteral("Project file does not exist (%1)").arg(file.absoluteFilePath());
-        return false;
-    }
-    if (!CanChangeProject())
-        return Busy(reply);
-    if (!OpenProject(file.absoluteFilePath())) {
-        reply[kMsg] = QStringLiteral("Failed to open project (%1). See log for details.")
-                          .arg(file.absoluteFilePath());
-        return false;
-    }
-    return true;
+    return LoadProjectFile(*this, args, reply, true);
 }
 
 bool ProjectManager::ApiImportProject(const QJsonObject& args, QJsonObject& reply)
 {
-    const QFileInfo file(args.value(QStringLiteral("file_path")).toString());
-    if (!file.exists()) {
-        reply[kMsg] = QStringLiteral("Project file does not exist (%1)").arg(file.absoluteFilePath());
-        return false;
-    }
-    if (!CanChangeProject())
-        return Busy(reply);
-    if (!LoadProject(file.absoluteFilePath(), false)) {
-        reply[kMsg] = QStringLiteral("Failed to open project (%1). See log for details.")
-                          .arg(file.absoluteFilePath());
-        return false;
-    }
-    return true;
+    return LoadProjectFile(*this, args, reply, false);
 }
 
 bool ProjectManager::ApiSaveProject(const QJsonObject& args, QJsonObject& reply)

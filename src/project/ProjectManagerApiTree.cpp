@@ -26,6 +26,23 @@ bool Fail(QJsonObject& reply, const QString& message)
     return false;
 }
 
+// The edited timeline (not a source's) named by "timeline_id"; null with
+// the failure message set otherwise.
+Timeline* TimelineIdArg(const Project* project, const QJsonObject& args, QJsonObject& reply)
+{
+    const QString text = args.value(QStringLiteral("timeline_id")).toString();
+    if (text.isEmpty()) {
+        Fail(reply, QStringLiteral("\"id\" invalid"));
+        return nullptr;
+    }
+    const QUuid id = QUuid::fromString(text);
+    const TimelineItem* item = project && !id.isNull() ? project->FindTimelineItem(id, false)
+                                                       : nullptr;
+    if (!item || !item->GetTimeline())
+        Fail(reply, QStringLiteral("Timeline not found (%1)").arg(text));
+    return item ? item->GetTimeline() : nullptr;
+}
+
 } // namespace
 
 bool ProjectManager::ApiGetFolders(const QJsonObject&, QJsonObject& reply)
@@ -207,15 +224,9 @@ bool ProjectManager::ApiInsertElementInTimeline(const QJsonObject& args, QJsonOb
 
 bool ProjectManager::ApiRemoveElementFromTimeline(const QJsonObject& args, QJsonObject& reply)
 {
-    const QString timelineText = args.value(QStringLiteral("timeline_id")).toString();
-    if (timelineText.isEmpty())
-        return Fail(reply, QStringLiteral("\"id\" invalid"));
-    const QUuid timelineId = QUuid::fromString(timelineText);
-    const TimelineItem* target =
-        project && !timelineId.isNull() ? project->FindTimelineItem(timelineId, false) : nullptr;
-    Timeline* timeline = target ? target->GetTimeline() : nullptr;
+    Timeline* timeline = TimelineIdArg(project, args, reply);
     if (!timeline)
-        return Fail(reply, QStringLiteral("Timeline not found (%1)").arg(timelineText));
+        return false;
     const int index = args.value(QStringLiteral("index")).toInt(-1);
     if (index < 0 || index >= timeline->GetClipCount())
         return Fail(reply, QStringLiteral("Index out of range (%1)").arg(index));
@@ -225,15 +236,9 @@ bool ProjectManager::ApiRemoveElementFromTimeline(const QJsonObject& args, QJson
 
 bool ProjectManager::ApiGetTimelineElements(const QJsonObject& args, QJsonObject& reply)
 {
-    const QString timelineText = args.value(QStringLiteral("timeline_id")).toString();
-    if (timelineText.isEmpty())
-        return Fail(reply, QStringLiteral("\"id\" invalid"));
-    const QUuid timelineId = QUuid::fromString(timelineText);
-    const TimelineItem* target =
-        project && !timelineId.isNull() ? project->FindTimelineItem(timelineId, false) : nullptr;
-    const Timeline* timeline = target ? target->GetTimeline() : nullptr;
+    const Timeline* timeline = TimelineIdArg(project, args, reply);
     if (!timeline)
-        return Fail(reply, QStringLiteral("Timeline not found (%1)").arg(timelineText));
+        return false;
     QJsonArray sources;
     for (int i = 0; i < timeline->GetClipCount(); ++i) {
         const Clip* clip = timeline->GetClip(i);
