@@ -40,6 +40,7 @@ MayaToolsDialog::MayaToolsDialog(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Maya Tools"));
     pauseTimer.setSingleShot(true);
+    pauseTimer.setTimerType(Qt::PreciseTimer); // a coarse timer may end 5 % early
 
     offsetSpinBox = new QSpinBox;
     offsetSpinBox->setRange(-999999, 999999);

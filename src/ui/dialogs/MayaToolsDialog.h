@@ -38,6 +38,7 @@ public:
     // Drops the connection (Maya closed it, or the panel goes away).
     void OnDisconnected();
     bool IsSynced() const { return socket != nullptr; }
+    bool IsSyncPaused() const { return pauseTimer.isActive(); }
     // The text sent for the current frame and options.
     QString CurrentTimeText() const;
     // The mayaSyncTimeout setting, bounded to what a blocking wait may take.

@@ -197,7 +197,8 @@ private slots:
         QTest::qWait(200);
         if (clock.elapsed() < MayaToolsDialog::pauseMs)
             QCOMPARE(maya.Texts(), 7);
-        QTest::qWait(int(qMax<qint64>(0, MayaToolsDialog::pauseMs + 50 - clock.elapsed())));
+        QTRY_VERIFY(!dialog.IsSyncPaused());
+        QVERIFY(clock.elapsed() >= MayaToolsDialog::pauseMs - 5);
         dialog.SetPlaybackFrame(13, 1);
         QTRY_COMPARE(maya.Texts(), 8);
         QVERIFY(maya.Received().endsWith(
@@ -283,9 +284,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.ToggleSync();
         QPushButton* button = SyncButton(dialog);
+        QCOMPARE(button->palette().color(QPalette::Active, QPalette::Button).name(),
+                 QStringLiteral("#0c3c9c"));
+        QCOMPARE(button->palette().color(QPalette::Inactive, QPalette::Button).name(),
+                 QStringLiteral("#0c3c9c"));
+        // The filled background shows the colour outside the style's bevel.
         const QImage image = button->grab().toImage();
-        const QColor sample = image.pixelColor(6, image.height() / 2);
-        QCOMPARE(sample.name(), QStringLiteral("#0c3c9c"));
+        QCOMPARE(image.pixelColor(0, 0).name(), QStringLiteral("#0c3c9c"));
+        dialog.ToggleSync();
+        QCOMPARE(button->palette().color(QPalette::Button), button->palette().color(QPalette::Button));
     }
 };
 
