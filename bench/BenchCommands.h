@@ -15,3 +15,4 @@ int RunProjectCommand(const QStringList& args);
 int RunProjectCheckCommand(const QStringList& args);
 int RunExportCommand(const QStringList& args);
 int RunApiCommand(const QStringList& args);
+int RunStartupCommand(const QStringList& args);
