@@ -26,6 +26,7 @@
 // early (about 5 ms at 1x here).
 
 #include "BenchCommands.h"
+#include "BenchEngineShutdown.h"
 #include "BenchEventLoop.h"
 #include "MonitorRecorder.h"
 
@@ -121,12 +122,7 @@ int RunAudioSyncCommand(const QStringList& args)
     settings::audioOutputBufferSize = o.bufferBytes;
     AvManager av;
     Timeline timeline(QFileInfo(o.file).absoluteFilePath(), QString(), QUuid::createUuid());
-    // Every worker ends before the timeline it works on goes away.
-    struct Shutdown
-    {
-        AvManager& av;
-        ~Shutdown() { av.ShutdownAll(); }
-    } shutdown{av};
+    const EngineShutdownGuard shutdown{av};
     bool parsed = false;
     QObject::connect(&timeline, &Timeline::SourceParsed, [&] { parsed = true; });
     av.ParseSource(&timeline);

@@ -9,6 +9,7 @@
 // of play, with the md5 the `frames` command gives that frame.
 
 #include "BenchCommands.h"
+#include "BenchEngineShutdown.h"
 #include "BenchEventLoop.h"
 #include "BenchPlayViewer.h"
 #include "BenchVideo.h"
@@ -177,6 +178,7 @@ int RunPlayCommand(const QStringList& args)
     AvManager& av = shown ? *shown->Engine() : *ownEngine;
     auto* clock = av.findChild<PlaybackManager*>();
     Timeline timeline(QFileInfo(o.file).absoluteFilePath(), QString(), QUuid::createUuid());
+    const EngineShutdownGuard shutdown{av};
     bool parsed = false;
     QObject::connect(&timeline, &Timeline::SourceParsed, [&] { parsed = true; });
     av.ParseSource(&timeline);

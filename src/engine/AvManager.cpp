@@ -27,6 +27,11 @@ namespace {
 constexpr int kDeferredReleaseBatch = 100;
 constexpr int kDeferredReleaseIntervalMs = 10;
 constexpr int kShutdownPollMs = 10;
+// Destroying the engine: how long its own shutdown waits for the workers
+// (processing events), then how long a thread that still runs is waited for
+// before that is logged (it is waited for all the same).
+constexpr int kDestroyShutdownMs = 5000;
+constexpr int kDestroyWaitMs = 10000;
 
 // A nested event pass is only handed the events posted before the event
 // being handled (a worker's end reported just before a request came) after a
@@ -71,9 +76,35 @@ AvManager::AvManager(QObject* parent)
     audioOutputWorkerIndex = 0;
 }
 
-// Shutdown has run before: entries still listed belong to threads that did
-// not finish in time and are left to end on their own.
-AvManager::~AvManager() = default;
+// An owner that returns without ShutdownAll (or whose shutdown ran out of
+// time) must not leave workers running on timelines and sources it frees
+// next: the same shutdown runs here, and what is still running then is
+// waited for. After a completed ShutdownAll there is nothing left to do.
+AvManager::~AvManager()
+{
+    deferredDeleteTimer.stop();
+    if (!workers.isEmpty() || !finishingWorkers.isEmpty())
+        Shutdown(true, kDestroyShutdownMs);
+    // Every task was told to end; a thread still running finishes its task
+    // and then its event loop.
+    QList<AvWorkerEntry*> left = workers + finishingWorkers;
+    workers.clear();
+    finishingWorkers.clear();
+    for (AvWorkerEntry* entry : left) {
+        entry->thread->quit();
+        if (!entry->thread->wait(QDeadlineTimer(kDestroyWaitMs)))
+            Logger::Error(QStringLiteral("Engine worker %1 did not end; waiting for it")
+                              .arg(entry->Id()));
+        entry->thread->wait();
+        AvWorkerTask* task = entry->task;
+        if (task && task->IsExport())
+            delete task->timeline; // the export's own copy
+        delete entry;
+    }
+    // Frames kept for a gradual release go now, while their timelines live.
+    deferredVideoFrames.clear();
+    deferredAudioFrames.clear();
+}
 
 // ---- starting tasks ----------------------------------------------------------------
 

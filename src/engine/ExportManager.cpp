@@ -54,6 +54,9 @@ ExportManager::ExportManager(QObject* parent)
 
 ExportManager::~ExportManager()
 {
+    // A video decoding thread still running works on the export's timeline
+    // copy: it ends before this goes.
+    EndVideoDecoding();
     if (decodeManager) {
         decodeManager->DeleteDecoders();
         delete decodeManager;

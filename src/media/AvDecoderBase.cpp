@@ -1,6 +1,7 @@
 #include "media/AvDecoderBase.h"
 
 #include "app/Logger.h"
+#include "media/FfmpegCompat.h"
 #include "media/MediaInput.h"
 #include "media/Source.h"
 
@@ -45,6 +46,24 @@ const StreamKind kStreamKinds[2] = {
     },
 };
 
+// The video codec's buffer callback (on the codec's threads): refuses a
+// picture that its frame threads cannot all hold within the budget.
+int BudgetedGetBuffer(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    if (auto* budget = static_cast<AvDecoderBase::PictureBudget*>(context->opaque)) {
+        const int threads = budget->frameThreads.load(std::memory_order_relaxed);
+        if (threads > 1
+            && FrameThreadsForPicture(frame->width, frame->height, frame->format, threads) < threads) {
+            budget->width = frame->width;
+            budget->height = frame->height;
+            budget->format = frame->format;
+            budget->refused = true;
+            return AVERROR(ENOMEM);
+        }
+    }
+    return avcodec_default_get_buffer2(context, frame, flags);
+}
+
 } // namespace
 
 AvDecoderBase::AvDecoderBase(QObject* parent) : QObject(parent) {}
@@ -62,7 +81,7 @@ bool AvDecoderBase::Open(Source* newSource, int fileIndex, int streamIndex)
     if (!OpenInput(fileIndex))
         return false;
     if (formatContext->nb_streams == 0)
-        avformat_find_stream_info(formatContext.get(), nullptr);
+        FindMediaStreamInfo(formatContext.get());
     if (OpenStream(fileIndex, streamIndex))
         return true;
     CloseInput();
@@ -101,12 +120,14 @@ bool AvDecoderBase::OpenInput(int fileIndex)
         return false;
     }
     source->SetFileErrorAt(fileIndex, SourceError::None);
+    inputFileIndex = fileIndex;
     return true;
 }
 
 void AvDecoderBase::CloseInput()
 {
     formatContext.reset();
+    inputFileIndex = -1;
 }
 
 int AvDecoderBase::OpenAudioStream(int avStreamIndex)
@@ -174,19 +195,37 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
         }
     }
 
+    LimitPictureSize(context.get());
     if (isVideo) {
         // Image sequences are already decoded a file per pool thread.
         context->thread_count = singleCodecThread || (source && source->IsImageSequence()) ? 1 : 0;
-        if (context->thread_count == 0 && preferSliceThreads && CanSliceThread(found))
-            context->thread_type = FF_THREAD_SLICE;
+        if (context->thread_count == 0 && preferSliceThreads && CanSliceThread(found)) {
+            context->thread_type = FF_THREAD_SLICE; // one picture at a time
+        } else if (context->thread_count == 0) {
+            // Each frame thread holds pictures of its own.
+            const int threads = FrameThreadsForPicture(context->width, context->height,
+                                                       context->pix_fmt, pictureThreadLimit);
+            if (threads < FrameThreadsForPicture(0, 0, -1, pictureThreadLimit)
+                || pictureThreadLimit > 0)
+                context->thread_count = threads;
+        }
     }
 
+    if (isVideo) {
+        pictureBudget->refused = false;
+        pictureBudget->frameThreads = 1;
+        context->opaque = pictureBudget.get();
+        context->get_buffer2 = BudgetedGetBuffer;
+        ffcompat::MarkCallbacksThreadSafe(context.get());
+    }
     const int openRc = avcodec_open2(context.get(), found, nullptr);
     if (openRc < 0) {
         // The context stays until CloseAudioCodec / CloseVideoCodec.
         Logger::Error(kind.openFailed, openRc);
         return -1;
     }
+    if (isVideo && (context->active_thread_type & FF_THREAD_FRAME))
+        pictureBudget->frameThreads = std::max(context->thread_count, 1);
     codec = found;
     return index;
 }

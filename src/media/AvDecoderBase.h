@@ -5,6 +5,9 @@
 
 #include <QObject>
 
+#include <atomic>
+#include <memory>
+
 class Source;
 
 // Common base of everything that reads a media file through FFmpeg: the probe,
@@ -21,6 +24,21 @@ class AvDecoderBase : public QObject
     Q_OBJECT
 
 public:
+    // What the video codec's frame threads may allocate: a picture whose
+    // bytes times the frame threads pass the budget is refused (the codec
+    // reports a decode error) and remembered, so the decoder can reopen the
+    // codec with fewer threads (pictureThreadLimit) and decode again.
+    // Written by the codec's threads (in its buffer callback), read and reset
+    // by the decoder's thread.
+    struct PictureBudget
+    {
+        std::atomic<int> frameThreads{1}; // of the open codec; set before it decodes
+        std::atomic<bool> refused{false};
+        std::atomic<int> width{0};
+        std::atomic<int> height{0};
+        std::atomic<int> format{-1};
+    };
+
     explicit AvDecoderBase(QObject* parent = nullptr);
     ~AvDecoderBase() override;
 
@@ -63,7 +81,12 @@ protected:
     // pictures, while other probes run beside them (a codec's own frame
     // threads would only add their set-up, times every parse at once).
     bool singleCodecThread = false;
+    // Frame threads the video codec opens with at most (0: as many as fit
+    // the memory budget for the stream's declared size).
+    int pictureThreadLimit = 0;
+    std::unique_ptr<PictureBudget> pictureBudget = std::make_unique<PictureBudget>();
     Source* source = nullptr; // not owned
+    int inputFileIndex = -1;  // of the open input
     FormatContextPtr formatContext;
     CodecContextPtr audioCodecContext;
     const AVCodec* audioCodec = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/Logger.h"
 #include "media/AudioDecoder.h"
+#include "media/MediaInput.h"
 #include "media/MediaTime.h"
 #include "media/Source.h"
 #include "media/StreamProbeRules.h"
@@ -96,7 +97,7 @@ void AvParser::FindStreamInfo(int fileIndex)
     }
 
     AVFormatContext* fmt = formatContext.get();
-    const int rc = avformat_find_stream_info(fmt, nullptr);
+    const int rc = FindMediaStreamInfo(fmt);
     if (rc < 0) {
         CloseInput();
         source->SetFileErrorAt(fileIndex, SourceError::StreamInfoFailed);

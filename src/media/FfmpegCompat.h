@@ -72,4 +72,18 @@ inline bool FrameIsInterlaced(const AVFrame* f)
 #endif
 }
 
+// Says that the context's own get_buffer2 may be called from the codec's
+// frame threads (libavcodec before 60 asks; later ones assume it).
+inline void MarkCallbacksThreadSafe(AVCodecContext* context)
+{
+#if FF_API_THREAD_SAFE_CALLBACKS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    context->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#else
+    (void)context;
+#endif
+}
+
 } // namespace ffcompat

@@ -4,12 +4,45 @@
 
 #include <QString>
 
-// Opens a media file for reading as a local file only.
+#include <cstdint>
+
+// Opening media files and their codecs safely.
 //
 // Paths come from users, project files, the command line and the client API,
-// so FFmpeg's protocols are restricted to "file" and the path is always given
-// to it as a file URL: "http://..." or "concat:..." names a (missing) local
-// file rather than reaching out. Image file names are never read as
-// printf-style patterns. Returns FFmpeg's result (negative on failure); on
-// success *out owns the opened context.
+// and files may be damaged or hostile, so:
+// - only regular files (after following links) are opened: a named pipe or a
+//   device would block or never end, and is refused before FFmpeg sees it;
+// - FFmpeg's protocols are restricted to "file" and the path is always given
+//   to it as a file URL: "http://..." or "concat:..." names a (missing) local
+//   file rather than reaching out; image file names are never read as
+//   printf-style patterns;
+// - every codec refuses pictures above maxPicturePixels (8K and 12K pass),
+//   and frame threads are capped so that threads x picture bytes stay within
+//   frameThreadMemoryBytes.
+
+// Largest picture a codec decodes, in pixels.
+constexpr int64_t maxPicturePixels = 100000000;
+// What the pictures of a codec's frame threads may take together.
+constexpr int64_t frameThreadMemoryBytes = int64_t(1) << 30;
+
+// True for a regular file or a link to one. Logs why not otherwise (nothing
+// for a missing file: callers report those their own way).
+bool IsRegularMediaFile(const QString& path);
+
+// Opens the file for reading. Returns FFmpeg's result (negative on failure;
+// AVERROR(EINVAL) for a file that is not a regular file); on success *out owns
+// the opened context.
 int OpenMediaInput(const QString& path, FormatContextPtr* out);
+
+// avformat_find_stream_info with the picture size limit on the codecs it
+// opens to look at the streams.
+int FindMediaStreamInfo(AVFormatContext* input);
+
+// Applies the picture size limit to a codec context before avcodec_open2.
+void LimitPictureSize(AVCodecContext* context);
+
+// Frame threads that fit frameThreadMemoryBytes for pictures of this size and
+// format, each thread counted with twice the picture's bytes (at least 1, at
+// most `wanted`; `wanted` 0 is FFmpeg's automatic count). An unknown format
+// counts 4 bytes a pixel.
+int FrameThreadsForPicture(int width, int height, int pixelFormat, int wanted);

@@ -22,6 +22,15 @@ const std::array<uint8_t, 256>& ExrDisplayTable()
     return table;
 }
 
+// "-22 (Invalid argument)": a codec's refusal (a picture above the size
+// limit, say) in words.
+QString CodecErrorText(int rc)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(rc, text, sizeof text);
+    return QStringLiteral("%1 (%2)").arg(rc).arg(QString::fromUtf8(text));
+}
+
 // Receives after the flush packet that may answer "again" before the codec
 // is given up on (a sound codec answers pictures or the end).
 constexpr int kMaxDrainPasses = 64;
@@ -67,7 +76,7 @@ int VideoDecodeWorker::SendReceive(const AVPacket* pkt, bool* gotPicture)
             if (rc == AVERROR_INVALIDDATA)
                 Logger::Warning("Invalid data decoding video packet... skipping");
             else
-                Logger::Error(QStringLiteral("send_packet error: %1").arg(rc));
+                Logger::Error(QStringLiteral("send_packet error: %1").arg(CodecErrorText(rc)));
             return rc;
         } else {
             packetSent = true;
@@ -91,7 +100,7 @@ int VideoDecodeWorker::SendReceive(const AVPacket* pkt, bool* gotPicture)
         }
         return 0;
     }
-    Logger::Error(QStringLiteral("receive_frame error: %1").arg(rc));
+    Logger::Error(QStringLiteral("receive_frame error: %1").arg(CodecErrorText(rc)));
     return rc;
 }
 

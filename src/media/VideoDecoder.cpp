@@ -3,6 +3,7 @@
 #include "app/FrameTime.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "media/MediaInput.h"
 #include "media/Source.h"
 #include "media/StreamInfo.h"
 #include "media/VideoDecodeWorker.h"
@@ -13,8 +14,12 @@
 namespace {
 
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
 // A backward chunk seeks this far before its newest frame.
 constexpr int64_t kBackwardSeekUs = 100000;
+// A seek that fails decodes from the stream's start instead when the wanted
+// time lies at most this far in; further in, the seek fails.
+constexpr int64_t kFromStartSpanUs = 30000000;
 // The last-frame scan of an index-less file starts this far before the end
 // first and twice as far each time nothing decodes from there.
 constexpr int64_t kEndScanBackUs = 2000000;
@@ -83,6 +88,10 @@ bool VideoDecoder::Open(Source* newSource, int fileIndex, int streamIndex)
     landingSlack = 0;
     checkSeekLanding = false;
     reseekPending = false;
+    lastEmittedTime = kMinTime;
+    resumeAfter = kMinTime;
+    pictureThreadLimit = 0;
+    seekFallbackReported = false;
     if (!AvDecoderBase::Open(newSource, fileIndex, streamIndex))
         return false;
     if (streamInfo && streamInfo->startTime.load() < 0)
@@ -186,9 +195,62 @@ DecodeStatus VideoDecoder::DecodeNext()
         return decodeStatus;
     }
     busy = true;
-    const DecodeStatus status = forward ? DecodeForward() : DecodeBackward();
+    DecodeStatus status = forward ? DecodeForward() : DecodeBackward();
     busy = false;
+    if (forward && pictureBudget->refused)
+        status = RecoverFromRefusedPicture();
     return status;
+}
+
+// The codec refused a picture its frame threads could not all hold: it is
+// opened again with as many threads as fit, and the stretch since the last
+// seek is decoded again (forwards without emitting a frame twice).
+DecodeStatus VideoDecoder::RecoverFromRefusedPicture()
+{
+    const int width = pictureBudget->width;
+    const int height = pictureBudget->height;
+    pictureBudget->refused = false;
+    pictureThreadLimit = FrameThreadsForPicture(width, height, pictureBudget->format, 0);
+    Logger::Warning(QStringLiteral("Pictures of %1x%2 in %3: decoding with %4 codec threads")
+                        .arg(width)
+                        .arg(height)
+                        .arg(source ? source->GetFileName() : QString())
+                        .arg(pictureThreadLimit));
+    const DecodeStatus ended = forward ? DecodeStatus::EndReached : DecodeStatus::StartReached;
+    VideoStreamInfo* info = streamInfo;
+    AvDecoderBase::CloseVideoCodec();
+    if (OpenVideoStream(info->streamIndex) < 0) {
+        streamInfo = nullptr; // closed: the next steps report the end
+        decodeStatus = ended;
+        return decodeStatus;
+    }
+    streamInfo = info;
+    const int64_t keepTarget = seekTarget;
+    const double frameDuration = info->frameDuration > 0.0 ? info->frameDuration : 0.0;
+    // SeekTo seeks two frames before its time: undo that to land where the
+    // last seek did.
+    const int64_t again = keepTarget == kMaxTime ? kMaxTime
+                          : decodingFromStart    ? 0
+                                                 : seekPosition + int64_t(2.0 * frameDuration);
+    if (!SeekTo(again)) {
+        decodeStatus = ended;
+        return decodeStatus;
+    }
+    seekTarget = keepTarget;
+    if (forward)
+        resumeAfter = lastEmittedTime;
+    decodeStatus = DecodeStatus::Ok;
+    return decodeStatus;
+}
+
+void VideoDecoder::EmitForward(const VideoFramePtr& frame)
+{
+    if (frame) {
+        if (resumeAfter != kMinTime && frame->startTime <= resumeAfter)
+            return;
+        lastEmittedTime = frame->startTime;
+    }
+    emit VideoFrameDecoded(frame);
 }
 
 // The stream's fixed decoding context, shared by decode steps and time scans.
@@ -290,12 +352,12 @@ void VideoDecoder::OnDecodingTaskCompleted(int id)
         ++nextEmitPacketId;
     } else if (forward && task->packetId == nextEmitPacketId) {
         for (const VideoFramePtr& f : task->frames)
-            emit VideoFrameDecoded(f);
+            EmitForward(f);
         ++nextEmitPacketId;
         while (!pendingFrames.empty() && pendingFrames.front().packetId == nextEmitPacketId) {
             const PendingFrame entry = std::move(pendingFrames.front());
             pendingFrames.pop_front();
-            emit VideoFrameDecoded(entry.frame);
+            EmitForward(entry.frame);
             if (pendingFrames.empty() || pendingFrames.front().packetId != entry.packetId)
                 ++nextEmitPacketId;
         }
@@ -335,11 +397,15 @@ DecodeStatus VideoDecoder::DecodeBackward()
         while (busy && (picturesReceived == countBefore || lastDecodedTime < seekTarget)) {
             const DecodeStatus status = DecodeForward();
             emit ProcessEventsRequested();
-            if (status != DecodeStatus::Ok)
-                break; // the end, or no worker took the packet
+            if (status != DecodeStatus::Ok || pictureBudget->refused)
+                break; // the end, no worker took the packet, or a picture was too big
         }
         while (GetBusyWorkerCount() > 0 && busy)
             emit ProcessEventsRequested();
+        if (pictureBudget->refused) {
+            pendingFrames.clear(); // the chunk is decoded again
+            return RecoverFromRefusedPicture();
+        }
     }
     decodeStatus = DecodeStatus::Ok;
     if (!busy) {
@@ -463,6 +529,8 @@ bool VideoDecoder::SeekFurtherBack()
 void VideoDecoder::Seek(int64_t time)
 {
     retryBack = 0;
+    lastEmittedTime = kMinTime;
+    resumeAfter = kMinTime;
     seekWanted = time;
     checkSeekLanding = forward && time > 0 && time != kMaxTime;
     reseekPending = false;
@@ -480,27 +548,15 @@ bool VideoDecoder::SeekTo(int64_t time)
     const double frameDuration = streamInfo->frameDuration > 0.0 ? streamInfo->frameDuration : 0.0;
     const double early = double(time) - 2.0 * frameDuration;
     const int64_t target = early <= 0.0 ? 0 : static_cast<int64_t>(std::min(early, 9.2e18));
-    const int avStream = streamInfo->streamIndex;
-    int rc = 0;
-    if (target <= 0) {
-        rc = av_seek_frame(formatContext.get(), -1, 0, AVSEEK_FLAG_BACKWARD);
-        // Streams without timestamps (raw H.264, ...) cannot seek by time;
-        // their start is byte 0.
-        if (rc < 0 && !(formatContext->iformat->flags & AVFMT_NO_BYTE_SEEK))
-            rc = avformat_seek_file(formatContext.get(), -1, 0, 0, 0, AVSEEK_FLAG_BYTE);
-    } else if (time == kMaxTime) {
-        rc = av_seek_frame(formatContext.get(), avStream, kMaxTime, AVSEEK_FLAG_BACKWARD);
-    } else {
-        const int64_t start = std::max<int64_t>(streamInfo->startTime, 0);
-        const int64_t t = target > kMaxTime - start ? kMaxTime : target + start;
-        int64_t ts = av_rescale_q(t, AVRational{1, 1000000}, formatContext->streams[avStream]->time_base);
-        if (ts > 0)
-            --ts;
-        rc = avformat_seek_file(formatContext.get(), avStream, std::numeric_limits<int64_t>::min(),
-                                ts, ts, 0);
-    }
+    bool fromStart = false;
+    int rc = SeekInput(time, target);
+    if (rc < 0)
+        rc = SeekFallback(time, target, rc, &fromStart);
     if (rc < 0) {
-        Logger::Error("Video Seek Failed", rc);
+        Logger::Error(QStringLiteral("Video Seek Failed: nothing to decode near %1 s of %2")
+                          .arg(time == kMaxTime ? -1.0 : double(time) / 1e6)
+                          .arg(source ? source->GetFileName() : QString()),
+                      rc);
         return false;
     }
     avcodec_flush_buffers(videoCodecContext.get());
@@ -511,10 +567,95 @@ bool VideoDecoder::SeekTo(int64_t time)
         seekTarget = kMaxTime;
     else
         seekTarget = forward ? target : std::max<int64_t>(time, 0);
-    decodingFromStart = target <= 0;
-    seekPosition = target;
+    decodingFromStart = target <= 0 || fromStart;
+    seekPosition = decodingFromStart ? 0 : target;
     firstPictureTime = kMaxTime;
     return true;
+}
+
+// The seek by time: to the key frame at or before the target, the stream's
+// start, or its last key frame (time: the largest int64).
+int VideoDecoder::SeekInput(int64_t time, int64_t target)
+{
+    AVFormatContext* fc = formatContext.get();
+    const int avStream = streamInfo->streamIndex;
+    if (target <= 0) {
+        int rc = av_seek_frame(fc, -1, 0, AVSEEK_FLAG_BACKWARD);
+        // Streams without timestamps (raw H.264, ...) cannot seek by time;
+        // their start is byte 0.
+        if (rc < 0 && !(fc->iformat->flags & AVFMT_NO_BYTE_SEEK))
+            rc = avformat_seek_file(fc, -1, 0, 0, 0, AVSEEK_FLAG_BYTE);
+        return rc;
+    }
+    if (time == kMaxTime)
+        return av_seek_frame(fc, avStream, kMaxTime, AVSEEK_FLAG_BACKWARD);
+    const int64_t start = std::max<int64_t>(streamInfo->startTime, 0);
+    const int64_t t = target > kMaxTime - start ? kMaxTime : target + start;
+    int64_t ts = av_rescale_q(t, AVRational{1, 1000000}, fc->streams[avStream]->time_base);
+    if (ts > 0)
+        --ts;
+    return avformat_seek_file(fc, avStream, std::numeric_limits<int64_t>::min(), ts, ts, 0);
+}
+
+// A damaged index (a key-frame table that names the wrong packets, or
+// none) makes the seek by time fail. Then, in turn: any packet at or before
+// the target (the codec finds its own way in, from its next key frame; a
+// landing after the wanted time seeks further back, down to the start), a
+// seek by bytes in proportion to the time, and reading the input again from
+// its start when the target lies within kFromStartSpanUs (*fromStart set).
+// Returns a negative code when none works.
+int VideoDecoder::SeekFallback(int64_t time, int64_t target, int failure, bool* fromStart)
+{
+    AVFormatContext* fc = formatContext.get();
+    const int avStream = streamInfo->streamIndex;
+    AVStream* stream = fc->streams[avStream];
+    if (!seekFallbackReported) {
+        seekFallbackReported = true;
+        Logger::Warning(QStringLiteral("Video Seek Failed (%1) in %2: the index looks damaged, reading on without it")
+                            .arg(failure)
+                            .arg(source ? source->GetFileName() : QString()));
+    }
+
+    int rc = -1;
+    if (time != kMaxTime) {
+        const int64_t start = std::max<int64_t>(streamInfo->startTime, 0);
+        int64_t ts = target <= 0 ? std::numeric_limits<int64_t>::min()
+                                 : av_rescale_q(target + start, AVRational{1, 1000000}, stream->time_base);
+        if (target <= 0 && stream->start_time != AV_NOPTS_VALUE)
+            ts = stream->start_time;
+        rc = av_seek_frame(fc, avStream, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+        if (rc >= 0)
+            return rc;
+    }
+
+    const int64_t duration = source ? source->GetDuration() : -1;
+    const int64_t size = fc->pb ? avio_size(fc->pb) : -1;
+    if (!(fc->iformat->flags & AVFMT_NO_BYTE_SEEK) && size > 0 && duration > 0 && target > 0) {
+        const double share = time == kMaxTime ? 0.9 : std::min(double(target) / double(duration), 1.0);
+        const auto pos = int64_t(share * double(size));
+        rc = avformat_seek_file(fc, -1, 0, pos, pos, AVSEEK_FLAG_BYTE);
+        if (rc >= 0)
+            return rc;
+    }
+
+    const int64_t span = time == kMaxTime ? duration : target;
+    if (span >= 0 && span <= kFromStartSpanUs && ReopenInput()) {
+        *fromStart = true;
+        return 0;
+    }
+    return rc < 0 ? rc : -1;
+}
+
+// Opens the input again: reading starts at its first byte, whatever state a
+// failed seek left the reader in. The codec stays open.
+bool VideoDecoder::ReopenInput()
+{
+    const int fileIndex = inputFileIndex;
+    if (!source || fileIndex < 0 || !OpenInput(fileIndex))
+        return false;
+    if (formatContext->nb_streams == 0)
+        FindMediaStreamInfo(formatContext.get());
+    return streamInfo && streamInfo->streamIndex < int(formatContext->nb_streams);
 }
 
 void VideoDecoder::ScanStreamTimes()

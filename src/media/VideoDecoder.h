@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -99,9 +100,14 @@ private:
     DecodeStatus DeliverBackward();
     bool IsFirstOfStream(const VideoFrame& frame) const;
     bool SeekTo(int64_t time);
+    int SeekInput(int64_t time, int64_t target);
+    int SeekFallback(int64_t time, int64_t target, int failure, bool* fromStart);
+    bool ReopenInput();
     bool SeekBackwardFrom(int64_t time);
     bool SeekFurtherBack();
     bool SeekLandedLate(const VideoDecodeTask& task);
+    DecodeStatus RecoverFromRefusedPicture();
+    void EmitForward(const VideoFramePtr& frame);
     void AddPending(int packetId, VideoFramePtr frame);
     void FillStreamContext(VideoDecodeTask* task) const;
     void FillTask(VideoDecodeWorker& worker);
@@ -131,8 +137,14 @@ private:
     // Backwards: how much earlier than its target a chunk had to start to
     // land before it (index-less files); later chunks start that early.
     int64_t landingSlack = 0;
+    bool seekFallbackReported = false; // a failed seek was logged for this file
     bool checkSeekLanding = false; // forwards: the first picture is still to be checked
     bool reseekPending = false;    // forwards: the seek landed late, seek again
+    // Forwards: the start of the last frame emitted, and after a codec
+    // reopened for its picture size decoded the same stretch again, the
+    // frames up to that one are not emitted twice (the smallest int64: none).
+    int64_t lastEmittedTime = std::numeric_limits<int64_t>::min();
+    int64_t resumeAfter = std::numeric_limits<int64_t>::min();
     int nextPacketId = 0;
     int nextEmitPacketId = 0;
     std::deque<PendingFrame> pendingFrames; // sorted by packet id

@@ -96,10 +96,13 @@ public:
     }
 
     // A source timeline of a generated file, parsed by the engine.
-    Timeline* OpenSource(const QString& name)
+    Timeline* OpenSource(const QString& name) { return OpenPath(testsupport::MediaPath(name)); }
+
+    // A source timeline of any path, parsed by the engine (null when the
+    // parse did not end in time).
+    Timeline* OpenPath(const QString& path)
     {
-        auto timeline = std::make_unique<Timeline>(testsupport::MediaPath(name), QString(),
-                                                   QUuid::createUuid());
+        auto timeline = std::make_unique<Timeline>(path, QString(), QUuid::createUuid());
         QSignalSpy parsed(timeline.get(), &Timeline::SourceParsed);
         av->ParseSource(timeline.get());
         if (!parsed.wait(10000))

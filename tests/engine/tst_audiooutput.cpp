@@ -7,6 +7,7 @@
 #include "AudioTestSignal.h"
 #include "MonitorRecording.h"
 #include "TestSupport.h"
+#include "WaitWhileProgressing.h"
 
 #include "app/Settings.h"
 
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -60,18 +62,33 @@ struct ToneFeeder
 };
 
 // Plays the feeder's tone for `frames` frames; returns what the recorder got
-// meanwhile.
-QByteArray PlayAndRecord(MonitorRecorder& recorder, AudioOutput& output, ToneFeeder& feeder, int64_t frames)
+// meanwhile, or empty with *failure saying what never came. A machine busy
+// with other tests is waited for as long as the device takes samples and
+// the monitor delivers them.
+QByteArray PlayAndRecord(MonitorRecorder& recorder, AudioOutput& output, ToneFeeder& feeder,
+                         int64_t frames, QString* failure)
 {
     const qsizetype start = recorder.data.size() - recorder.data.size() % frameBytes;
     feeder.limit = frames;
     feeder.timer.start(10);
-    if (!QTest::qWaitFor([&] { return feeder.written >= frames && output.GetBytesUsed() == 0; }, 10000))
+    if (!testsupport::WaitWhileProgressing(
+            [&] { return feeder.written >= frames && output.GetBytesUsed() == 0; },
+            [&] { return std::pair(feeder.written, output.GetBytesUsed()); }, 10000, 120000)) {
+        *failure = QStringLiteral("the device took %1 of %2 frames, %3 bytes still queued")
+                       .arg(feeder.written)
+                       .arg(frames)
+                       .arg(output.GetBytesUsed());
         return {};
+    }
     // A little more of the monitor, so the tail is in the recording.
     const qsizetype recorded = recorder.data.size();
-    if (!QTest::qWaitFor([&] { return recorder.data.size() >= recorded + 2 * rate / 10 * frameBytes; }, 10000))
+    if (!testsupport::WaitWhileProgressing(
+            [&] { return recorder.data.size() >= recorded + 2 * rate / 10 * frameBytes; },
+            [&] { return recorder.data.size(); }, 10000, 60000)) {
+        *failure = QStringLiteral("the monitor delivered %1 bytes after the tone, no more")
+                       .arg(recorder.data.size() - recorded);
         return {};
+    }
     return recorder.data.mid(start);
 }
 
@@ -141,8 +158,9 @@ private slots:
         AudioOutput output;
         QVERIFY(output.Start());
         ToneFeeder feeder(&output);
-        const QByteArray recorded = PlayAndRecord(*recorder, output, feeder, rate * 4 / 5);
-        QVERIFY(!recorded.isEmpty());
+        QString failure;
+        const QByteArray recorded = PlayAndRecord(*recorder, output, feeder, rate * 4 / 5, &failure);
+        QVERIFY2(!recorded.isEmpty(), qPrintable(failure));
         QVERIFY2(output.GetProcessedUs() >= 700000, qPrintable(QString::number(output.GetProcessedUs())));
 
         if (gain == 0.0) {
@@ -186,8 +204,9 @@ private slots:
         AudioOutput output;
         QVERIFY(output.Start());
         ToneFeeder feeder(&output, &stretcher);
-        const QByteArray recorded = PlayAndRecord(*recorder, output, feeder, rate);
-        QVERIFY(!recorded.isEmpty());
+        QString failure;
+        const QByteArray recorded = PlayAndRecord(*recorder, output, feeder, rate, &failure);
+        QVERIFY2(!recorded.isEmpty(), qPrintable(failure));
 
         // Frames of tone that came out, from the energy of the whole
         // recording: as many as the device took, less a little for the fade-in

@@ -36,6 +36,14 @@ QAction* ActionRegistry::CreateAction(const ActionRow& row)
     return action;
 }
 
+void ActionRegistry::Register(ActionId id, QAction* action)
+{
+    if (actions[ToIndex(id)])
+        problems << QStringLiteral("action %1 registered twice").arg(ToIndex(id));
+    window->addAction(action);
+    actions[ToIndex(id)] = action;
+}
+
 QStringList ActionRegistry::Validate() const
 {
     QStringList found = problems;
@@ -91,18 +99,26 @@ void ActionRegistry::Apply(std::span<const MenuRow> rows)
         case MenuRow::TopLevel:
             break;
         }
-        if (inserted && row.at.how == Anchor::After)
-            lastInserted = inserted;
+        if (inserted && row.at.how == Anchor::After) {
+            if (AfterPlacement* placed = FindAfterPlacement(in, row.at))
+                placed->last = inserted;
+            else
+                afterPlacements.append({in, row.at, inserted});
+        }
     }
+}
+
+ActionRegistry::AfterPlacement* ActionRegistry::FindAfterPlacement(const QWidget* container, const Anchor& at)
+{
+    for (AfterPlacement& placed : afterPlacements)
+        if (placed.container == container && placed.anchor.isMenu == at.isMenu
+            && placed.anchor.action == at.action && placed.anchor.menu == at.menu)
+            return &placed;
+    return nullptr;
 }
 
 QAction* ActionRegistry::InsertPoint(QWidget* container, const Anchor& at)
 {
-    const bool sameAnchor = container == lastContainer && at.how == lastAnchor.how
-                            && at.isMenu == lastAnchor.isMenu && at.action == lastAnchor.action
-                            && at.menu == lastAnchor.menu;
-    lastContainer = container;
-    lastAnchor = at;
     if (at.how == Anchor::Append)
         return nullptr;
     QAction* target = at.isMenu ? (Menu(at.menu) ? Menu(at.menu)->menuAction() : nullptr) : Get(at.action);
@@ -115,8 +131,8 @@ QAction* ActionRegistry::InsertPoint(QWidget* container, const Anchor& at)
     }
     if (at.how == Anchor::Before)
         return target;
-    if (sameAnchor && lastInserted && list.contains(lastInserted))
-        target = lastInserted;
+    if (const AfterPlacement* placed = FindAfterPlacement(container, at); placed && list.contains(placed->last))
+        target = placed->last;
     const qsizetype i = list.indexOf(target);
     return i + 1 < list.size() ? list[i + 1] : nullptr;
 }

@@ -32,6 +32,9 @@ public:
     void Create(std::span<const ActionRow> rows);
     QAction* CreateAction(const ActionRow& row);
 
+    // Takes an action made elsewhere (the undo stack's) under the id, added
+    // to the window like the others.
+    void Register(ActionId id, QAction* action);
     // Null for an id not created (an edition id in the base window).
     QAction* Get(ActionId id) const { return actions[ToIndex(id)]; }
 
@@ -75,17 +78,24 @@ public:
     QStringList Validate() const;
 
 private:
+    // The last entry placed After each anchor, so rows sharing it keep
+    // their order.
+    struct AfterPlacement
+    {
+        const QWidget* container;
+        Anchor anchor;
+        QAction* last;
+    };
     // The action to insert before for the anchor in the container (null:
     // append); rows sharing an After anchor keep their order.
     QAction* InsertPoint(QWidget* container, const Anchor& at);
+    AfterPlacement* FindAfterPlacement(const QWidget* container, const Anchor& at);
 
     QMainWindow* window;
     KeyBindingManager* keyBindings;
     std::array<QAction*, ToIndex(ActionId::Count)> actions{};
     std::bitset<ToIndex(ActionId::Count)> connected;
     std::array<QMenu*, static_cast<int>(MenuId::Count)> menus{};
-    QAction* lastInserted = nullptr; // for rows sharing an After anchor
-    const QWidget* lastContainer = nullptr;
-    Anchor lastAnchor{};
+    QList<AfterPlacement> afterPlacements; // the last entry placed After each anchor
     QStringList problems; // found while creating
 };

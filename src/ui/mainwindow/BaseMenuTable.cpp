@@ -15,6 +15,7 @@ constexpr auto T = MenuRow::TopLevel;
 
 constexpr MenuRow kRows[] = {
     {M::File, T, {}, M::File, "File"},
+    {M::File, I, A::EditionFile},
     {M::File, I, A::NewProject},
     {M::File, I, A::OpenProject},
     {M::File, I, A::SaveProject},

@@ -80,6 +80,7 @@ public slots:
     void ToggleFullscreen();
     void ForceRepaint();
     void ToggleSideBarVisibility();
+    void ToggleSideBarPosition();
     void ToggleNotesSideBarVisibility();
     void OpenDocumentation();
     void OpenNewInstance();

@@ -137,6 +137,9 @@ void LumivaneBase::ApplicationEscape()
 void LumivaneBase::ToggleSideBarVisibility() { SetSideBarVisible(!settings::sideBarVisible); }
 void LumivaneBase::ToggleNotesSideBarVisibility() { SetNotesSideBarVisible(!settings::notesVisible); }
 
+// The docks follow once they exist; the setting is kept meanwhile.
+void LumivaneBase::ToggleSideBarPosition() { settings::sideBarLeft = !settings::sideBarLeft; }
+
 void LumivaneBase::OpenDocumentation()
 {
     QDesktopServices::openUrl(QUrl(settings::documentationUrl));

@@ -1,9 +1,12 @@
 #include "ui/mainwindow/LumivaneX.h"
 
 #include "app/Settings.h"
+#include "project/ProjectManager.h"
 #include "ui/mainwindow/MonitorPanel.h"
+#include "ui/mainwindow/XTables.h"
 
 #include <QKeyEvent>
+#include <QUndoStack>
 
 // Without a stored geometry (a first launch) the window opens at 1280 x 720
 // rather than at the strips' small size hint; the first show restores a
@@ -16,10 +19,49 @@ LumivaneX::LumivaneX(const QStringList& paths, QWidget* parent) : LumivaneBase(p
 
 LumivaneX::~LumivaneX() = default;
 
-// The docks and the "Side Bar" and "Notes" actions join with the side bar
-// and the notes panel; the setting is kept meanwhile.
-void LumivaneX::SetSideBarVisible(bool visible) { settings::sideBarVisible = visible; }
-void LumivaneX::SetNotesSideBarVisible(bool visible) { settings::notesVisible = visible; }
+// The base's actions, the edition's rows, then the project undo stack's
+// undo and redo actions; the undo keys start on the project's.
+void LumivaneX::CreateActions()
+{
+    LumivaneBase::CreateActions();
+    registry.Create(XActionRows());
+    QUndoStack* stack = GetProjectManager()->GetUndoStack();
+    registry.Register(ActionId::ProjectUndo, stack->createUndoAction(this));
+    registry.Register(ActionId::ProjectRedo, stack->createRedoAction(this));
+    SetAnnotationShortcutsEnabled(false);
+}
+
+// The edition's entries go into the base menus by anchor; the project undo
+// and redo head the Edit menu only with project undo on.
+void LumivaneX::CreateMenus()
+{
+    LumivaneBase::CreateMenus();
+    registry.Apply(XMenuRows());
+    if (settings::projectUndoEnabled) {
+        constexpr Anchor atRange{Anchor::Before, ActionId::RangeStartToCurrent, {}, false};
+        const MenuRow undoRows[] = {
+            {MenuId::Edit, MenuRow::Item, ActionId::ProjectUndo, {}, nullptr, atRange},
+            {MenuId::Edit, MenuRow::Item, ActionId::ProjectRedo, {}, nullptr, atRange},
+            {MenuId::Edit, MenuRow::Separator, {}, {}, nullptr, atRange},
+        };
+        registry.Apply(undoRows);
+    }
+}
+
+// Receivers still to come: the project panel's (import folder and project,
+// swap and clear viewers), the export dialog, project settings, the notes
+// panel and its CSV commands, the HUD options pop-up.
+void LumivaneX::CreateConnections()
+{
+    LumivaneBase::CreateConnections();
+    registry.Connect(XPanelSlots(), monitorPanel);
+    registry.Connect(XPanelToggles(), monitorPanel);
+    registry.Connect(XWindowSlots(), this);
+    registry.Connect(XWindowToggles(), this);
+    registry.Connect(XMenuUpdates(), this);
+    connect(monitorPanel, &MonitorPanel::AnnotationToolbarVisibilityChanged, this,
+            &LumivaneX::SetAnnotationShortcutsEnabled);
+}
 
 void LumivaneX::ApplicationEscape()
 {

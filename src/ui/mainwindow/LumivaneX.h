@@ -2,11 +2,14 @@
 
 #include "ui/mainwindow/LumivaneBase.h"
 
+class QDialog;
 class QKeyEvent;
 
 // The main window of the program. The constructor runs the base's start-up
-// steps (Initialize) with this edition's overrides; the window shows itself
-// once the event loop runs (a launch that hands its arguments to a running
+// steps (Initialize) with this edition's overrides: its own actions after
+// the base's (XActionTable.cpp), their connections (XWiring.cpp), their
+// states and commands (LumivaneXCommands.cpp). The window shows itself once
+// the event loop runs (a launch that hands its arguments to a running
 // instance never runs it, and destroys the window unshown).
 //
 // GUI thread only.
@@ -19,12 +22,30 @@ public:
     ~LumivaneX() override;
 
 public slots:
+    // The undo and redo keys go to the annotation layer while the
+    // annotation bars show, else to the project (when project undo is on).
+    void SetAnnotationShortcutsEnabled(bool enable);
+    void UpdateFileActions() override;
+    void UpdateVideoActions() override;
+    void UpdateBookmarkFilterActions();
+    void UpdateAnnotationActions();
+    void UpdateToolsActions() override;
     void SetSideBarVisible(bool visible) override;
     void SetNotesSideBarVisible(bool visible) override;
+    void ToggleABWipeSnap();
+    void ToggleABWipeSnapGuides();
+    void ToggleHudElementBySender();
+    void ShowUndoDialog();
     void ApplicationEscape() override;
 
 protected:
+    void CreateActions() override;
+    void CreateMenus() override;
+    void CreateConnections() override;
     // Control held over the window reaches the viewer (cursor, Ctrl-drag).
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    QDialog* undoDialog = nullptr; // first use
 };

@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "project/ProjectManager.h"
 #include "ui/mainwindow/LumivaneX.h"
+#include "ui/mainwindow/MonitorPanel.h"
 
 #include <QAction>
 #include <QMenu>
@@ -64,9 +65,16 @@ private slots:
             ActionId::TcOffsetEdit,      ActionId::SpeedCustom,   ActionId::LoopOptions,
             ActionId::Preferences,       ActionId::Console,       ActionId::MayaTools,
             ActionId::About,             ActionId::Delete,
+            // The edition's: project panel, export dialog, project settings,
+            // HUD options, notes; the undo stack's own pair.
+            ActionId::EditionFile,       ActionId::ImportFolder,  ActionId::ImportProject,
+            ActionId::ExportToFile,      ActionId::ProjectSettings, ActionId::HudOptions,
+            ActionId::AddEditNote,       ActionId::DeleteCurrentNote, ActionId::DeleteAllNotes,
+            ActionId::ImportNotesCsv,    ActionId::ExportNotesCsv, ActionId::SwapABTimelines,
+            ActionId::ClearViewerTimelines, ActionId::ProjectUndo, ActionId::ProjectRedo,
         };
         LumivaneX window({});
-        for (int i = 0; i < ToIndex(ActionId::BaseCount); ++i) {
+        for (int i = 0; i < ToIndex(ActionId::Count); ++i) {
             const auto id = static_cast<ActionId>(i);
             if (!waiting.contains(id))
                 QVERIFY2(window.GetActionRegistry().IsConnected(id),
@@ -107,12 +115,32 @@ private slots:
         QStringList bar;
         for (const QAction* action : window.menuBar()->actions())
             bar << action->text();
-        QCOMPARE(bar, (QStringList{"File", "Edit", "Playback", "Audio", "Video", "Bookmark", "Tools", "Help"}));
+        QCOMPARE(bar, (QStringList{"File", "Edit", "Playback", "Audio", "Video", "Bookmark", "Annotation", "Tools", "Help"}));
         const ActionRegistry& registry = window.GetActionRegistry();
         QCOMPARE(MenuText(registry.Menu(MenuId::File)),
-                 (QStringList{"New Project", "Open Project...", "Save Project", "Save Project As...", "-",
+                 (QStringList{"Import File(s)...", "Import Folder...", "-", "New Project", "Open Project...",
+                              "Import Project...", "-", "Save Project", "Save Project As...", "-", "Export to File...",
                               "> Capture Image", "-", "Open New Instance", "-", "> Recent Files", "> Recent Projects",
                               "-", "Exit"}));
+        // The edition's menus by anchor: Edit gets the project undo pair first
+        // and Project Settings before Preferences; Annotation goes before Tools.
+        QCOMPARE(MenuText(registry.Menu(MenuId::Edit)).mid(0, 4),
+                 (QStringList{"Undo", "Redo", "-", "Range Start to Current"}));
+        QCOMPARE(MenuText(registry.Menu(MenuId::Edit)).mid(13),
+                 (QStringList{"Project Settings...", "Preferences..."}));
+        QCOMPARE(MenuText(registry.Menu(MenuId::Video)).mid(0, 9),
+                 (QStringList{"> Layout", "-", "> Transparency", "> Background", "> Overlays", "> A/B Wipe", "-",
+                              "> Heads Up Display", "-"}));
+        QCOMPARE(MenuText(registry.Menu(MenuId::Visibility)), (QStringList{"Off", "Off During Playback", "On"}));
+        QCOMPARE(MenuText(registry.Menu(MenuId::AnnotationToolsMenu)).mid(0, 3),
+                 (QStringList{"Pencil", "Eraser", "Laser Pointer"}));
+        QCOMPARE(MenuText(registry.Menu(MenuId::Remove)).mid(0, 3),
+                 (QStringList{"Empty Bookmarks", "-", "All Bookmarks"}));
+        QCOMPARE(MenuText(registry.Menu(MenuId::Tools)),
+                 (QStringList{"Swap A/B Timelines", "Clear All Viewer Timelines", "-", "Global Time Control",
+                              "Range Time Control", "Swap Time Controls", "-", "Playback Controls", "Viewer Controls",
+                              "Menu Bar", "-", "Side Bar", "Move Side Bar Right", "-", "Notes", "-", "Annotation Tools", "-",
+                              "Media Info", "Console", "-", "Maya Tools"}));
         QCOMPARE(MenuText(registry.Menu(MenuId::Looping)),
                  (QStringList{"Cycle Loop State", "-", "Play Once", "Loop", "Ping Pong", "-", "Turn On Delay", "-",
                               "Loop Options..."}));
@@ -173,6 +201,29 @@ private slots:
         window.SetTimelineName(QStringLiteral("Edit 1"));
         QCOMPARE(window.windowTitle(), title);
         settings::displayProjectInTitleBar = settings::displayTimelineInTitleBar = true;
+    }
+
+    // The undo keys follow the annotation bars: on the annotation layer
+    // while they show, back on the project when they hide (and left with
+    // the annotation actions without project undo).
+    void undoKeysFollowTheAnnotationBars()
+    {
+        for (const bool projectUndo : {true, false}) {
+            settings::projectUndoEnabled = projectUndo;
+            LumivaneX window({});
+            const QKeySequence undo(QKeySequence::Undo);
+            QAction* project = window.GetAction(ActionId::ProjectUndo);
+            QAction* active = window.GetAction(ActionId::UndoActive);
+            QCOMPARE(project->shortcut(), projectUndo ? undo : QKeySequence());
+            QVERIFY(active->shortcut().isEmpty());
+            window.GetMonitorPanel()->SetAnnotationToolbarVisible(true);
+            QCOMPARE(active->shortcut(), undo);
+            QVERIFY(project->shortcut().isEmpty());
+            window.GetMonitorPanel()->SetAnnotationToolbarVisible(false);
+            QCOMPARE(project->shortcut(), projectUndo ? undo : QKeySequence());
+            QCOMPARE(active->shortcut(), projectUndo ? QKeySequence() : undo);
+        }
+        settings::projectUndoEnabled = true;
     }
 
     void dataAndCheckable()
