@@ -14,5 +14,6 @@ int RunRenderCommand(const QStringList& args);
 int RunProjectCommand(const QStringList& args);
 int RunProjectCheckCommand(const QStringList& args);
 int RunExportCommand(const QStringList& args);
+int RunApiCommand(const QStringList& args);
 int RunStartupCommand(const QStringList& args);
 int RunPanelTreeCommand(const QStringList& args);

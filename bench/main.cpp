@@ -81,6 +81,11 @@ const Command kCommands[] = {
      "then ffmpeg alone with the same options: frames (wav: audio seconds) per second of each and "
      "ffmpeg_ratio=<ours/ffmpeg>",
      RunExportCommand},
+    {"api", "api [--seconds N] [FILE]",
+     "client-API round trips (\"echo\", \"get_frame\") against a bare echo server with the same "
+     "framing, 1 and 16 requests in flight: \"target= inflight= rps= p50_us= p99_us=\", then "
+     "p50_ratio=<command / echo server>",
+     RunApiCommand},
     {"startup", "startup FILE [--runs N]",
      "starts the player with FILE (a testsrc2 movie) and a fresh home, and mpv and ffplay when "
      "installed, alternating, timing each from its launch to the movie's bars on screen: "

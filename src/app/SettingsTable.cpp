@@ -131,7 +131,7 @@ const SettingKey keys[] = {
     LMV_KEY(kPrefs, clientApiPort).Override().ResetOutside(1, 65535, 18186),
     LMV_KEY(kPrefs, clientApiPortEnabled).Override(),
     LMV_KEY(kPrefs, mayaCommandPort).Override(), // low 16 bits of the stored number
-    LMV_KEY(kPrefs, mayaSyncTimeout).Override(),
+    LMV_KEY(kPrefs, mayaSyncTimeout).Override().Clamp(50, 65535), // ms; a blocking wait
     LMV_KEY(kPrefs, mayaToolsPosition),
     LMV_KEY(kPrefs, mayaSyncOffset),
     LMV_KEY(kPrefs, mayaSyncFromRangeStart),

@@ -125,6 +125,26 @@ public:
     QList<TimelineItem*> GetTimelineItems() const { return timelineItems.values(); }
     QList<TimelineItem*> GetSourceItems() const { return sourceItems.values(); }
 
+    // ---- JSON views for the client API (ProjectJsonViews.cpp); ids in
+    // braces, frames plus the timeline's time-control frame offset ----
+    // Empty for an id naming no folder; "parent_id" is empty below a base folder.
+    QJsonObject FolderToJson(const QUuid& id) const;
+    // Each base folder followed by its descendant folders, depth first.
+    QList<FolderItem*> GetAllFolders() const;
+    QJsonArray FoldersToJson() const;
+    // Empty for an id naming no timeline or source item.
+    QJsonObject ItemToJson(const QUuid& id) const;
+    // Timelines, then sources, each group in ascending id order.
+    QJsonArray ItemsToJson(bool timelines, bool sources) const;
+    // Bookmarks outside their clip's shown range (timeline frame -1) are left
+    // out. Empty without a timeline, or without bookmarks unless includeEmpty.
+    QJsonObject TimelineBookmarksToJson(const TimelineItem* item, bool includeEmpty,
+                                        bool tcNumbering, bool plainText) const;
+    // Every timeline, then every source (ascending ids); only the filter's
+    // item when the filter is not null.
+    QJsonArray BookmarksToJson(const QUuid& filter, bool includeEmpty, bool tcNumbering,
+                               bool plainText) const;
+
     // ---- folders, timelines, sources (ProjectTree.cpp) ----
     FolderItem* AddFolder(const QString& name, const QUuid& parentId, bool expandParent);
     void InsertFolderItem(FolderItem* folder, const QUuid& parentId, int index);

@@ -4,6 +4,7 @@
 
 #include "project/ProjectManager.h"
 
+#include "api/CmdServer.h"
 #include "app/Settings.h"
 #include "engine/AvManager.h"
 #include "project/FolderItem.h"
@@ -24,8 +25,7 @@ ProjectManager::ProjectManager(QObject* parent)
     connect(engine, &AvManager::UpdateAudioOverrideRequested, this,
             &ProjectManager::UpdateAudioOverride, Qt::DirectConnection);
 
-    // The client-API server is created here, idle, once the client API
-    // joins the manager.
+    cmdServer = new CmdServer(this); // idle until StartCmdServer
 
     undoStack = new QUndoStack(this);
     undoStack->setUndoLimit(settings::projectUndoEnabled ? 0 : 1);

@@ -12,7 +12,11 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <memory>
+
 class AvManager;
+class CmdServer;
+class QJsonObject;
 class Clip;
 class FolderItem;
 class Project;
@@ -79,8 +83,11 @@ public:
 
     // Ends every worker, the audio output's included (the main window, on close).
     void ShutdownWorkers();
-    // StartCmdServer (the client-API server on its port) and the dispatcher
-    // slot OnExecuteCmd join here with the client API.
+    // Starts the client-API server on 127.0.0.1 at the port (0: a free one)
+    // and connects it to OnExecuteCmd; false (logged) when the port cannot
+    // be opened (ProjectManagerApi.cpp).
+    bool StartCmdServer(int port);
+    CmdServer* GetCmdServer() const { return cmdServer; }
 
     // ---- project settings (forwarded to the project) ----
     void SetProjectPath(const QString& path);
@@ -248,6 +255,9 @@ public slots:
     void OnSourceRootDirPathChanged(const QString& rootDirPath);
     void OnUndoCleanChanged();
     void RefreshCache();
+    // The client-API dispatcher: one request text in, one reply out through
+    // the server (none while an export runs).
+    void OnExecuteCmd(const QString& cmd);
 
 private:
     // Makes the project the current one (a Qt child) and wires it; a project
@@ -271,8 +281,7 @@ private:
 
     AvManager* engine = nullptr; // child; lives as long as the manager
     Project* project = nullptr;  // child; null until the first project
-    // The client-API server (CmdServer, idle until StartCmdServer) and the
-    // dispatcher OnExecuteCmd join the manager with the client API.
+    CmdServer* cmdServer = nullptr; // child; idle until StartCmdServer
     QUndoStack* undoStack = nullptr; // child
     bool clientApiModified = false;
     bool modified = false; // MarkModified since the last save
@@ -280,4 +289,56 @@ private:
     int runningPushCount = 0;  // PushUndoCommand calls still inside push
     bool clearPending = false; // a clear waits for the macros and steps to end
     int projectChangeDepth = 0; // NewProject/LoadProject running (they pump events)
+
+    // ---- client-API command handlers (ProjectManagerApi*.cpp): each reads
+    // its arguments from the request, adds its keys to the reply and, on
+    // failure, sets "msg" and returns false. ----
+    struct ApiCommand; // one row of the command table
+    static const ApiCommand* FindApiCommand(const QString& name);
+    bool ApiEcho(const QJsonObject& args, QJsonObject& reply);
+    bool ApiInitialize(const QJsonObject& args, QJsonObject& reply);
+    bool ApiActivateWindow(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetConfig(const QJsonObject& args, QJsonObject& reply);
+    bool ApiSetPlaying(const QJsonObject& args, QJsonObject& reply);
+    bool ApiIsAutoplay(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetFrame(const QJsonObject& args, QJsonObject& reply);
+    bool ApiSetFrame(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetRange(const QJsonObject& args, QJsonObject& reply);
+    bool ApiSetRange(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetTcFrameOffsetOverride(const QJsonObject& args, QJsonObject& reply);
+    bool ApiSetTcFrameOffsetOverride(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetActiveInViewer(const QJsonObject& args, QJsonObject& reply);
+    bool ApiSetActiveInViewer(const QJsonObject& args, QJsonObject& reply);
+    bool ApiSetViewerLayout(const QJsonObject& args, QJsonObject& reply);
+    bool ApiNewProject(const QJsonObject& args, QJsonObject& reply);
+    bool ApiOpenProject(const QJsonObject& args, QJsonObject& reply);
+    bool ApiImportProject(const QJsonObject& args, QJsonObject& reply);
+    bool ApiSaveProject(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetProjectPath(const QJsonObject& args, QJsonObject& reply);
+    bool ApiImportFile(const QJsonObject& args, QJsonObject& reply);
+    bool ApiReplaceSource(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetFolders(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetTimelines(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetSources(const QJsonObject& args, QJsonObject& reply);
+    bool ApiAddFolder(const QJsonObject& args, QJsonObject& reply);
+    bool ApiAddTimeline(const QJsonObject& args, QJsonObject& reply);
+    bool ApiRemove(const QJsonObject& args, QJsonObject& reply);
+    bool ApiUpdate(const QJsonObject& args, QJsonObject& reply);
+    bool ApiInsertElementInTimeline(const QJsonObject& args, QJsonObject& reply);
+    bool ApiRemoveElementFromTimeline(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetTimelineElements(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetDefaultTimeline(const QJsonObject& args, QJsonObject& reply);
+    bool ApiSetDefaultTimeline(const QJsonObject& args, QJsonObject& reply);
+    bool ApiGetBookmarks(const QJsonObject& args, QJsonObject& reply);
+    bool ApiCreateBookmarks(const QJsonObject& args, QJsonObject& reply);
+    bool ApiClearBookmarks(const QJsonObject& args, QJsonObject& reply);
+    bool ApiAddNotes(const QJsonObject& args, QJsonObject& reply);
+    // Fills apiExportRecord, which the dispatcher creates for this command.
+    bool ApiQueueExport(const QJsonObject& args, QJsonObject& reply);
+    bool ApiQueryExport(const QJsonObject& args, QJsonObject& reply);
+    // The timeline a bookmark command names by "id" (sources included).
+    Timeline* ApiTimelineArg(const QJsonObject& args, QJsonObject& reply) const;
+
+    // The record of a "queue_export" request while it is being handled.
+    std::unique_ptr<ExportProperties> apiExportRecord;
 };

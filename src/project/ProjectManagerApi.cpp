@@ -1,0 +1,180 @@
+// The client-API dispatcher: the command table, the gates every request
+// passes, the reply, and the commands of the connection itself ("echo",
+// "initialize", "activate_window"). The other handlers sit in the
+// ProjectManagerApi*.cpp files beside this one.
+
+#include "project/ProjectManager.h"
+
+#include "api/ApiJson.h"
+#include "api/CmdServer.h"
+#include "engine/ExportState.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+// One row of the command table. changesProject: a successful run changes
+// the project outside the undo stack, so the stack is cleared (its commands
+// could no longer be undone soundly) and the project counts as modified.
+// Reads, the connection's own commands, playback and layout leave both alone.
+struct ProjectManager::ApiCommand
+{
+    const char* name;
+    bool (ProjectManager::*handler)(const QJsonObject& args, QJsonObject& reply);
+    bool changesProject;
+    bool exportRecord = false; // the handler fills a new export record
+};
+
+const ProjectManager::ApiCommand* ProjectManager::FindApiCommand(const QString& name)
+{
+    using P = ProjectManager;
+    static const ApiCommand rows[] = {
+        {"echo", &P::ApiEcho, false},
+        {"initialize", &P::ApiInitialize, false},
+        {"activate_window", &P::ApiActivateWindow, false},
+        // playhead, range, offset override, viewers, layout
+        {"get_config", &P::ApiGetConfig, false},
+        {"set_playing", &P::ApiSetPlaying, false},
+        {"is_autoplay", &P::ApiIsAutoplay, false},
+        {"get_frame", &P::ApiGetFrame, false},
+        {"set_frame", &P::ApiSetFrame, false},
+        {"get_range", &P::ApiGetRange, false},
+        {"set_range", &P::ApiSetRange, true},
+        {"get_tc_frame_offset_override", &P::ApiGetTcFrameOffsetOverride, false},
+        {"set_tc_frame_offset_override", &P::ApiSetTcFrameOffsetOverride, true},
+        {"get_active_in_viewer", &P::ApiGetActiveInViewer, false},
+        {"set_active_in_viewer", &P::ApiSetActiveInViewer, true},
+        {"set_viewer_layout", &P::ApiSetViewerLayout, false},
+        // project files and sources; a new or opened project is clean
+        {"new_project", &P::ApiNewProject, false},
+        {"open_project", &P::ApiOpenProject, false},
+        {"import_project", &P::ApiImportProject, true},
+        {"save_project", &P::ApiSaveProject, false},
+        {"get_project_path", &P::ApiGetProjectPath, false},
+        {"import_file", &P::ApiImportFile, true},
+        {"replace_source", &P::ApiReplaceSource, true},
+        // project tree and timelines
+        {"get_folders", &P::ApiGetFolders, false},
+        {"get_timelines", &P::ApiGetTimelines, false},
+        {"get_sources", &P::ApiGetSources, false},
+        {"add_folder", &P::ApiAddFolder, true},
+        {"add_timeline", &P::ApiAddTimeline, true},
+        {"remove", &P::ApiRemove, true},
+        {"update", &P::ApiUpdate, true},
+        {"insert_element_in_timeline", &P::ApiInsertElementInTimeline, true},
+        {"remove_element_from_timeline", &P::ApiRemoveElementFromTimeline, true},
+        {"get_timeline_elements", &P::ApiGetTimelineElements, false},
+        {"get_default_timeline", &P::ApiGetDefaultTimeline, false},
+        {"set_default_timeline", &P::ApiSetDefaultTimeline, true},
+        // bookmarks and notes
+        {"get_bookmarks", &P::ApiGetBookmarks, false},
+        {"create_bookmarks", &P::ApiCreateBookmarks, true},
+        {"clear_bookmarks", &P::ApiClearBookmarks, true},
+        {"add_notes", &P::ApiAddNotes, true},
+        // exports
+        {"queue_export", &P::ApiQueueExport, false, true},
+        {"query_export", &P::ApiQueryExport, false},
+    };
+    static const QHash<QString, const ApiCommand*> table = [] {
+        QHash<QString, const ApiCommand*> byName;
+        for (const ApiCommand& row : rows)
+            byName.insert(QString::fromLatin1(row.name), &row);
+        return byName;
+    }();
+    return table.value(name, nullptr);
+}
+
+bool ProjectManager::StartCmdServer(int port)
+{
+    if (port < 0 || port > 65535)
+        return false;
+    // One connection however often the server is started.
+    connect(cmdServer, &CmdServer::ExecuteCmd, this, &ProjectManager::OnExecuteCmd,
+            Qt::UniqueConnection);
+    return cmdServer->Start(static_cast<quint16>(port));
+}
+
+void ProjectManager::OnExecuteCmd(const QString& text)
+{
+    // While an export runs nothing is answered: the client learns that it
+    // has ended when its requests are answered again.
+    if (exportInProgress)
+        return;
+
+    const QJsonObject request = ParseJsonObject(text);
+    const QString cmd = request.value(QStringLiteral("cmd")).toString();
+    QJsonObject reply{{QStringLiteral("msg"), QString()}};
+    bool success = false;
+    const ApiCommand* row = nullptr;
+
+    if (request.isEmpty()) {
+        reply[QStringLiteral("msg")] = QStringLiteral("Invalid JSON formatting");
+    } else if (cmd == QLatin1String("echo")) {
+        success = ApiEcho(request, reply);
+    } else if (!cmdServer->IsInitialized() && cmd != QLatin1String("initialize")) {
+        reply[QStringLiteral("msg")] =
+            QStringLiteral("Server not initialized. Run the \"initialize\" command first.");
+    } else if (cmd == QLatin1String("initialize") && cmdServer->IsInitialized()) {
+        reply[QStringLiteral("msg")] = QStringLiteral("Server is already initialized.");
+    } else if ((row = FindApiCommand(cmd))) {
+        if (row->exportRecord)
+            apiExportRecord = std::make_unique<ExportProperties>();
+        success = (this->*row->handler)(request, reply);
+    } else {
+        reply[QStringLiteral("msg")] = QStringLiteral("Invalid command (%1)").arg(cmd);
+    }
+
+    if (success) {
+        reply[QStringLiteral("success")] = true;
+    } else {
+        reply[QStringLiteral("cmd")] = cmd.isEmpty() ? QStringLiteral("???") : cmd;
+        if (reply.value(QStringLiteral("msg")).toString().isEmpty())
+            reply[QStringLiteral("msg")] = QStringLiteral("Undefined Error");
+        reply[QStringLiteral("success")] = false;
+    }
+    cmdServer->Write(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+
+    // The export starts only once its reply has left.
+    std::unique_ptr<ExportProperties> record = std::move(apiExportRecord);
+    if (success && record)
+        emit ExportRequested(*record);
+
+    if (success && row && row->changesProject) {
+        ClearUndoStack();
+        if (!clientApiModified) {
+            clientApiModified = true;
+            emit UndoCleanChanged();
+        }
+    }
+}
+
+bool ProjectManager::ApiEcho(const QJsonObject& args, QJsonObject& reply)
+{
+    reply[QStringLiteral("result")] = args.value(QStringLiteral("text")).toString();
+    return true;
+}
+
+bool ProjectManager::ApiInitialize(const QJsonObject& args, QJsonObject& reply)
+{
+    const QString version = args.value(QStringLiteral("api_version")).toString();
+    const QStringList parts = version.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    bool valid = parts.size() == 3;
+    for (int i = 0; valid && i < 3; ++i) {
+        bool ok = false;
+        const int number = parts[i].toInt(&ok, 10);
+        valid = ok && (i == 0 ? number > 0 : number >= 0);
+    }
+    if (!valid) {
+        reply[QStringLiteral("msg")] = QStringLiteral("Invalid API Version (%1)").arg(version);
+        return false;
+    }
+    cmdServer->SetInitialized(true);
+    return true;
+}
+
+bool ProjectManager::ApiActivateWindow(const QJsonObject&, QJsonObject&)
+{
+    emit ActivateRequested();
+    return true;
+}
