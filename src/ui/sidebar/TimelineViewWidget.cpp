@@ -1,0 +1,137 @@
+#include "ui/sidebar/TimelineViewWidget.h"
+
+#include "app/Settings.h"
+#include "ui/controls/FlatButton.h"
+#include "ui/controls/IconImage.h"
+#include "ui/sidebar/TimelineOverviewPanel.h"
+#include "ui/sidebar/TimelinePanel.h"
+#include "ui/sidebar/TimelinePropertiesPanel.h"
+
+#include <QCursor>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ButtonRow {
+    const char* icon;
+    const char* toolTip;
+    void (TimelinePanel::*operation)();
+};
+
+const ButtonRow buttonRows[] = {
+    {":/icons/move_up.png", QT_TRANSLATE_NOOP("TimelineViewWidget", "Move Up"), &TimelinePanel::MoveSelectedUp},
+    {":/icons/move_down.png", QT_TRANSLATE_NOOP("TimelineViewWidget", "Move Down"), &TimelinePanel::MoveSelectedDown},
+    {":/icons/sort_ascending.png", QT_TRANSLATE_NOOP("TimelineViewWidget", "Sort Ascending"), &TimelinePanel::SortAscending},
+    {":/icons/sort_descending.png", QT_TRANSLATE_NOOP("TimelineViewWidget", "Sort Descending"), &TimelinePanel::SortDescending},
+    {":/icons/delete.png", QT_TRANSLATE_NOOP("TimelineViewWidget", "Delete"), &TimelinePanel::DeleteSelected},
+};
+
+constexpr int buttonIconMargin = 3;
+
+} // namespace
+
+TimelineViewWidget::TimelineViewWidget(ProjectManager* projectManager, KeyBindingManager* keyBindings,
+                                       QWidget* parent)
+    : SideBarViewWidget(keyBindings, parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    SetTitle(tr("TIMELINE"));
+    timelinePanel = new TimelinePanel(projectManager);
+
+    const QSize size = GetHeaderButtonSize();
+    for (const ButtonRow& row : buttonRows) {
+        FlatButton* button = FlatButton::Create(IconImage(QString::fromLatin1(row.icon), size), size,
+                                                buttonIconMargin, tr(row.toolTip));
+        button->setParent(this);
+        AddHeaderButton(button);
+        GetHeaderLayout()->addWidget(button);
+        buttons.append({button, row.operation});
+    }
+    GetContentLayout()->addWidget(timelinePanel);
+
+    connect(timelinePanel, &TimelinePanel::TimelineNameChanged, this, &TimelineViewWidget::SetTitle);
+    TimelineOverviewPanel* overview = GetTimelineOverviewPanel();
+    connect(overview, &TimelineOverviewPanel::DragInProgressStateChanged, this, &TimelineViewWidget::SetPanelActive);
+    connect(overview, &TimelineOverviewPanel::FocusChanged, this, &TimelineViewWidget::SetPanelActive);
+    connect(overview, &TimelineOverviewPanel::VisibilityChanged, this, &TimelineViewWidget::UpdateExpandedState);
+    connect(GetTimelinePropertiesPanel(), &TimelinePropertiesPanel::VisibilityChanged, this,
+            &TimelineViewWidget::UpdateExpandedState);
+    for (const HeaderButton& header : buttons) {
+        FlatButton* button = header.button;
+        connect(button, &FlatButton::pressed, this, [this, button] {
+            pressRanButton = focusRanButton == button ? button : nullptr;
+            focusRanButton = nullptr;
+        });
+        connect(button, &FlatButton::clicked, this, [this, header] {
+            const bool alreadyRan = pressRanButton == header.button;
+            pressRanButton = nullptr;
+            if (!alreadyRan)
+                RunOperation(header);
+        });
+    }
+
+    SetExpanded(settings::sideBarTimelineExpanded);
+}
+
+TimelineOverviewPanel* TimelineViewWidget::GetTimelineOverviewPanel() const
+{
+    return timelinePanel->GetTimelineOverviewPanel();
+}
+
+TimelinePropertiesPanel* TimelineViewWidget::GetTimelinePropertiesPanel() const
+{
+    return timelinePanel->GetTimelinePropertiesPanel();
+}
+
+void TimelineViewWidget::RunOperation(const HeaderButton& header)
+{
+    (timelinePanel->*header.operation)();
+}
+
+void TimelineViewWidget::UpdateExpandedState()
+{
+    // Buttons only act on the clip list: not while Properties shows.
+    if (timelinePanel && GetTimelinePropertiesPanel()->isVisible()) {
+        SetHeaderButtonsEnabled(false);
+    } else {
+        SetHeaderButtonsEnabled(true);
+        SetHeaderButtonsVisible(underMouse());
+    }
+    SideBarViewWidget::UpdateExpandedState();
+    settings::sideBarTimelineExpanded = IsExpanded();
+    if (timelinePanel)
+        timelinePanel->setVisible(IsExpanded());
+}
+
+void TimelineViewWidget::focusInEvent(QFocusEvent* event)
+{
+    SideBarViewWidget::focusInEvent(event);
+    if (event->reason() == Qt::MouseFocusReason && GetTimelineOverviewPanel()->isVisible()) {
+        for (const HeaderButton& header : buttons) {
+            FlatButton* button = header.button;
+            if (button->isVisible() && button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+                RunOperation(header);
+                // The press being delivered is this one; a later press is not.
+                focusRanButton = button;
+                QTimer::singleShot(0, this, [this] { focusRanButton = nullptr; });
+                break;
+            }
+        }
+    }
+    timelinePanel->setFocus(Qt::OtherFocusReason);
+}
+
+void TimelineViewWidget::enterEvent(QEnterEvent* event)
+{
+    SideBarViewWidget::enterEvent(event);
+    SetHeaderButtonsVisible(true);
+}
+
+void TimelineViewWidget::leaveEvent(QEvent* event)
+{
+    SideBarViewWidget::leaveEvent(event);
+    SetHeaderButtonsVisible(false);
+}
