@@ -1,0 +1,17 @@
+#include "ui/sidebar/NoteLabels.h"
+
+#include "app/Settings.h"
+
+#include <QLabel>
+#include <QPalette>
+
+void SetNoteLabelBackground(QLabel* label, int labelIndex)
+{
+    const QList<QColor>& colors = settings::noteLabelColors;
+    const QColor color = labelIndex >= 0 && labelIndex < colors.size()
+                             ? colors.at(labelIndex)
+                             : QLabel().palette().color(QPalette::Window);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::All, QPalette::Window, color);
+    label->setPalette(palette);
+}
