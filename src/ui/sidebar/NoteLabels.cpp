@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPalette>
 
@@ -13,5 +14,8 @@ void SetNoteLabelBackground(QLabel* label, int labelIndex)
                              : QLabel().palette().color(QPalette::Window);
     QPalette palette = label->palette();
     palette.setColor(QPalette::All, QPalette::Window, color);
+    // The card draws its frame in its own WindowText colour; the text keeps
+    // the application's.
+    palette.setColor(QPalette::All, QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
     label->setPalette(palette);
 }

@@ -11,5 +11,7 @@ QVariant NoteTextEdit::loadResource(int type, const QUrl& name)
 {
     Q_UNUSED(type);
     Q_UNUSED(name);
-    return QImage();
+    QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    return blank;
 }

@@ -11,6 +11,7 @@
 #include "ui/sidebar/NoteWidget.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
@@ -93,6 +94,10 @@ void NotesPanel::SetTimeline(Timeline* newTimeline, bool primaryTimelineCleared)
     RebuildNotes();
     cardsLayout->invalidate();
     cardsLayout->activate();
+    // The scroll area sizes its content and scroll range on a layout
+    // request; asked now, the restore on the next paint finds its range.
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scrollArea, &layoutRequest);
     timelineConnections = {
         connect(timeline, &Timeline::TimeControlFrameOffsetChanged, this, &NotesPanel::UpdateNoteHeaders),
         connect(timeline, &Timeline::TimelineUpdated, this, &NotesPanel::RebuildNotes),
@@ -184,6 +189,7 @@ void NotesPanel::UpdateNoteWidget(int frame, const QString& text, int labelIndex
     connect(card, &NoteWidget::DeleteNoteRequested, this, &NotesPanel::DeleteNote);
     const int position = int(std::distance(cards.cbegin(), std::as_const(cards).lowerBound(frame)));
     cardsLayout->insertWidget(position, card);
+    card->show(); // at once, not queued: the layout counts it from now on
     cards.insert(frame, card);
 }
 

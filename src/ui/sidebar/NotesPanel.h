@@ -1,5 +1,7 @@
 #pragma once
 
+#include "timeline/Timeline.h"
+
 #include <QList>
 #include <QMap>
 #include <QMetaObject>
@@ -15,7 +17,6 @@ class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 class TimeControlBaseWidget;
-class Timeline;
 
 // The list of the notes bar: one NoteWidget card per noted frame of the
 // engine's primary timeline, in ascending frame order, the card under the

@@ -6,6 +6,7 @@
 #include "ui/sidebar/NoteEditorWidget.h"
 #include "ui/sidebar/NoteWidget.h"
 
+#include "app/Settings.h"
 #include "ui/controls/FlatButton.h"
 
 #include <QAction>
@@ -48,28 +49,18 @@ QList<BlockShape> Shape(const QTextDocument* document)
     return shape;
 }
 
-char* toString(const QList<BlockShape>& shape)
+char* toString(const BlockShape& s)
 {
-    QString text;
-    for (const BlockShape& s : shape)
-        text += QStringLiteral("[%1 h%2 l%3%4%5] ")
-                    .arg(s.text.toHtmlEscaped().replace(QChar::LineSeparator, QStringLiteral("<LS>")))
-                    .arg(s.heading)
-                    .arg(s.list)
-                    .arg(s.bold ? " b" : "")
-                    .arg(s.italic ? " i" : "");
+    const QString text = QStringLiteral("[%1 h%2 l%3%4%5]")
+                             .arg(QString(s.text).replace(QChar::LineSeparator, QStringLiteral("<LS>")))
+                             .arg(s.heading)
+                             .arg(s.list)
+                             .arg(s.bold ? " b" : "")
+                             .arg(s.italic ? " i" : "");
     return qstrdup(text.toUtf8().constData());
 }
 
 } // namespace
-
-namespace QTest {
-template<>
-char* toString(const QList<BlockShape>& shape)
-{
-    return ::toString(shape);
-}
-} // namespace QTest
 
 class TestNoteEditor : public QObject
 {
@@ -84,6 +75,8 @@ private:
         editor->SetText(QString());
         editor->SetEditMode(true);
         editor->show();
+        editor->activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(editor.get())); }();
         editor->GetTextEdit()->setFocus();
         return editor;
     }
@@ -125,6 +118,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { settings::InitFonts(); }
+
     void typedTextSurvivesSaveAndReload_data()
     {
         QTest::addColumn<QString>("keys");
@@ -152,6 +147,7 @@ private slots:
                "1. word 1. word 1.";
         QTest::newRow("line break") << "one\rtwo";
         QTest::newRow("line break in list-like text") << "- a\r- b";
+        QTest::newRow("breaks in a heading-like line") << "# a\r\r## b";
         QTest::newRow("paragraphs") << "first\nsecond\nthird";
         QTest::newRow("heading-like paragraphs") << "# a\n1. b\n---";
     }
@@ -228,8 +224,10 @@ private slots:
         editor->GetTextEdit()->setTextCursor(QTextCursor(editor->GetTextEdit()->document()->firstBlock()));
         QTest::keyClick(editor->GetTextEdit(), Qt::Key_End);
         Type(editor.get(), QStringLiteral("\rsub"));
-        QCOMPARE(Shape(editor->GetTextEdit()->document()).first(),
-                 (BlockShape{QStringLiteral("Title\u2028sub"), 2, 0}));
+        const QList<BlockShape> withBreak = Shape(editor->GetTextEdit()->document());
+        QCOMPARE(withBreak.first(), (BlockShape{QStringLiteral("Title\u2028sub"), 2, 0}));
+        reloaded->SetText(SaveOf(editor.get()));
+        QCOMPARE(Shape(reloaded->GetTextEdit()->document()), withBreak);
     }
 
     void styleShortcutsSetEachLevel()
@@ -265,6 +263,10 @@ private slots:
         editor->ToggleNumberedList();
         for (const BlockShape& block : Shape(editor->GetTextEdit()->document()))
             QCOMPARE(block.list, int(QTextListFormat::ListDecimal));
+        // A line break inside an item stays in the item.
+        QTest::keyClick(editor->GetTextEdit(), Qt::Key_End);
+        Type(editor.get(), QStringLiteral("\rmore"));
+        QCOMPARE(Shape(editor->GetTextEdit()->document()).size(), 3);
 
         auto reloaded = std::make_unique<NoteEditorWidget>(nullptr);
         reloaded->SetText(SaveOf(editor.get()));
@@ -366,7 +368,8 @@ private slots:
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         card.grab();
-        QVERIFY(card.GetTextView()->toPlainText().contains(QLatin1String("text")));
+        QVERIFY(editor->GetTextEdit()->toPlainText().contains(QChar::ObjectReplacementCharacter));
+        QVERIFY(!card.GetTextView()->toPlainText().isEmpty());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "ui/sidebar/NoteEditorWidget.h"
 #include "ui/sidebar/NoteEditorWindow.h"
 
+#include "app/Settings.h"
 #include "ui/controls/FlatButton.h"
 
 #include <QPushButton>
@@ -51,11 +52,14 @@ class TestNoteEditorWindow : public QObject
 private slots:
     void initTestCase()
     {
+        settings::InitFonts();
         main = std::make_unique<QWidget>();
         main->setGeometry(100, 80, 900, 700);
         button = new QPushButton(QStringLiteral("elsewhere"), main.get());
         button->setGeometry(10, 10, 100, 30);
         main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main.get()));
     }
 

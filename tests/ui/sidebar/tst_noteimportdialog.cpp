@@ -42,6 +42,7 @@ class TestNoteImportDialog : public QObject
 private slots:
     void initTestCase()
     {
+        settings::InitFonts();
         bars.Build();
         timeline = bars.Show(bars.Import(testsupport::MediaPath(QStringLiteral("h264_gop24.mp4"))), false);
     }

@@ -210,7 +210,7 @@ private slots:
                                        {10, QStringLiteral("a \"b\"; c|d\te")},
                                        {11, QStringLiteral("line\nnext")},
                                        {12, QStringLiteral("'=already guarded")}};
-        const QString text = QString::fromUtf8(FormatNotes(notes)).mid(1); // without the BOM
+        const QString text = QString::fromUtf8(FormatNotes(notes)); // the BOM is dropped
         const QChar delimiter = DetectCsvDelimiter(text, 5);
         QCOMPARE(delimiter, QChar(u','));
         const auto rows = SplitCsvRows(text, delimiter);

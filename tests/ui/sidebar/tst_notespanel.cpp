@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 class TestNotesPanel : public QObject
 {
@@ -69,6 +70,7 @@ class TestNotesPanel : public QObject
 private slots:
     void initTestCase()
     {
+        settings::InitFonts();
         bars.Build();
         panel = new NotesPanel(bars.manager.get(), bars.global);
         panel->resize(300, 400);
@@ -172,6 +174,7 @@ private slots:
 
     void scrollPositionIsKeptPerTimeline()
     {
+        bars.GoTo(1); // no card under the playhead to scroll to
         for (int f = 0; f < 90; f += 6)
             Note(a, f, QStringLiteral("note %1").arg(f));
         QScrollBar* bar = panel->GetScrollArea()->verticalScrollBar();

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTextBlock>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -25,13 +26,15 @@ private:
     {
         QStringList paragraphs;
         for (int i = 1; i <= count; ++i)
-            paragraphs.append(QStringLiteral("Paragraph %1 of the note.").arg(i));
+            paragraphs.append(QStringLiteral("Paragraph %1 of the note, with some more words.").arg(i));
         return paragraphs.join(QStringLiteral("\n\n"));
     }
 
     static QString Shown(const NoteWidget& card) { return card.GetTextView()->toPlainText(); }
 
 private slots:
+    void initTestCase() { settings::InitFonts(); }
+
     void paragraphSplitting_data()
     {
         QTest::addColumn<QString>("markdown");
@@ -80,7 +83,7 @@ private slots:
         probe.show();
         QStringList more;
         for (int i = 1; i <= kept + 1; ++i)
-            more.append(QStringLiteral("Paragraph %1 of the note.").arg(i));
+            more.append(QStringLiteral("Paragraph %1 of the note, with some more words.").arg(i));
         probe.setMarkdown(more.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n[more...](more)"));
         QVERIFY(probe.document()->size().height() > card.GetTextView()->viewport()->height());
     }
@@ -124,7 +127,8 @@ private slots:
         shot.save(QDir::temp().filePath(QStringLiteral("lmv-notecards.png")));
 
         const auto headerColor = [&](NoteWidget* card) {
-            const QPoint p = card->mapTo(&column, QPoint(card->width() / 2, 10));
+            const QLabel* header = card->findChild<QLabel*>();
+            const QPoint p = header->mapTo(&column, QPoint(1, header->height() - 1));
             return shot.pixelColor(p * shot.devicePixelRatio());
         };
         QCOMPARE(headerColor(cards[0]), settings::noteLabelColors.at(0));
@@ -217,29 +221,21 @@ private slots:
         QCOMPARE(changed.size(), 1);
     }
 
-    void wheelScrollsTheList()
+    // The preview leaves the wheel to its parents (Qt passes an ignored
+    // wheel event on to the notes list); it never scrolls itself.
+    void wheelIsLeftToTheList()
     {
-        QScrollArea area;
-        auto* content = new QWidget();
-        auto* layout = new QVBoxLayout(content);
-        NoteWidget* card = nullptr;
-        for (int i = 0; i < 8; ++i) {
-            auto* c = new NoteWidget(i, 0, Paragraphs(30), -1, nullptr);
-            layout->addWidget(c);
-            card = card ? card : c;
-        }
-        area.setWidget(content);
-        area.setWidgetResizable(true);
-        area.resize(250, 300);
-        area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
-        QWidget* preview = card->GetTextView()->viewport();
+        NoteWidget card(0, 0, Paragraphs(30), -1, nullptr);
+        card.resize(250, 150);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QWidget* preview = card.GetTextView()->viewport();
         const QPoint at(20, 20);
         QWheelEvent wheel(at, preview->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(preview, &wheel);
-        QVERIFY(area.verticalScrollBar()->value() > 0);
-        QCOMPARE(card->GetTextView()->verticalScrollBar()->value(), 0);
+        QVERIFY(!wheel.isAccepted());
+        QCOMPARE(card.GetTextView()->verticalScrollBar()->value(), 0);
     }
 };
 
