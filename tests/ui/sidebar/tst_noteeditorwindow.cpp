@@ -11,7 +11,6 @@
 #include "ui/controls/FlatButton.h"
 
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -129,14 +128,11 @@ private slots:
         NoteEditorWindow window(nullptr, main.get());
         Open(window, QStringLiteral("# Heading\n\nSome **bold** text.\n\n- one\n- two\n"), false);
         const int viewHeight = window.height();
-        QScreen* screen = window.screen();
-        screen->grabWindow(0, window.x(), window.y(), window.width(), window.height())
-            .save(QDir::temp().filePath(QStringLiteral("lmv-noteeditor-view.png")));
+        window.grab().save(QDir::temp().filePath(QStringLiteral("lmv-noteeditor-view.png")));
         window.SetEditMode(true);
         QTRY_VERIFY(window.height() > viewHeight); // the toolbar grows the window
         QVERIFY(Button(&window, QStringLiteral("Bold")));
-        screen->grabWindow(0, window.x(), window.y(), window.width(), window.height())
-            .save(QDir::temp().filePath(QStringLiteral("lmv-noteeditor-edit.png")));
+        window.grab().save(QDir::temp().filePath(QStringLiteral("lmv-noteeditor-edit.png")));
         window.SetEditMode(false);
         QTRY_COMPARE(window.height(), viewHeight);
         window.reject();
