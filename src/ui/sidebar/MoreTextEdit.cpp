@@ -1,0 +1,123 @@
+#include "ui/sidebar/MoreTextEdit.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+const QString moreLink = QStringLiteral("[more...](more)");
+
+QString WithLink(const QString& text)
+{
+    return text.isEmpty() ? moreLink : text + QStringLiteral("\n\n") + moreLink;
+}
+
+} // namespace
+
+MoreTextEdit::MoreTextEdit(QWidget* parent)
+    : NoteTextEdit(parent)
+{
+    setReadOnly(true);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    viewport()->setMouseTracking(true);
+}
+
+void MoreTextEdit::SetMarkdown(const QString& text)
+{
+    markdown = text;
+    FitText();
+}
+
+QStringList MoreTextEdit::SplitParagraphs(const QString& text)
+{
+    QStringList paragraphs;
+    QStringList current;
+    bool inFence = false;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("```")))
+            inFence = !inFence;
+        if (inFence || !trimmed.isEmpty()) {
+            current.append(line);
+        } else if (!current.isEmpty()) {
+            paragraphs.append(current.join(QLatin1Char('\n')));
+            current.clear();
+        }
+    }
+    if (!current.isEmpty())
+        paragraphs.append(current.join(QLatin1Char('\n')));
+    return paragraphs;
+}
+
+int MoreTextEdit::Measure(const QString& text, bool withLink)
+{
+    setMarkdown(withLink ? WithLink(text) : text);
+    return int(std::ceil(document()->size().height()));
+}
+
+// The whole note when it fits; otherwise the most whole paragraphs that fit
+// together with the link (found by halving), at least the first.
+void MoreTextEdit::FitText()
+{
+    if (viewport()->width() <= 0 || viewport()->height() <= 0)
+        return;
+    const int available = viewport()->height();
+    if (Measure(markdown, false) <= available) {
+        truncated = false;
+        return; // the widget shows the whole note already
+    }
+    const QStringList paragraphs = SplitParagraphs(markdown);
+    const auto firstParagraphs = [&paragraphs](qsizetype count) {
+        return paragraphs.mid(0, count).join(QStringLiteral("\n\n"));
+    };
+    qsizetype lo = 0;
+    qsizetype hi = paragraphs.size();
+    qsizetype best = 0;
+    while (lo <= hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (Measure(firstParagraphs(mid), true) > available) {
+            hi = mid - 1;
+        } else {
+            best = mid;
+            lo = mid + 1;
+        }
+    }
+    if (best == 0 && !paragraphs.isEmpty())
+        best = 1;
+    truncated = true;
+    setMarkdown(WithLink(firstParagraphs(best)));
+}
+
+void MoreTextEdit::resizeEvent(QResizeEvent* event)
+{
+    NoteTextEdit::resizeEvent(event);
+    FitText();
+}
+
+void MoreTextEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool overLink = !anchorAt(event->position().toPoint()).isEmpty();
+    viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    NoteTextEdit::mouseMoveEvent(event);
+}
+
+void MoreTextEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && anchorAt(event->position().toPoint()) == QLatin1String("more")) {
+        emit MoreClicked();
+        return;
+    }
+    NoteTextEdit::mouseReleaseEvent(event);
+}
+
+void MoreTextEdit::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}

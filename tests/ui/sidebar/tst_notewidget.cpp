@@ -1,0 +1,243 @@
+// The note card: fitting the preview by whole paragraphs with the "more..."
+// link, the label colours and the highlight, clicks, the label menu's guard
+// and the wheel.
+#include "ui/sidebar/MoreTextEdit.h"
+#include "ui/sidebar/NoteWidget.h"
+
+#include "app/Settings.h"
+#include "ui/controls/FlatButton.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+class TestNoteWidget : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString Paragraphs(int count)
+    {
+        QStringList paragraphs;
+        for (int i = 1; i <= count; ++i)
+            paragraphs.append(QStringLiteral("Paragraph %1 of the note, with some more words.").arg(i));
+        return paragraphs.join(QStringLiteral("\n\n"));
+    }
+
+    static QString Shown(const NoteWidget& card) { return card.GetTextView()->toPlainText(); }
+
+private slots:
+    void initTestCase() { settings::InitFonts(); }
+
+    void paragraphSplitting_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::newRow("runs of lines") << "a\nb\n\n\nc\n" << QStringList{"a\nb", "c"};
+        QTest::newRow("fence keeps blank lines")
+            << "x\n\n```\none\n\ntwo\n```\n\ny" << QStringList{"x", "```\none\n\ntwo\n```", "y"};
+        QTest::newRow("indented fence") << "  ```\n\n  ```" << QStringList{"  ```\n\n  ```"};
+        QTest::newRow("blank only") << "\n  \n" << QStringList{};
+    }
+
+    void paragraphSplitting()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QStringList, paragraphs);
+        QCOMPARE(MoreTextEdit::SplitParagraphs(markdown), paragraphs);
+    }
+
+    void previewFitsWholeParagraphs()
+    {
+        NoteWidget card(10, 0, Paragraphs(3), -1, nullptr);
+        card.resize(400, 150);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(!card.GetTextView()->IsTruncated());
+        QVERIFY(!Shown(card).contains(QLatin1String("more...")));
+
+        // Narrower: paragraphs drop from the end, the link comes back.
+        card.resize(90, 150);
+        QTRY_VERIFY(card.GetTextView()->IsTruncated());
+        const QString shown = Shown(card);
+        QVERIFY(shown.endsWith(QLatin1String("more...")));
+        QVERIFY(shown.contains(QLatin1String("Paragraph 1")));
+        QVERIFY(!shown.contains(QLatin1String("Paragraph 3")));
+        const QTextDocument* document = card.GetTextView()->document();
+        QVERIFY(document->size().height() <= card.GetTextView()->viewport()->height());
+
+        // The largest fit: one paragraph more would not fit.
+        card.resize(200, 150);
+        QTRY_VERIFY(card.GetTextView()->IsTruncated() || !Shown(card).contains(QLatin1String("more...")));
+        card.GetTextView()->SetMarkdown(Paragraphs(12));
+        const int kept = int(Shown(card).count(QLatin1String("Paragraph")));
+        QVERIFY(kept >= 1 && kept < 12);
+        MoreTextEdit probe;
+        probe.resize(card.GetTextView()->size());
+        probe.show();
+        QStringList more;
+        for (int i = 1; i <= kept + 1; ++i)
+            more.append(QStringLiteral("Paragraph %1 of the note, with some more words.").arg(i));
+        probe.setMarkdown(more.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n[more...](more)"));
+        QVERIFY(probe.document()->size().height() > card.GetTextView()->viewport()->height());
+    }
+
+    void tallFirstParagraphIsCutAndFenceStaysWhole()
+    {
+        QString tall;
+        for (int i = 0; i < 60; ++i)
+            tall += QStringLiteral("word ");
+        NoteWidget card(1, 0, tall + QStringLiteral("\n\nsecond"), -1, nullptr);
+        card.resize(200, 150);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(card.GetTextView()->IsTruncated());
+        QVERIFY(Shown(card).startsWith(QLatin1String("word")));
+        QVERIFY(!Shown(card).contains(QLatin1String("second")));
+        QVERIFY(Shown(card).endsWith(QLatin1String("more...")));
+
+        // A fence with blank lines is shown whole or left out whole.
+        card.SetText(QStringLiteral("intro\n\n```\nA\n\nB\n\nC\n\nD\n\nE\n\nF\n```\n\nend"));
+        const QString shown = Shown(card);
+        QVERIFY(shown.contains(QLatin1String("intro")));
+        QCOMPARE(shown.contains(QLatin1String("A")), shown.contains(QLatin1String("F")));
+    }
+
+    void labelColoursAndHighlight()
+    {
+        QWidget column;
+        auto* layout = new QVBoxLayout(&column);
+        QList<NoteWidget*> cards;
+        for (int label : {0, 3, 5, 6, -1}) {
+            cards.append(new NoteWidget(label + 10, 1000, QStringLiteral("Label %1").arg(label), label, nullptr));
+            layout->addWidget(cards.last());
+        }
+        column.resize(260, 800);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        cards[1]->SetHighlighted(true);
+        cards[2]->SetHighlighted(false);
+        const QImage shot = column.grab().toImage();
+        shot.save(QDir::temp().filePath(QStringLiteral("lmv-notecards.png")));
+
+        const auto headerColor = [&](NoteWidget* card) {
+            const QLabel* header = card->findChild<QLabel*>();
+            const QPoint p = header->mapTo(&column, QPoint(1, header->height() - 1));
+            return shot.pixelColor(p * shot.devicePixelRatio());
+        };
+        QCOMPARE(headerColor(cards[0]), settings::noteLabelColors.at(0));
+        QCOMPARE(headerColor(cards[1]), settings::noteLabelColors.at(3));
+        QCOMPARE(headerColor(cards[2]), settings::noteLabelColors.at(5));
+        const QColor plain = QLabel().palette().color(QPalette::Window);
+        QCOMPARE(headerColor(cards[3]), plain);
+        QCOMPARE(headerColor(cards[4]), plain);
+
+        const auto frameColor = [&](NoteWidget* card) {
+            const QPoint p = card->mapTo(&column, QPoint(0, card->height() / 2));
+            return shot.pixelColor(p * shot.devicePixelRatio());
+        };
+        QCOMPARE(frameColor(cards[1]), NoteWidget::HighlightFrameColor());
+        QCOMPARE(frameColor(cards[2]), NoteWidget::NormalFrameColor());
+        QVERIFY(cards[2]->IsSelected());
+        cards[1]->ClearHighlight();
+        QVERIFY(!cards[1]->IsSelected());
+        QCOMPARE(cards[1]->GetFrameColor(), NoteWidget::NormalFrameColor());
+    }
+
+    void clicksSeekAndOpenTheEditor()
+    {
+        NoteWidget card(4, 0, Paragraphs(20), -1, nullptr);
+        card.resize(250, 150);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QSignalSpy selected(&card, &NoteWidget::Selected);
+        QSignalSpy edit(&card, &NoteWidget::EditRequested);
+        QWidget* preview = card.GetTextView()->viewport();
+
+        QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().toInt(), 4);
+
+        // While playing a click does nothing and a double click only seeks.
+        card.SetPlaying(true);
+        QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(selected.size(), 1);
+        QTest::mouseDClick(preview, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(selected.size(), 2);
+        QCOMPARE(edit.size(), 0);
+        card.SetHighlighted(false);
+        QTest::mouseDClick(preview, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(selected.size(), 2); // selected already
+
+        // Paused: a double click opens the editor in view mode, the link too,
+        // the edit button in edit mode.
+        card.SetPlaying(false);
+        card.ClearHighlight();
+        QTest::mouseDClick(preview, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(edit.last().first().toBool(), false);
+        QVERIFY(card.GetTextView()->IsTruncated());
+        const QRect link = [&] {
+            QTextCursor cursor(card.GetTextView()->document()->lastBlock());
+            return card.GetTextView()->cursorRect(cursor);
+        }();
+        card.ClearHighlight();
+        selected.clear();
+        edit.clear();
+        QTest::mouseClick(preview, Qt::LeftButton, {}, link.center() + QPoint(12, 0));
+        QCOMPARE(edit.size(), 1);
+        QCOMPARE(edit.first().first().toBool(), false);
+        QVERIFY(!selected.isEmpty()); // an unselected card seeks first
+        card.GetEditButton()->clicked();
+        QCOMPARE(edit.last().first().toBool(), true);
+    }
+
+    void labelMenuGuardAndDisconnect()
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Low"))->setData(0);
+        menu.addAction(QStringLiteral("Clear Label"))->setData(-1);
+        NoteWidget card(9, 0, QStringLiteral("x"), 0, &menu);
+        card.show();
+        QSignalSpy changed(&card, &NoteWidget::LabelIndexChangeRequested);
+
+        QTimer::singleShot(0, &menu, [&menu] { menu.actions().at(1)->trigger(); menu.hide(); });
+        card.ShowLabelMenu();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first(), (QVariantList{9, -1}));
+
+        // The click that closed the menu does not reopen it.
+        bool reopened = false;
+        QTimer::singleShot(0, &menu, [&] { reopened = menu.isVisible(); menu.hide(); });
+        card.ShowLabelMenu();
+        QVERIFY(!reopened);
+        // Actions reach the card only while its menu is open.
+        menu.actions().at(0)->trigger();
+        QCOMPARE(changed.size(), 1);
+    }
+
+    // The preview leaves the wheel to its parents (Qt passes an ignored
+    // wheel event on to the notes list); it never scrolls itself.
+    void wheelIsLeftToTheList()
+    {
+        NoteWidget card(0, 0, Paragraphs(30), -1, nullptr);
+        card.resize(250, 150);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QWidget* preview = card.GetTextView()->viewport();
+        const QPoint at(20, 20);
+        QWheelEvent wheel(at, preview->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(preview, &wheel);
+        QVERIFY(!wheel.isAccepted());
+        QCOMPARE(card.GetTextView()->verticalScrollBar()->value(), 0);
+    }
+};
+
+QTEST_MAIN(TestNoteWidget)
+#include "tst_notewidget.moc"
