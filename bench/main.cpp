@@ -86,6 +86,11 @@ const Command kCommands[] = {
      "installed, alternating, timing each from its launch to the movie's bars on screen: "
      "\"run= player= seconds=\", the medians and ratio_to_fastest=<ours/fastest other>",
      RunStartupCommand, true},
+    {"capture", "capture FILE [--frames N]",
+     "a viewer capture of the first N frames (default 96) of FILE at its own size to mp4 through a "
+     "real window's monitor panel, then a timeline export of the same range through it: frames per "
+     "second of each and export_ratio=<capture / export>",
+     RunCaptureCommand, true},
 };
 
 void PrintUsage()
