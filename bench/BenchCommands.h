@@ -15,5 +15,6 @@ int RunProjectCommand(const QStringList& args);
 int RunProjectCheckCommand(const QStringList& args);
 int RunExportCommand(const QStringList& args);
 int RunApiCommand(const QStringList& args);
+int RunCaptureCommand(const QStringList& args);
 int RunStartupCommand(const QStringList& args);
 int RunPanelTreeCommand(const QStringList& args);

@@ -96,6 +96,11 @@ const Command kCommands[] = {
      "select_ms=\" for one rebuild, every row lookup, one row update per source and select all with "
      "its menu; --scale prints the ratios B/A",
      RunPanelTreeCommand, true},
+    {"capture", "capture FILE [--frames N]",
+     "a viewer capture of the first N frames (default 96) of FILE at its own size to mp4 through a "
+     "real window's monitor panel, then a timeline export of the same range through it: frames per "
+     "second of each and export_ratio=<capture / export>",
+     RunCaptureCommand, true},
 };
 
 void PrintUsage()

@@ -210,6 +210,7 @@ bool hudShowPictureType = false;
 bool ffmpegPathFromEnvironment = false;
 bool volumeControlHidden = false;
 std::atomic<int> imageSequenceThreadCount = 4;
+QString snapshotFileFormat = QStringLiteral("png");
 
 float* const annotationToolSizes[annotationToolCount] = {
     &pencilSize, &laserPointerSize, &eraserSize, &textSize, &arrowSize, &ellipseSize, &rectangleSize};
@@ -238,7 +239,6 @@ const QList<QColor> noteLabelColors = {QColor(0x21, 0x6E, 0x4E), QColor(0x7F, 0x
 const QString projectBaseFolderName = QStringLiteral("PROJECT");
 const QString timelinesBaseFolderName = QStringLiteral("TIMELINES");
 const QString sourcesBaseFolderName = QStringLiteral("SOURCES");
-const QString snapshotFileFormat = QStringLiteral("png");
 
 QFont generalFont;
 QFont fixedFont;

@@ -248,6 +248,10 @@ extern bool volumeControlHidden;
 // offer 2..32). Written by the GUI thread, read by whichever thread creates an
 // image-sequence decoder.
 extern std::atomic<int> imageSequenceThreadCount;
+// Extension and image format of snapshot files whose caller names none ("png"
+// at start); the snapshot save chooser sets it from the chosen file. GUI
+// thread only.
+extern QString snapshotFileFormat;
 
 // ---- constants --------------------------------------------------------------
 extern const QString appVersion;          // "1.7.2"
@@ -264,7 +268,6 @@ extern const QList<QColor> noteLabelColors;
 extern const QString projectBaseFolderName;   // "PROJECT"
 extern const QString timelinesBaseFolderName; // "TIMELINES"
 extern const QString sourcesBaseFolderName;   // "SOURCES"
-extern const QString snapshotFileFormat;  // "png"
 
 // Fonts. Default-constructed until InitFonts() runs, which needs the
 // application object (the system fonts come from the platform).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ExportProperties.h"
+#include "engine/SnapshotProperties.h"
 #include "project/AudioTrackEntry.h"
 #include "project/SourceDescription.h"
 
@@ -233,8 +234,7 @@ signals:
     void ClientApiFrameChangeRequested();
     void BlockUserInputChanged(bool enabled);
     void ActivateRequested();
-    // AdvancedSnapshotRequested (SnapshotProperties) joins here once the
-    // snapshot settings value sits in a layer below this one.
+    void AdvancedSnapshotRequested(SnapshotProperties properties);
 
 public slots:
     void PausePlayback();

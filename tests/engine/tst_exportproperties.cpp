@@ -1,9 +1,11 @@
+#include "engine/ExportManager.h"
 #include "engine/ExportProperties.h"
 
 #include <QtTest>
 
-// The export settings record: its defaults, and copies that keep the shared
-// words' values while sharing nothing mutable with the source.
+// The export settings record: its defaults, copies that keep the shared
+// words' values while sharing nothing mutable with the source, and how its
+// quality and preset indices become encoder options.
 class TestExportProperties : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,30 @@ private slots:
         QVERIFY(!source->cancelled);
         source.reset();
         QCOMPARE(copy.segmentFiles, (QStringList{"a.m4v", "b.m4v"}));
+    }
+
+    void encoderOptions_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("crf");
+        QTest::addColumn<int>("preset");
+        QTest::addColumn<QString>("presetName");
+        QTest::newRow("lowest indices") << 0 << 18 << 0 << "veryslow";
+        QTest::newRow("defaults") << 1 << 20 << 3 << "fast";
+        QTest::newRow("highest indices") << 3 << 26 << 5 << "ultrafast";
+        QTest::newRow("quality 7, preset 9") << 7 << 20 << 9 << "medium";
+        QTest::newRow("negative") << -1 << 20 << -1 << "medium";
+    }
+
+    // Unknown indices fall back to the middle settings rather than failing.
+    void encoderOptions()
+    {
+        QFETCH(int, quality);
+        QFETCH(int, crf);
+        QFETCH(int, preset);
+        QFETCH(QString, presetName);
+        QCOMPARE(ExportManager::GetCrf(quality), crf);
+        QCOMPARE(ExportManager::GetPresetName(preset), presetName);
     }
 };
 

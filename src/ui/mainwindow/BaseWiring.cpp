@@ -19,6 +19,12 @@ constexpr SlotRow<P> kPanelSlots[] = {
     {A::ResetRange, &P::ResetRange},
     {A::TcOffsetEnabled, &P::ToggleTimeControlFrameOffsetOverride},
     {A::TcOffsetReset, &P::ResetTimeControlFrameOffsetOverride},
+    {A::CaptureToClipboard, &P::SnapshotToClipboard},
+    {A::CaptureToFolder, &P::SnapshotToFolder},
+    {A::GoToFrame, &P::ShowGoToFramePopUp},
+    {A::TcOffsetEdit, &P::ShowTimeControlFrameOffsetPopup},
+    {A::SpeedCustom, &P::ShowCustomPlaybackSpeedPopUp},
+    {A::LoopOptions, &P::ShowLoopOptionsPopUp},
     {A::SpeedNormal, &P::SetPlaybackSpeedBySender},
     {A::SpeedHalf, &P::SetPlaybackSpeedBySender},
     {A::SpeedQuarter, &P::SetPlaybackSpeedBySender},
@@ -142,9 +148,8 @@ std::span<const ToggleRow<LumivaneBase>> BaseWindowToggles() { return kWindowTog
 std::span<const ToggleRow<AvManager>> BaseEngineToggles() { return kEngineToggles; }
 
 // Actions still without a receiver here wait for theirs: the project
-// panel's (project files, recent entries, Delete), the snapshots, the
-// pop-ups of the export work (Go To Frame, frame-offset edit, custom speed,
-// loop options), and the dialogs (Preferences, Console, Maya Tools, About).
+// panel's (project files, recent entries, Delete) and the dialogs
+// (Preferences, Console, Maya Tools, About).
 void LumivaneBase::CreateConnections()
 {
     ProjectManager* manager = GetProjectManager();

@@ -248,7 +248,7 @@ void LumivaneBase::changeEvent(QEvent* event)
 // with the project panel.
 void LumivaneBase::closeEvent(QCloseEvent* event)
 {
-    if (inputBlocked || shutdownDone) {
+    if (inputBlocked || shutdownDone || monitorPanel->HoldCloseForExport()) {
         event->ignore();
         return;
     }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "engine/EngineTypes.h"
+#include "engine/ExportProperties.h"
+#include "engine/SnapshotProperties.h"
 #include "engine/PlaybackTypes.h"
 #include "ui/controls/ViewerTypes.h"
+#include "ui/mainwindow/ExportRunState.h"
 #include "ui/viewer/AnnotationTypes.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QSize>
@@ -17,15 +21,21 @@ class AnnotationOptionsWidget;
 class AnnotationToolsWidget;
 class AvManager;
 class EditCustomOverlayDialog;
+class ExportDialog;
 class GlobalTimeControlWidget;
+class GoToFrameWidget;
 class KeyBindingManager;
 class PlaybackControlWidget;
+class HudOptionsWidget;
 class PlaybackOptionsWidget;
+class PopUpWidget;
 class ProjectManager;
 class QHBoxLayout;
 class QVBoxLayout;
 class RangeTimeControlWidget;
+class SnapshotManager;
 class TimeControlBaseWidget;
+class TimeControlFrameOffsetOverrideWidget;
 class ToolsDisplayWidget;
 class ViewerControlsWidget;
 class ViewerOverlayOptionsWidget;
@@ -41,10 +51,8 @@ class ViewerWidget;
 // Construction and layout: MonitorPanel.cpp; the connection table:
 // MonitorPanelWiring.cpp; the command slots: MonitorPanelCommands.cpp; the
 // overlay options pop-up and the custom overlay editor it hosts:
-// MonitorPanelOverlays.cpp. Export and snapshot orchestration
-// (MonitorPanelExport.cpp) and the remaining pop-ups and hosted dialogs
-// (MonitorPanelPopUps.cpp) come with the export work; their places are
-// marked below.
+// MonitorPanelOverlays.cpp; exports and snapshots: MonitorPanelExport.cpp;
+// the other pop-ups and hosted dialogs: MonitorPanelPopUps.cpp.
 //
 // GUI thread only. Settings values read and written here are GUI-thread
 // values (app/Settings.h).
@@ -81,9 +89,13 @@ public:
     void SetControlKeyPressed(bool pressed);
 
     // True while a viewer capture renders frames on the GUI thread (it pumps
-    // events; the window defers instance messages meanwhile). Set by the
-    // export work.
-    bool IsCaptureRunning() const { return captureRunning; }
+    // events; the window defers instance messages meanwhile).
+    bool IsCaptureRunning() const { return exportRun.capturing; }
+    // The window's close asks this first. While an export runs it is
+    // cancelled; true means the close must wait (a capture is under way and
+    // has to return first: the window is closed again once the export has
+    // ended); false means go on (an engine export has been waited for).
+    bool HoldCloseForExport();
 
     // The children, for the window's tests and the benchmark.
     ViewerWidget* Viewer() const { return viewer; }
@@ -109,8 +121,10 @@ signals:
     void ToggleFullscreenRequested();
     void AnnotationToolbarVisibilityChanged(bool visible);
     void ViewerResizeRequested(int width, int height);
-    // ExportLogMsgReceived and SnapshotExportImageChanged come with the
-    // export work.
+    void ExportLogMsgReceived(const QString& text, ExportLoggingMsgType msgType, bool isErrorMsg);
+    void SnapshotExportImageChanged(QImage image);
+    // The running export has ended (after EndExportProcess's last step).
+    void ExportProcessEnded();
 
 public slots:
     void UpdateKeyBindings();
@@ -244,13 +258,26 @@ public slots:
     void ShowViewerOverlayOptionsPopUp();
     void ShowEditCustomOverlayDialog();
 
-    // ---- export and snapshots (MonitorPanelExport.cpp, with the export
-    // work): ExportToFile, EndExportProcess, LogExportMsg, ShowExportDialog,
-    // SnapshotToClipboard, SnapshotToFolder, AdvancedSnapshot.
-    // ---- other pop-ups and hosted dialogs (MonitorPanelPopUps.cpp, with
-    // the export work): ShowGoToFramePopUp, ShowTimeControlFrameOffsetPopup,
-    // ShowHudOptionsPopUp, ShowCustomPlaybackSpeedPopUp,
-    // ShowLoopOptionsPopUp, ShowMayaToolsDialog, GoToFrame.
+    // ---- export and snapshots (MonitorPanelExport.cpp) ----
+    void ShowExportDialog();
+    void ExportToFile(ExportProperties properties);
+    void CancelExport();
+    void BeginExportProcess();
+    void EndExportProcess();
+    void LogExportMsg(const QString& text, ExportLoggingMsgType msgType, bool isErrorMsg);
+    void SnapshotToClipboard();
+    void SnapshotToFolder();
+    void AdvancedSnapshot(SnapshotProperties properties);
+    void UpdateSnapshotExportImage();
+    void SetSnapshotProgress(float progress);
+
+    // ---- other pop-ups and hosted dialogs (MonitorPanelPopUps.cpp) ----
+    void ShowGoToFramePopUp();
+    void ShowTimeControlFrameOffsetPopup();
+    void ShowHudOptionsPopUp();
+    void ShowCustomPlaybackSpeedPopUp();
+    void ShowLoopOptionsPopUp();
+    void GoToFrame(int displayedFrame);
 
 private:
     void CreateWidgets(KeyBindingManager* keyBindings);
@@ -258,6 +285,15 @@ private:
     void CreateLayout();
     void CreateConnections(); // MonitorPanelWiring.cpp
     void CreateOverlayOptions(); // MonitorPanelOverlays.cpp
+    // Exports (MonitorPanelExport.cpp).
+    SnapshotManager* Snapshots();
+    void FailExport(const QString& text);
+    void RunViewerCapture();
+    int ViewerExport(const SnapshotProperties& snapshot);
+    // Pop-ups (MonitorPanelPopUps.cpp).
+    PopUpWidget* MakePopUp(const QString& title, QWidget* content);
+    void ShowCentered(PopUpWidget* popUp);
+    QPoint CenterIn(const QWidget* strip) const;
     // A bar is a widget only with software rendering; with the OpenGL
     // renderer the viewer draws it and the flag only runs its cache timer.
     void ApplyTimeControlVisibility(TimeControlBaseWidget* bar, bool visible);
@@ -282,7 +318,13 @@ private:
     QHBoxLayout* transportRow = nullptr;
     ViewerOverlayOptionsWidget* overlayOptions = nullptr; // in the viewer controls' pop-up
     EditCustomOverlayDialog* customOverlayEditor = nullptr; // first use
-    // Written by the export work's capture around its frame loop.
-    bool captureRunning = false;
-    // Export, snapshot and pop-up members come with the export work.
+    ExportDialog* exportDialog = nullptr;       // first show
+    SnapshotManager* snapshotManager = nullptr; // first use
+    ExportRunState exportRun;                   // the running export
+    PopUpWidget* goToFramePopUp = nullptr;      // pop-ups: first use
+    GoToFrameWidget* goToFrameWidget = nullptr;
+    PopUpWidget* frameOffsetPopUp = nullptr;
+    TimeControlFrameOffsetOverrideWidget* frameOffsetWidget = nullptr;
+    PopUpWidget* hudOptionsPopUp = nullptr;
+    HudOptionsWidget* hudOptionsWidget = nullptr;
 };

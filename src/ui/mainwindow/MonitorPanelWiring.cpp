@@ -110,7 +110,8 @@ void MonitorPanel::CreateConnections()
     connect(toolsDisplay->MediaInfoButton(), &FlatButton::clicked, this, &MonitorPanel::ToggleMediaInfoVisibility);
     connect(toolsDisplay, &ToolsDisplayWidget::BookmarkFilterChangeRequested, this, &MonitorPanel::SetBookmarkFilter);
 
-    // The project manager's ExportRequested and the engine's
-    // ExportTasksEnded and ExportLogMsgReceived join the export slots with
-    // the export work.
+    connect(projectManager, &ProjectManager::ExportRequested, this, &MonitorPanel::ExportToFile);
+    connect(projectManager, &ProjectManager::AdvancedSnapshotRequested, this, &MonitorPanel::AdvancedSnapshot);
+    connect(avManager, &AvManager::ExportTasksEnded, this, &MonitorPanel::EndExportProcess);
+    connect(avManager, &AvManager::ExportLogMsgReceived, this, &MonitorPanel::LogExportMsg);
 }

@@ -56,13 +56,10 @@ private slots:
 
     void everyActionReachesAReceiver()
     {
-        // Receivers that come with the project panel, the snapshot and
-        // pop-up work of the export, and the dialogs.
+        // Receivers that come with the project panel and the dialogs.
         const QList<ActionId> waiting{
             ActionId::NewProject,        ActionId::OpenProject,   ActionId::OpenRecentProject,
             ActionId::SaveProject,       ActionId::SaveProjectAs, ActionId::ImportRecentFile,
-            ActionId::CaptureToClipboard, ActionId::CaptureToFolder, ActionId::GoToFrame,
-            ActionId::TcOffsetEdit,      ActionId::SpeedCustom,   ActionId::LoopOptions,
             ActionId::Preferences,       ActionId::Console,       ActionId::MayaTools,
             ActionId::About,             ActionId::Delete,
             // The edition's: project panel, export dialog, project settings,
