@@ -14,3 +14,4 @@ int RunRenderCommand(const QStringList& args);
 int RunProjectCommand(const QStringList& args);
 int RunProjectCheckCommand(const QStringList& args);
 int RunExportCommand(const QStringList& args);
+int RunStartupCommand(const QStringList& args);

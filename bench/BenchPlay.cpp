@@ -41,6 +41,8 @@ struct PlayOptions
     double seconds = 10.0;
     bool viewer = false;
     QSize viewerSize{1280, 720};
+    bool window = false;      // through the real main window at its default size
+    bool software = false;    // the window with the software renderer
 };
 
 bool ParsePlayOptions(const QStringList& args, PlayOptions* o)
@@ -56,6 +58,10 @@ bool ParsePlayOptions(const QStringList& args, PlayOptions* o)
             o->seconds = args[++i].toDouble(&ok);
         else if (a == QLatin1String("--viewer"))
             o->viewer = true;
+        else if (a == QLatin1String("--window"))
+            o->viewer = o->window = true;
+        else if (a == QLatin1String("--software"))
+            o->software = true;
         else if (a == QLatin1String("--size") && i + 1 < args.size()) {
             const QStringList wh = args[++i].split(QLatin1Char('x'));
             bool okW = false, okH = false;
@@ -73,7 +79,7 @@ bool ParsePlayOptions(const QStringList& args, PlayOptions* o)
             return true;
     }
     std::fprintf(stderr, "usage: lumivane-bench play FILE [--speed S] [--reverse] [--seconds N] "
-                         "[--viewer [--size WxH]]\n");
+                         "[--viewer [--size WxH] | --window [--software]]\n");
     return false;
 }
 
@@ -164,7 +170,8 @@ int RunPlayCommand(const QStringList& args)
     std::unique_ptr<BenchViewer> shown;
     std::unique_ptr<AvManager> ownEngine;
     if (o.viewer)
-        shown = std::make_unique<BenchViewer>(o.viewerSize, !o.reverse);
+        shown = o.window ? std::make_unique<BenchViewer>(!o.reverse, !o.software)
+                         : std::make_unique<BenchViewer>(o.viewerSize, !o.reverse);
     else
         ownEngine = std::make_unique<AvManager>();
     AvManager& av = shown ? *shown->Engine() : *ownEngine;

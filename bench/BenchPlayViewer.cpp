@@ -3,6 +3,8 @@
 #include "app/Settings.h"
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
+#include "ui/mainwindow/LumivaneX.h"
+#include "ui/mainwindow/MonitorPanel.h"
 #include "ui/viewer/OpenGLViewer.h"
 #include "ui/viewer/SoftwareViewer.h"
 #include "ui/viewer/ViewerBase.h"
@@ -17,21 +19,41 @@ BenchViewer::BenchViewer(QSize size, bool forward)
     : manager(std::make_unique<ProjectManager>()), forward(forward)
 {
     settings::hardwareRenderingEnabled = true;
-    viewer = std::make_unique<ViewerWidget>(manager.get(), nullptr, nullptr, nullptr);
+    ownViewer = std::make_unique<ViewerWidget>(manager.get(), nullptr, nullptr, nullptr);
+    viewer = ownViewer.get();
     viewer->resize(size);
     viewer->show();
-    if (OpenGLViewer* gl = viewer->GetOpenGLViewer())
-        QObject::connect(gl, &OpenGLViewer::PaintingFinished, [this] { OnPaintingFinished(); });
+    CountPaints();
+}
+
+BenchViewer::BenchViewer(bool forward, bool hardware) : forward(forward)
+{
+    settings::hardwareRenderingEnabled = hardware;
+    settings::clientApiPortEnabled = false;
+    settings::autoPlayEnabled = false;
+    window = std::make_unique<LumivaneX>(QStringList{});
+    window->show();
+    viewer = window->GetMonitorPanel()->Viewer();
+    CountPaints();
 }
 
 BenchViewer::~BenchViewer()
 {
-    viewer.reset();
+    ownViewer.reset();
+    window.reset();
+}
+
+void BenchViewer::CountPaints()
+{
+    if (OpenGLViewer* gl = viewer->GetOpenGLViewer())
+        QObject::connect(gl, &OpenGLViewer::PaintingFinished, [this] { OnPaintingFinished(); });
+    else if (auto* software = qobject_cast<SoftwareViewer*>(viewer->GetRendererWidget()))
+        QObject::connect(software, &SoftwareViewer::PaintingFinished, [this] { OnPaintingFinished(); });
 }
 
 AvManager* BenchViewer::Engine() const
 {
-    return manager->GetAvManager();
+    return window ? window->GetProjectManager()->GetAvManager() : manager->GetAvManager();
 }
 
 void BenchViewer::PrintSurface() const

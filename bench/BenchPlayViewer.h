@@ -15,6 +15,7 @@
 #include <memory>
 
 class AvManager;
+class LumivaneX;
 class ProjectManager;
 class ViewerWidget;
 
@@ -22,6 +23,9 @@ class BenchViewer
 {
 public:
     BenchViewer(QSize size, bool forward);
+    // The real main window at its default size, with the OpenGL (hardware)
+    // or the software renderer; its engine plays.
+    BenchViewer(bool forward, bool hardware);
     ~BenchViewer();
 
     AvManager* Engine() const;
@@ -34,9 +38,12 @@ public:
 
 private:
     void OnPaintingFinished();
+    void CountPaints();
 
     std::unique_ptr<ProjectManager> manager;
-    std::unique_ptr<ViewerWidget> viewer;
+    std::unique_ptr<ViewerWidget> ownViewer;
+    std::unique_ptr<LumivaneX> window;
+    ViewerWidget* viewer = nullptr;
     bool forward;
     std::deque<int> waiting; // handed-out frame numbers not painted yet, in play order
     int lastPainted = -1;

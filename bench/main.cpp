@@ -80,6 +80,11 @@ const Command kCommands[] = {
      "then ffmpeg alone with the same options: frames (wav: audio seconds) per second of each and "
      "ffmpeg_ratio=<ours/ffmpeg>",
      RunExportCommand},
+    {"startup", "startup FILE [--runs N]",
+     "starts the player with FILE (a testsrc2 movie) and a fresh home, and mpv and ffplay when "
+     "installed, alternating, timing each from its launch to the movie's bars on screen: "
+     "\"run= player= seconds=\", the medians and ratio_to_fastest=<ours/fastest other>",
+     RunStartupCommand, true},
 };
 
 void PrintUsage()

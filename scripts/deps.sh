@@ -9,7 +9,7 @@ PKGS=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   librubberband-dev
   ffmpeg
-  xvfb xauth libgl1-mesa-dri mesa-utils
+  xvfb xauth libgl1-mesa-dri mesa-utils xdotool
   pulseaudio pulseaudio-utils dbus dbus-x11
   fonts-dejavu-core
 )

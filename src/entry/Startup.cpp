@@ -9,6 +9,7 @@
 #include "ui/mainwindow/LumivaneX.h"
 
 #include <QDir>
+#include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QThread>
 
@@ -25,6 +26,24 @@ constexpr std::array kSwapBehaviours = {QSurfaceFormat::SingleBuffer,
                                         QSurfaceFormat::TripleBuffer};
 
 } // namespace
+
+// A platform that makes no OpenGL context (a headless session, a remote
+// display without GLX) would leave the OpenGL viewer without a surface: the
+// software renderer shows the pictures instead, for this run only (the
+// preference is not saved changed).
+bool hardwareRenderingFallback = false;
+
+void UseSoftwareRendererWithoutOpenGL()
+{
+    if (!settings::hardwareRenderingEnabled)
+        return;
+    QOpenGLContext context;
+    if (context.create())
+        return;
+    Logger::Warning("No OpenGL context can be made here; the viewer uses the software renderer.");
+    settings::hardwareRenderingEnabled = false;
+    hardwareRenderingFallback = true;
+}
 
 QString InstanceKey()
 {
@@ -69,6 +88,7 @@ int RunLumivane(int& argc, char** argv)
     platform::WriteAppPersistenceDefault();
     platform::DisableDictationMenuItems();
     SetDefaultSurfaceFormat();
+    UseSoftwareRendererWithoutOpenGL();
 
     const LaunchCommandLine commandLine = ReadLaunchCommandLine(QApplication::arguments());
 
@@ -101,5 +121,11 @@ int RunLumivane(int& argc, char** argv)
                          &LumivaneBase::ProcessMessageFromOtherInstance);
         app.StartMessagePolling();
     }
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    if (hardwareRenderingFallback) {
+        // The window saved the run's fallback; the file keeps the choice.
+        settings::hardwareRenderingEnabled = true;
+        SaveAppSettings();
+    }
+    return code;
 }

@@ -32,6 +32,12 @@ int RunLumivane(int& argc, char** argv);
 // case surfaceBufferCountOverride (brought into 1..3, else 2) decides.
 void SetDefaultSurfaceFormat();
 
+// Switches hardwareRenderingEnabled off for this run when the platform makes
+// no OpenGL context (logged), and sets hardwareRenderingFallback, so the
+// settings file keeps the user's choice.
+void UseSoftwareRendererWithoutOpenGL();
+extern bool hardwareRenderingFallback;
+
 // The single-instance key: "qzUniqueIdentifier", unless the environment
 // variable LMVS2_INSTANCE_KEY names another one. That variable is a test and
 // diagnostic setting: it lets parallel test runs, or a debugging session

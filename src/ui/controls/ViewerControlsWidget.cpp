@@ -240,9 +240,8 @@ void ViewerControlsWidget::ShowOverlayOptionsPopUp(QPoint pos, bool useContextMe
         title->setAlignment(Qt::AlignCenter);
         overlayOptionsPopUp = new PopUpWidget(this);
         overlayOptionsPopUp->AddWidget(title);
-        // The overlay options panel (with the viewer overlay) joins here,
-        // forwarding its repaint requests as ViewerOverlayRepaintRequested
-        // and re-opening the pop-up at its previous position.
+        if (overlayOptionsPanel)
+            overlayOptionsPopUp->AddWidget(overlayOptionsPanel);
         overlayOptionsPopUp->RebuildLayout();
     }
     if (!overlayOptionsPopUp->IsReopenAllowed())

@@ -34,6 +34,10 @@ public:
     FlatButton* WipeButton() const { return wipeButton; }
     // Null until first shown.
     PopUpWidget* OverlayOptionsPopUp() const { return overlayOptionsPopUp; }
+    // The overlay options panel lives with the viewer (a layer above this
+    // one): its host hands it over before the pop-up is first shown, and the
+    // pop-up adopts it below its title.
+    void SetOverlayOptionsPanel(QWidget* panel) { overlayOptionsPanel = panel; }
 
 signals:
     void LayoutChangeRequested(ViewerLayoutType layoutType);
@@ -76,5 +80,6 @@ private:
     MonitorComboBox* overlayComboBox = nullptr;
     FlatButton* wipeButton = nullptr;
     PopUpWidget* overlayOptionsPopUp = nullptr;
+    QWidget* overlayOptionsPanel = nullptr; // adopted by the pop-up when it is built
     int lastOverlayDrawable = 0;
 };

@@ -1,128 +1,251 @@
 #include "ui/mainwindow/LumivaneBase.h"
 
 #include "app/AppPaths.h"
-#include "app/FileHelpers.h"
-#include "app/InstanceMessage.h"
+#include "app/KeyBindingManager.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "app/SettingsFile.h"
+#include "engine/AvManager.h"
 #include "project/ProjectManager.h"
+#include "ui/mainwindow/BaseTables.h"
+#include "ui/mainwindow/MonitorPanel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QMenuBar>
+#include <QPalette>
 #include <QShowEvent>
-#include <QTimer>
+#include <QStyleFactory>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
-// "comp.####.exr 1001-1100": an image-sequence source path, whose file
-// pattern (the text up to the blank after the last dot) names media.
-bool IsSequenceSourcePath(const QString& path)
+// The dark palette on the Fusion style.
+QPalette DarkPalette()
 {
-    const qsizetype lastDot = path.lastIndexOf(QLatin1Char('.'));
-    if (lastDot < 0)
-        return false;
-    qsizetype end = lastDot;
-    while (end < path.size() && !path.at(end).isSpace())
-        ++end;
-    return end < path.size() && FileHelpers::IsMediaFile(path.left(end));
+    const QColor panel(45, 45, 48);
+    const QColor text(208, 208, 208);
+    const QColor highlight(42, 130, 218);
+    QPalette palette;
+    const struct
+    {
+        QPalette::ColorRole role;
+        QColor color;
+    } kRoles[] = {
+        {QPalette::Window, panel},        {QPalette::Button, panel},
+        {QPalette::AlternateBase, panel}, {QPalette::WindowText, text},
+        {QPalette::Text, text},           {QPalette::ButtonText, text},
+        {QPalette::ToolTipBase, text},    {QPalette::ToolTipText, text},
+        {QPalette::Base, QColor(25, 25, 25)}, {QPalette::BrightText, Qt::red},
+        {QPalette::Link, highlight},      {QPalette::Highlight, highlight},
+        {QPalette::HighlightedText, Qt::black},
+    };
+    for (const auto& row : kRoles)
+        palette.setBrush(QPalette::All, row.role, row.color);
+    return palette;
 }
 
 } // namespace
 
 LumivaneBase::LumivaneBase(const QStringList& paths, QWidget* parent)
-    : QMainWindow(parent), paths(paths)
+    : QMainWindow(parent), keyBindings(std::make_unique<KeyBindingManager>()),
+      registry(this, keyBindings.get()), startupPaths(paths)
 {
     projectManager = new ProjectManager(this);
-    connect(this, &LumivaneBase::ProjectOpenRequested, projectManager,
-            &ProjectManager::OpenProject);
-    // Into viewer output 0, one output, playing when auto-play allows, no
-    // target folder or timeline.
-    connect(this, &LumivaneBase::MediaImportRequested, projectManager,
-            [this](const QStringList& entries, bool groupSequences) {
-                projectManager->ImportFiles(entries, QUuid(), -1, 0, 1, true, QUuid(), -1,
-                                            groupSequences);
-            });
+    setWindowIcon(QIcon(QStringLiteral(":/icons/application_lmvs2.png")));
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    pendingMessageTimer.setInterval(50);
+    connect(&pendingMessageTimer, &QTimer::timeout, this, &LumivaneBase::RunPendingMessages);
 }
 
-// The manager goes first, while the window is still whole: its engine's
-// workers end and its project lets go of the engine before the widgets go.
+// An unclosed window (a hand-over launch, a test, a crash of the close
+// sequence) still stops the workers. The panel goes before the manager
+// whose engine it watches; the manager goes before the other widgets.
 LumivaneBase::~LumivaneBase()
 {
+    pendingMessageTimer.stop();
+    if (!shutdownDone) {
+        // The wait pumps events: a first show or a message still queued must
+        // not start an import under it.
+        shutdownDone = true;
+        projectManager->ShutdownWorkers();
+    }
+    delete monitorPanel;
+    monitorPanel = nullptr;
     delete projectManager;
+    projectManager = nullptr;
 }
 
-void LumivaneBase::closeEvent(QCloseEvent* event)
+void LumivaneBase::Initialize()
 {
-    QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        projectManager->ShutdownWorkers();
+    ApplyStyle();
+    InitFonts();
+    CreateActions();
+    keyBindings->ApplyBindings();
+    CreateMenus();
+    CreateDocks();
+    CreateCentralWidget();
+    CreateConnections();
+    keyBindings->LoadUserBindings();
+    // "Open Project..." and "Open Recent Project" join the project panel
+    // here, with the side bar.
+    CreateExtraConnections();
+
+    SetAlwaysOnTopEnabled(settings::alwaysOnTopEnabled);
+    const bool showMenuBar = settings::menuBarVisible || settings::showMenuBarOnLaunch;
+    if (!isFullScreen()) {
+        settings::menuBarVisible = showMenuBar;
+        menuBar()->setVisible(showMenuBar);
+    }
+    SetSideBarVisible(settings::sideBarVisible);
+    SetNotesSideBarVisible(settings::notesVisible);
+    monitorPanel->SetViewerLayoutByType(ViewerLayoutType::AB);
+    monitorPanel->SetViewerOverlayDrawable(ViewerOverlayDrawable::None);
+    SyncActionStates();
+    projectManager->NewProject(true);
+    UpdateWindowTitle();
+    Logger::Output(QStringLiteral("%1 v%2\n").arg(settings::appDisplayName, settings::appVersion));
+    QTimer::singleShot(0, this, &QWidget::show);
+}
+
+// Fusion with the dark palette, then our style sheet when it is there.
+void LumivaneBase::ApplyStyle()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(DarkPalette());
+    QFile styleSheet(QStringLiteral(":/stylesheets/fusiondark.qss"));
+    if (styleSheet.open(QIODevice::ReadOnly | QIODevice::Text))
+        qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+}
+
+void LumivaneBase::InitFonts()
+{
+    if (QFontDatabase::families().contains(QStringLiteral("Menlo"), Qt::CaseSensitive))
+        settings::fixedFont = QFont(QStringLiteral("Menlo"));
+    settings::noteFont = settings::generalFont;
+    settings::noteFont.setPointSize(12);
+}
+
+void LumivaneBase::CreateActions()
+{
+    registry.Create(BaseActionRows());
+}
+
+// The base menus join with the menu tables.
+void LumivaneBase::CreateMenus() {}
+
+// The side-bar and notes docks and the console window join here with the
+// side bar, the notes panel and the console.
+void LumivaneBase::CreateDocks()
+{
+    monitorPanel = new MonitorPanel(projectManager, keyBindings.get(), this);
+}
+
+void LumivaneBase::CreateCentralWidget()
+{
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(monitorPanel);
+    auto* central = new QWidget;
+    central->setLayout(layout);
+    setCentralWidget(central);
+}
+
+void LumivaneBase::SyncActionStates()
+{
+    UpdateFileActions();
+    registry.Get(ActionId::AlwaysOnTop)->setChecked(settings::alwaysOnTopEnabled);
+    UpdatePlaybackActions();
+    UpdateLoopActions();
+    UpdateStepScrubActions();
+    UpdateAudioActions();
+    UpdateVideoActions();
+    UpdateBookmarkActions();
+    UpdateToolsActions();
 }
 
 void LumivaneBase::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (shown || event->spontaneous())
-        return;
-    shown = true;
-    restoreGeometry(settings::windowGeometry);
-    restoreState(settings::windowState);
-    QTimer::singleShot(0, this, &LumivaneBase::OnFirstShow);
+    if (!firstShowDone) {
+        firstShowDone = true;
+        // The window is first shown from its own event loop (the show timer
+        // of Initialize); a deeper loop later is a nested one.
+        idleLoopLevel = QThread::currentThread()->loopLevel();
+        restoreGeometry(settings::windowGeometry);
+        restoreState(settings::windowState, 0);
+        QTimer::singleShot(0, this, &LumivaneBase::PostShow);
+    }
+    setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void LumivaneBase::OnFirstShow()
+void LumivaneBase::PostShow()
 {
+    if (shutdownDone)
+        return;
     const QString configDir = GetConfigDirPath();
-    if (!MakeDirPath(configDir) || !QFileInfo(configDir).isWritable())
-        Logger::Error(QStringLiteral("Failed to make the configuration folder writable: %1")
-                          .arg(configDir));
-    OpenPaths(paths, false);
+    const bool usable = QFileInfo(configDir).isDir() || MakeDirPath(configDir);
+    // "Save Project" and "Save Project As..." join the project panel here,
+    // with the side bar.
+    if (usable) {
+        QTemporaryFile probe(QDir(configDir).absolutePath() + QStringLiteral("/tempFile"));
+        if (!probe.open())
+            Logger::Error(QStringLiteral("Failed to write to config directory: %1")
+                              .arg(QDir(configDir).absolutePath()));
+    }
+    const QStringList paths = std::exchange(startupPaths, {});
+    if (!paths.isEmpty())
+        OpenLaunchPaths(paths, false);
+    // The client-API server starts here once it exists.
 }
 
-void LumivaneBase::ProcessMessageFromOtherInstance(const QStringList& msg)
+void LumivaneBase::changeEvent(QEvent* event)
 {
-    QStringList entries;
-    for (const QString& entry : msg)
-        if (!entry.isEmpty())
-            entries << entry;
+    if (event->type() == QEvent::WindowStateChange && monitorPanel)
+        monitorPanel->SetFullscreenState(isFullScreen());
+    QMainWindow::changeEvent(event);
+}
 
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-
-    if (entries.size() == 1 && entries.constFirst() == instanceMessageNoArgs)
+// A close while an import parses is ignored: the parse wait runs below this
+// handler and the project it fills is in use. The save prompt joins here
+// with the project panel.
+void LumivaneBase::closeEvent(QCloseEvent* event)
+{
+    if (inputBlocked || shutdownDone) {
+        event->ignore();
         return;
-    OpenPaths(entries, true);
+    }
+    SaveAndShutdown();
+    event->accept();
 }
 
-void LumivaneBase::OpenPaths(const QStringList& paths, bool fromOtherInstance)
+// Closed in full screen, the window stores the geometry, dock state and
+// strips it had before entering it (stored then), not the full-screen ones.
+void LumivaneBase::SaveAndShutdown()
 {
-    QStringList entries = paths;
-    bool groupSequences = true;
-    if (entries.size() == 1) {
-        const QString& path = entries.constFirst();
-        if (FileHelpers::IsProjectFile(path)) {
-            emit ProjectOpenRequested(path);
-            return;
-        }
-        if (QFileInfo(path).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
-            entries = FileHelpers::ReadTextFileLines(path);
-            groupSequences = false;
-        }
+    shutdownDone = true; // from here on nothing new starts (messages, first show)
+    pendingMessageTimer.stop();
+    keyBindings->SaveUserBindings();
+    if (isFullScreen()) {
+        settings::menuBarVisible = menuBarWasVisible;
+        settings::sideBarVisible = sideBarWasVisible;
+        settings::viewerControlsVisible = viewerControlsWereVisible;
+    } else {
+        settings::windowGeometry = saveGeometry();
+        settings::windowState = saveState(0);
     }
-    QStringList media;
-    for (const QString& entry : std::as_const(entries)) {
-        if (FileHelpers::IsMediaFile(entry)) {
-            const QString resolved = FileHelpers::ResolveSourcePathPattern(entry);
-            // One file handed over again only brings the window up.
-            if (fromOtherInstance && entries.size() == 1
-                && projectManager->HasSourceWithPath(resolved))
-                continue;
-            media << resolved + QLatin1Char('@');
-        } else if (IsSequenceSourcePath(entry)) {
-            media << entry + QLatin1Char('@');
-        }
-    }
-    if (!media.isEmpty())
-        emit MediaImportRequested(media, groupSequences);
+    SaveAppSettings();
+    projectManager->ShutdownWorkers();
 }

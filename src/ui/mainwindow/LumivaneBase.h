@@ -1,26 +1,31 @@
 #pragma once
 
+#include "app/KeyBindingManager.h"
+#include "ui/mainwindow/ActionRegistry.h"
+
+#include <QList>
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
+#include <memory>
+
+class MonitorPanel;
 class ProjectManager;
 class QCloseEvent;
 class QShowEvent;
 
-// The main window's base: what the program entry and the single-instance
-// channel need of the window. It keeps the path list of the command line,
-// restores the window's geometry and state when it is first shown, then
-// (from a zero-delay timer, once the window is on screen) checks the
-// configuration folder and opens the kept paths, and it takes the arguments
-// of later launches (ProcessMessageFromOtherInstance).
+// The main window's base: it owns the project manager and the key bindings,
+// builds the look, the actions, the monitor panel and their connections in
+// a fixed order (Initialize, which an edition's constructor calls last and
+// which runs the edition's overrides of the virtual steps), restores the
+// window when it is first shown and then opens what the command line named,
+// takes the arguments of later launches, and on close stores the window,
+// the bindings and the settings file and stops the engine's workers.
 //
-// Opening is handed on as requests: a project file as ProjectOpenRequested,
-// media files (or the paths a ".txt" file lists) as MediaImportRequested,
-// each entry a finished source path marked by a trailing "@". The window
-// owns the project manager (created with it, a new project made by the
-// edition's initialisation) and connects the two requests to it: a project
-// opens as the project, media go into viewer output 0 and play. Closing the
-// window shuts the engine's workers down.
+// Start-up and shutdown: LumivaneBase.cpp; action states and the title:
+// LumivaneBaseState.cpp; window commands and instance messages:
+// LumivaneBaseCommands.cpp; connection rows: BaseWiring.cpp.
 //
 // GUI thread only.
 class LumivaneBase : public QMainWindow
@@ -28,40 +33,115 @@ class LumivaneBase : public QMainWindow
     Q_OBJECT
 
 public:
-    // paths: from the command line, empty or one entry.
-    explicit LumivaneBase(const QStringList& paths, QWidget* parent = nullptr);
     ~LumivaneBase() override;
 
-    const QStringList& GetPaths() const { return paths; }
+    const QStringList& GetPaths() const { return startupPaths; }
     ProjectManager* GetProjectManager() const { return projectManager; }
+    KeyBindingManager* GetKeyBindings() const { return keyBindings.get(); }
+    MonitorPanel* GetMonitorPanel() const { return monitorPanel; }
+    QAction* GetAction(ActionId id) const { return registry.Get(id); }
+    const ActionRegistry& GetActionRegistry() const { return registry; }
+    // Instance messages waiting for the window to be idle.
+    int PendingMessageCount() const { return int(pendingMessages.size()); }
 
 public slots:
+    // ---- action states (LumivaneBaseState.cpp) ----
+    virtual void UpdateFileActions();
+    void UpdateEditActions();
+    void UpdateTcFrameOffsetOverrideActions();
+    void UpdatePlaybackActions();
+    void UpdateLoopActions();
+    void UpdateStepScrubActions();
+    void UpdateAudioActions();
+    virtual void UpdateVideoActions();
+    void UpdateBookmarkActions();
+    virtual void UpdateToolsActions();
+    void SetTimelineName(const QString& timelineName);
+    void UpdateDisplayFrame() {}
+
+    // ---- window commands (LumivaneBaseCommands.cpp) ----
+    virtual void SetSideBarVisible(bool visible) = 0;
+    virtual void SetNotesSideBarVisible(bool visible) = 0;
+    virtual void ApplicationEscape();
+    void Activate();
+    void SetAlwaysOnTopEnabled(bool enabled);
+    void SetMenuBarVisible(bool visible);
+    void SetBlockUserInputEnabled(bool blocked);
+    void SetLoopOnStepEnabled(bool enable);
+    void SetLoopStepToRangeEnabled(bool enable);
+    void SetLockStepToRangeEnabled(bool enable);
+    void ResizeViewer(int width, int height);
+    void ResizeViewerFromSender();
+    void SetFullscreenEnabled(bool enable);
+    void ToggleFullscreen();
+    void ForceRepaint();
+    void ToggleSideBarVisibility();
+    void ToggleNotesSideBarVisibility();
+    void OpenDocumentation();
+    void OpenNewInstance();
     // Arguments of a later launch (SingleApplication::MessageAvailable):
-    // brings the window up (out of minimised), raises and activates it, then
-    // opens the non-empty entries like the command line's paths; a single
-    // "noargs" opens nothing.
+    // brings the window forward and opens what they name (see
+    // LaunchPaths.h). While the window is busy (input blocked for a parse, a
+    // nested event loop such as a modal dialog, a viewer capture, or another
+    // message being handled) the message waits and runs, in arrival order,
+    // once the window is idle again.
     void ProcessMessageFromOtherInstance(const QStringList& msg);
 
-signals:
-    void ProjectOpenRequested(const QString& path);
-    // groupSequences is off for the paths a ".txt" file lists.
-    void MediaImportRequested(const QStringList& paths, bool groupSequences);
-
 protected:
+    // paths: from the command line (the entry point has removed "--new").
+    explicit LumivaneBase(const QStringList& paths, QWidget* parent = nullptr);
+
+    // Runs the fixed start-up steps and the virtual ones; an edition's
+    // constructor calls it last.
+    void Initialize();
+    virtual void CreateActions();
+    virtual void CreateMenus();
+    virtual void CreateConnections();
+    virtual void CreateExtraConnections() {}
+
+    void UpdateWindowTitle();
+    void ApplyWindowTitle();
+    bool IsInputBlocked() const { return inputBlocked; }
+
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Work after the window is first on screen: the configuration folder,
-    // then the kept paths.
-    virtual void OnFirstShow();
-    // A single project file opens as the project; a single ".txt" file is
-    // read as a list of paths to import; otherwise the media files among the
-    // paths are imported. From another instance, other entries are dropped,
-    // and a single media file already a source of the project is not
-    // imported again.
-    void OpenPaths(const QStringList& paths, bool fromOtherInstance);
+    void changeEvent(QEvent* event) override;
+
+    std::unique_ptr<KeyBindingManager> keyBindings; // before the registry, which uses it
+    ActionRegistry registry;
+    MonitorPanel* monitorPanel = nullptr; // child, the central widget's content
+
+private slots:
+    void PostShow();
+    void RunPendingMessages();
 
 private:
-    QStringList paths;
-    ProjectManager* projectManager = nullptr; // child
-    bool shown = false;
+    void ApplyStyle();
+    void InitFonts();
+    void CreateDocks();
+    void CreateCentralWidget();
+    void SyncActionStates();
+    void SaveAndShutdown();
+    bool IsBusy() const;
+    void OpenLaunchPaths(const QStringList& paths, bool fromOtherInstance);
+
+    ProjectManager* projectManager = nullptr; // child; deleted first by the destructor
+    QStringList startupPaths;
+    bool firstShowDone = false;
+    bool shutdownDone = false; // set when shutting down begins
+    bool inputBlocked = false;
+    // Full screen: the strips visible before entering it, restored on leaving
+    // it and stored instead of the hidden ones when the window closes in it.
+    bool menuBarWasVisible = false;
+    bool sideBarWasVisible = false;
+    bool viewerControlsWereVisible = false;
+    QString timelineName;
+    QString titleText;
+    // Instance messages that arrived while the window was busy.
+    QList<QStringList> pendingMessages;
+    QTimer pendingMessageTimer;
+    bool handlingMessage = false;
+    // The event-loop level of the window's own loop, taken when PostShow
+    // runs from it; a deeper level means a nested loop is running.
+    int idleLoopLevel = 0;
 };

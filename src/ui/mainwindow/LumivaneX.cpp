@@ -1,29 +1,42 @@
 #include "ui/mainwindow/LumivaneX.h"
 
 #include "app/Settings.h"
-#include "project/ProjectManager.h"
+#include "ui/mainwindow/MonitorPanel.h"
 
-#include <QTimer>
+#include <QKeyEvent>
 
-namespace {
-
-constexpr int kDefaultWidth = 1280;
-constexpr int kDefaultHeight = 720;
-
-} // namespace
-
+// Without a stored geometry (a first launch) the window opens at 1280 x 720
+// rather than at the strips' small size hint; the first show restores a
+// stored geometry over it.
 LumivaneX::LumivaneX(const QStringList& paths, QWidget* parent) : LumivaneBase(paths, parent)
 {
+    resize(1280, 720);
     Initialize();
-    QTimer::singleShot(0, this, &QWidget::show);
 }
 
 LumivaneX::~LumivaneX() = default;
 
-void LumivaneX::Initialize()
+// The docks and the "Side Bar" and "Notes" actions join with the side bar
+// and the notes panel; the setting is kept meanwhile.
+void LumivaneX::SetSideBarVisible(bool visible) { settings::sideBarVisible = visible; }
+void LumivaneX::SetNotesSideBarVisible(bool visible) { settings::notesVisible = visible; }
+
+void LumivaneX::ApplicationEscape()
 {
-    setWindowTitle(settings::appDisplayName);
-    resize(kDefaultWidth, kDefaultHeight);
-    // A new project, with the default timeline as the preferences ask.
-    GetProjectManager()->NewProject(true);
+    LumivaneBase::ApplicationEscape();
+    monitorPanel->SetEyedropperEnabled(false);
+}
+
+void LumivaneX::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Control)
+        monitorPanel->SetControlKeyPressed(true);
+    QWidget::keyPressEvent(event);
+}
+
+void LumivaneX::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Control)
+        monitorPanel->SetControlKeyPressed(false);
+    QWidget::keyReleaseEvent(event);
 }

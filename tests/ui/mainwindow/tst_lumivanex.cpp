@@ -1,19 +1,34 @@
 // lmv-test-needs: media
-// The main window as the program entry and later launches see it.
+// The main window as the program entry and later launches see it: start-up,
+// instance messages, closing and its faults.
 #include "app/AppPaths.h"
+#include "app/FileHelpers.h"
 #include "app/Settings.h"
+#include "engine/AvManager.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
 #include "project/TimelineItem.h"
 #include "ui/mainwindow/LumivaneX.h"
+#include "ui/mainwindow/MonitorPanel.h"
 
 #include "TestSupport.h"
 
+#include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
-#include <QFile>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <memory>
+
+namespace {
+
+int ThreadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+} // namespace
 
 class TestLumivaneX : public QObject
 {
@@ -21,34 +36,37 @@ class TestLumivaneX : public QObject
 
 private:
     QTemporaryDir dir;
-
-    QString MakeFile(const QString& name, const QByteArray& content = {})
-    {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(file.fileName()));
-        return file.fileName();
-    }
+    QString movie;
 
 private slots:
-    void initTestCase() { QVERIFY(dir.isValid()); }
-
-    void showsOnlyOnceTheEventLoopRuns()
+    void initTestCase()
     {
-        const QString project = MakeFile(QStringLiteral("p.lmvs2"));
+        QVERIFY(dir.isValid());
+        settings::hardwareRenderingEnabled = false;
+        settings::clientApiPortEnabled = false;
+        movie = testsupport::MediaPath(QStringLiteral("h264_gop24.mp4"));
+    }
+
+    // Shown only once the event loop runs; the first show opens the project
+    // the command line named.
+    void startupOpensProject()
+    {
+        const QString project = dir.filePath(QStringLiteral("start.lmvs2"));
+        {
+            LumivaneX first({});
+            first.GetProjectManager()->SetProjectPath(project);
+            QVERIFY(first.GetProjectManager()->SaveProject());
+        }
         LumivaneX window({project});
-        QSignalSpy opened(&window, &LumivaneBase::ProjectOpenRequested);
         QCOMPARE(window.GetPaths(), QStringList{project});
         QVERIFY(!window.isVisible());
         QTRY_VERIFY(window.isVisible());
-        QCOMPARE(window.windowTitle(), settings::appDisplayName);
-        // First-show work: the configuration folder, then the kept path.
-        QTRY_COMPARE(opened.count(), 1);
-        QCOMPARE(opened.at(0).at(0).toString(), project);
+        QTRY_COMPARE(FileHelpers::GetProjectFilePath(), project);
+        QVERIFY(window.GetPaths().isEmpty());
         QVERIFY(QFileInfo(GetConfigDirPath()).isDir());
     }
 
-    void restoresGeometryAtFirstShow()
+    void restoresGeometryAtFirstShowOnly()
     {
         QByteArray geometry;
         {
@@ -61,67 +79,37 @@ private slots:
         LumivaneX second({});
         QTRY_VERIFY(second.isVisible());
         QCOMPARE(second.size(), QSize(640, 360));
+        second.resize(700, 400);
+        second.showMinimized();
+        second.showNormal();
+        QTRY_VERIFY(second.isVisible());
+        QCOMPARE(second.size(), QSize(700, 400));
         settings::windowGeometry.clear();
     }
 
-    void messageFromOtherInstance_data()
+    // Checkable actions start ticked from what they show.
+    void actionsStartFromTheirState()
     {
-        QTest::addColumn<QStringList>("msg");
-        QTest::addColumn<QString>("project");   // expected ProjectOpenRequested
-        QTest::addColumn<QStringList>("imported"); // expected MediaImportRequested
-        QTest::addColumn<bool>("grouped");
-        const QString a = dir.filePath(QStringLiteral("a.mov"));
-        const QString b = dir.filePath(QStringLiteral("b.WAV"));
-        const QString project = dir.filePath(QStringLiteral("p.lmvs2"));
-        const QString list = dir.filePath(QStringLiteral("list.TXT"));
-        QTest::newRow("noargs") << QStringList{"noargs"} << QString() << QStringList{} << true;
-        QTest::newRow("project") << QStringList{project} << project << QStringList{} << true;
-        QTest::newRow("project among others")
-            << QStringList{project, a} << QString() << QStringList{a + "@"} << true;
-        QTest::newRow("media, others skipped")
-            << QStringList{a, "", "/x/readme.md", b} << QString()
-            << QStringList{a + "@", b + "@"} << true;
-        QTest::newRow("path list") << QStringList{list} << QString()
-                                   << QStringList{a + "@", "/shots/comp.####.exr 1-10@"} << false;
-        QTest::newRow("sequence source path")
-            << QStringList{"/shots/comp.####.exr 1001-1100", "/x/notes.txt 1-2"} << QString()
-            << QStringList{"/shots/comp.####.exr 1001-1100@"} << true;
-        QTest::newRow("nothing to open") << QStringList{"/x/readme.md"} << QString()
-                                         << QStringList{} << true;
-    }
-
-    void messageFromOtherInstance()
-    {
-        QFETCH(QStringList, msg);
-        QFETCH(QString, project);
-        QFETCH(QStringList, imported);
-        QFETCH(bool, grouped);
-        MakeFile(QStringLiteral("list.TXT"),
-                 "  " + dir.filePath(QStringLiteral("a.mov")).toUtf8()
-                     + "\n\n/shots/comp.####.exr 1-10\n");
-
+        settings::loopOnStepScrub = true;
+        settings::lockStepScrubToRange = false;
+        settings::menuBarVisible = false;
+        settings::showMenuBarOnLaunch = true;
         LumivaneX window({});
-        QTRY_VERIFY(window.isVisible());
-        window.showMinimized();
-        QSignalSpy opened(&window, &LumivaneBase::ProjectOpenRequested);
-        QSignalSpy imports(&window, &LumivaneBase::MediaImportRequested);
-
-        window.ProcessMessageFromOtherInstance(msg);
-        QVERIFY(window.isVisible());
-        QVERIFY(!(window.windowState() & Qt::WindowMinimized));
-        QCOMPARE(opened.count(), project.isEmpty() ? 0 : 1);
-        if (!project.isEmpty())
-            QCOMPARE(opened.at(0).at(0).toString(), project);
-        QCOMPARE(imports.count(), imported.isEmpty() ? 0 : 1);
-        if (!imported.isEmpty()) {
-            QCOMPARE(imports.at(0).at(0).toStringList(), imported);
-            QCOMPARE(imports.at(0).at(1).toBool(), grouped);
-        }
+        QVERIFY(window.GetAction(ActionId::LoopOnStepScrub)->isChecked());
+        QVERIFY(!window.GetAction(ActionId::LockStepScrubToRange)->isChecked());
+        QVERIFY(window.GetAction(ActionId::GlobalTimeControl)->isChecked());
+        QVERIFY(!window.GetAction(ActionId::Fullscreen)->isChecked());
+        QVERIFY(window.GetAction(ActionId::OverlayOff)->isChecked());
+        QVERIFY(window.GetAction(ActionId::Loop)->isChecked()
+                != window.GetAction(ActionId::PlayOnce)->isChecked());
+        // The menu bar shows at launch when the preference asks for it.
+        QVERIFY(settings::menuBarVisible);
+        QVERIFY(window.GetAction(ActionId::MenuBar)->isChecked());
+        settings::loopOnStepScrub = false;
     }
 
-    // The window owns the manager with a new project; a movie handed over
-    // becomes a source shown in output 0; the same single file handed over
-    // again only brings the window up.
+    // A movie handed over becomes a source shown in output 0; the same
+    // single file handed over again only brings the window up.
     void handedOverFileImportsOnce()
     {
         LumivaneX window({});
@@ -129,22 +117,125 @@ private slots:
         QVERIFY(manager && manager->parent() == &window);
         QVERIFY(!manager->GetDefaultTimelineId().isNull());
         QTRY_VERIFY(window.isVisible());
-        QSignalSpy imports(&window, &LumivaneBase::MediaImportRequested);
-        const QString movie = testsupport::MediaPath(QStringLiteral("h264_gop24.mp4"));
 
         window.ProcessMessageFromOtherInstance({movie});
-        QCOMPARE(imports.count(), 1);
         const Project* project = manager->GetProject();
         QCOMPARE(project->GetSourceItems().size(), 1);
         const TimelineItem* shown = project->FindItemByOutputId(0);
         QVERIFY(shown && shown->IsSource());
-        QCOMPARE(manager->GetDefaultTimelineClipCount(), 1);
 
         window.showMinimized();
         window.ProcessMessageFromOtherInstance({movie});
-        QCOMPARE(imports.count(), 1);
         QVERIFY(!(window.windowState() & Qt::WindowMinimized));
         QCOMPARE(project->GetSourceItems().size(), 1);
+        window.ProcessMessageFromOtherInstance({QStringLiteral("noargs")});
+        QCOMPARE(project->GetSourceItems().size(), 1);
+    }
+
+    // A message arriving inside a nested event loop waits until the loop
+    // has ended, then runs.
+    void messageDuringModalDialogWaits()
+    {
+        LumivaneX window({});
+        QTRY_VERIFY(window.isVisible());
+        const Project* project = window.GetProjectManager()->GetProject();
+        QDialog dialog(&window);
+        int pendingInside = -1;
+        int sourcesInside = -1;
+        QTimer::singleShot(0, &dialog, [&] {
+            window.ProcessMessageFromOtherInstance({movie});
+            pendingInside = window.PendingMessageCount();
+            sourcesInside = int(project->GetSourceItems().size());
+            dialog.reject();
+        });
+        dialog.exec();
+        QCOMPARE(pendingInside, 1);
+        QCOMPARE(sourcesInside, 0);
+        QTRY_COMPARE(project->GetSourceItems().size(), 1);
+        QCOMPARE(window.PendingMessageCount(), 0);
+    }
+
+    // A launch's project does not replace a project with unsaved changes.
+    void modifiedProjectIsNotReplaced()
+    {
+        const QString other = dir.filePath(QStringLiteral("other.lmvs2"));
+        {
+            LumivaneX first({});
+            first.GetProjectManager()->SetProjectPath(other);
+            QVERIFY(first.GetProjectManager()->SaveProject());
+        }
+        LumivaneX window({});
+        QTRY_VERIFY(window.isVisible());
+        ProjectManager* manager = window.GetProjectManager();
+        manager->AddFolder(QStringLiteral("edit"), manager->GetProjectFolderId(), {});
+        QVERIFY(!manager->IsClean());
+        testsupport::LogCapture log;
+        window.ProcessMessageFromOtherInstance({other});
+        QVERIFY(FileHelpers::GetProjectFilePath() != other);
+        QCOMPARE(log.warnings.size(), 1);
+        QVERIFY(log.warnings.constFirst().contains(other));
+    }
+
+    // A close while an import parses is refused; afterwards it goes
+    // through and saves the settings file.
+    void closeWhileInputBlockedIsIgnored()
+    {
+        LumivaneX window({});
+        QTRY_VERIFY(window.isVisible());
+        window.SetBlockUserInputEnabled(true);
+        QVERIFY(!window.isEnabled());
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        window.SetBlockUserInputEnabled(false);
+        QVERIFY(window.close());
+        QVERIFY(QFileInfo::exists(GetSettingsFilePath()));
+    }
+
+    // Closed in full screen, the window stores the state it had before.
+    void closeInFullScreenKeepsTheUsersState()
+    {
+        settings::viewerControlsVisible = true;
+        settings::windowGeometry.clear();
+        LumivaneX window({});
+        QTRY_VERIFY(window.isVisible());
+        window.resize(800, 500);
+        const QByteArray before = window.saveGeometry();
+        window.SetFullscreenEnabled(true);
+        QVERIFY(window.isFullScreen());
+        QVERIFY(!window.GetMonitorPanel()->ViewerControlsVisible());
+        QVERIFY(window.menuBar()->isHidden());
+        QVERIFY(window.close());
+        QVERIFY(settings::viewerControlsVisible);
+        QVERIFY(settings::menuBarVisible);
+        QCOMPARE(settings::windowGeometry, before);
+        settings::windowGeometry.clear();
+    }
+
+    // A window destroyed before its first show imports nothing under the
+    // shutdown's wait (it pumps events, the first show's timer among them).
+    void destroyedBeforeFirstShow()
+    {
+        LumivaneX window({movie});
+        QVERIFY(!window.isVisible());
+    }
+
+    // A window destroyed without closing (a launch that handed over, a test)
+    // still stops every worker thread.
+    void unclosedWindowLeavesNoThread()
+    {
+        {
+            LumivaneX warmUp({});
+            QTRY_VERIFY(warmUp.isVisible());
+        }
+        QTest::qWait(0);
+        const int before = ThreadCount();
+        {
+            auto window = std::make_unique<LumivaneX>(QStringList{movie});
+            QTRY_COMPARE(window->GetProjectManager()->GetProject()->GetSourceItems().size(), 1);
+            QTRY_VERIFY(window->GetProjectManager()->GetAvManager()->GetPrimaryTimeline());
+            QVERIFY(ThreadCount() > before);
+        }
+        QTRY_VERIFY(ThreadCount() <= before);
     }
 };
 

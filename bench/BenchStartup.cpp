@@ -1,0 +1,178 @@
+// startup FILE [--runs N]: how long the player takes from its launch to the
+// movie's first picture on screen, against mpv and ffplay where they are
+// installed (else against the bench's own first-frame decode). Each player
+// is started with a fresh home and the screen is grabbed until testsrc2's
+// six bars, red to cyan, show along a row (tests/support/TestPatternProbe.h,
+// the probe the player's process test uses). Runs alternate between the
+// players; medians and ratios at the end.
+#include "BenchCommands.h"
+#include "BenchVideo.h"
+
+#include "TestPatternProbe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Player
+{
+    QString name;
+    QString program;
+    QStringList args;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// Seconds from the start of the process to the bars on screen; -1 when
+// they did not show within 30 s.
+double TimeToPicture(const Player& player)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return -1.0;
+    const QString overrides = home.filePath(QStringLiteral("overrides.ini"));
+    {
+        QSettings ini(overrides, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("preferences/clientApiPortEnabled"), false);
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("LMVS2_CONFIG_OVERRIDE_PATH"), overrides);
+    env.insert(QStringLiteral("LMVS2_INSTANCE_KEY"), QStringLiteral("lmv-bench-%1").arg(QCoreApplication::applicationPid()));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(QProcess::nullDevice());
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QElapsedTimer timer;
+    timer.start();
+    process.start(player.program, player.args);
+    if (!process.waitForStarted(10000))
+        return -1.0;
+    double seconds = -1.0;
+    while (timer.elapsed() < 30000) {
+        const QImage grab = screen->grabWindow(0).toImage();
+        if (!testsupport::FindTestPattern(grab).isNull()) {
+            seconds = double(timer.nsecsElapsed()) / 1e9;
+            break;
+        }
+        if (process.state() == QProcess::NotRunning)
+            break;
+        QThread::msleep(5);
+    }
+    process.kill();
+    process.waitForFinished(10000);
+    return seconds;
+}
+
+// The bench's own first picture: open, decode the first frame, convert it.
+double OwnFirstFrame(const QString& file)
+{
+    QElapsedTimer timer;
+    timer.start();
+    BenchVideo video;
+    if (!video.Open(file))
+        return -1.0;
+    video.Decoder().SetForward(true);
+    video.Decoder().Seek(0);
+    for (int step = 0; step < 1000; ++step) {
+        const DecodeStatus status = video.Decoder().DecodeNext();
+        for (const VideoFramePtr& frame : video.TakeFrames())
+            if (frame)
+                return double(timer.nsecsElapsed()) / 1e9;
+        if (status == DecodeStatus::EndReached || status == DecodeStatus::Busy)
+            break;
+    }
+    return -1.0;
+}
+
+} // namespace
+
+int RunStartupCommand(const QStringList& args)
+{
+    QString file;
+    int runs = 5;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else if (file.isEmpty())
+            file = QFileInfo(args[i]).absoluteFilePath();
+    }
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        std::fprintf(stderr, "usage: lumivane-bench startup FILE [--runs N]\n");
+        return 2;
+    }
+    const QString ours = QDir(QCoreApplication::applicationDirPath())
+                             .absoluteFilePath(QStringLiteral("../src/entry/lumivane-vessa-2"));
+    std::vector<Player> players{{QStringLiteral("ours"), ours, {QStringLiteral("--new"), file}}};
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    if (!mpv.isEmpty())
+        players.push_back({QStringLiteral("mpv"), mpv,
+                           {QStringLiteral("--no-config"), QStringLiteral("--vo=gpu"), QStringLiteral("--gpu-sw"),
+                            QStringLiteral("--ao=null"), QStringLiteral("--frames=24"), file}});
+    const QString ffplay = QStandardPaths::findExecutable(QStringLiteral("ffplay"));
+    if (!ffplay.isEmpty())
+        players.push_back({QStringLiteral("ffplay"), ffplay,
+                           {QStringLiteral("-an"), QStringLiteral("-autoexit"), QStringLiteral("-vf"),
+                            QStringLiteral("trim=end_frame=24"), file}});
+
+    std::map<QString, std::vector<double>> times;
+    for (int run = 1; run <= runs; ++run) {
+        for (const Player& player : players) {
+            const double seconds = TimeToPicture(player);
+            std::printf("run=%d player=%s seconds=%.3f\n", run, qPrintable(player.name), seconds);
+            std::fflush(stdout);
+            if (seconds >= 0)
+                times[player.name].push_back(seconds);
+        }
+        if (players.size() == 1) {
+            const double seconds = OwnFirstFrame(file);
+            std::printf("run=%d player=decode seconds=%.3f\n", run, seconds);
+            if (seconds >= 0)
+                times[QStringLiteral("decode")].push_back(seconds);
+        }
+    }
+
+    const double oursMedian = Median(times[QStringLiteral("ours")]);
+    double fastest = 0.0;
+    QString fastestName;
+    for (const auto& [name, values] : times) {
+        std::printf("median player=%s seconds=%.3f runs=%zu\n", qPrintable(name), Median(values), values.size());
+        if (name != QLatin1String("ours") && !values.empty() && (fastestName.isEmpty() || Median(values) < fastest)) {
+            fastest = Median(values);
+            fastestName = name;
+        }
+    }
+    if (oursMedian <= 0 || fastest <= 0) {
+        std::printf("ratio=none\n");
+        return 1;
+    }
+    std::printf("ratio_to_fastest=%.2f fastest=%s\n", oursMedian / fastest, qPrintable(fastestName));
+    return 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ui/mainwindow/ActionRows.h"
+
+class AvManager;
+class LumivaneBase;
+class MonitorPanel;
+
+// The base window's tables (BaseActionTable.cpp, BaseWiring.cpp).
+std::span<const ActionRow> BaseActionRows();
+std::span<const SlotRow<MonitorPanel>> BasePanelSlots();
+std::span<const ToggleRow<MonitorPanel>> BasePanelToggles();
+std::span<const SlotRow<LumivaneBase>> BaseWindowSlots();
+std::span<const ToggleRow<LumivaneBase>> BaseWindowToggles();
+std::span<const ToggleRow<AvManager>> BaseEngineToggles();

@@ -1,0 +1,155 @@
+// The base window's connections: action rows by receiver, then the typed
+// links of the project manager and the monitor panel, in table order.
+#include "ui/mainwindow/BaseTables.h"
+#include "ui/mainwindow/LumivaneBase.h"
+#include "ui/mainwindow/MonitorPanel.h"
+
+#include "engine/AvManager.h"
+#include "project/ProjectManager.h"
+
+namespace {
+
+using A = ActionId;
+using P = MonitorPanel;
+using W = LumivaneBase;
+
+constexpr SlotRow<P> kPanelSlots[] = {
+    {A::RangeStartToCurrent, &P::RangeStartToCurrent},
+    {A::RangeEndToCurrent, &P::RangeEndToCurrent},
+    {A::ResetRange, &P::ResetRange},
+    {A::TcOffsetEnabled, &P::ToggleTimeControlFrameOffsetOverride},
+    {A::TcOffsetReset, &P::ResetTimeControlFrameOffsetOverride},
+    {A::SpeedNormal, &P::SetPlaybackSpeedBySender},
+    {A::SpeedHalf, &P::SetPlaybackSpeedBySender},
+    {A::SpeedQuarter, &P::SetPlaybackSpeedBySender},
+    {A::SpeedToggle, &P::SetPlaybackSpeedBySender},
+    {A::SpeedIncrease, &P::IncreasePlaybackSpeed},
+    {A::SpeedDecrease, &P::DecreasePlaybackSpeed},
+    {A::PlayPause, &P::TogglePlayPause},
+    {A::PlayPauseBookmarksOnly, &P::TogglePlayPauseBookmarksOnly},
+    {A::PlayForwards, &P::PlayForwards},
+    {A::PlayBackwards, &P::PlayBackwards},
+    {A::Pause, &P::Pause},
+    {A::StepForwards, &P::FrameStepForward},
+    {A::StepBackwards, &P::FrameStepBackward},
+    {A::MultiStepForwards, &P::MultiFrameStepForward},
+    {A::MultiStepBackwards, &P::MultiFrameStepBackward},
+    {A::SeekStart, &P::SeekTimelineStart},
+    {A::SeekEnd, &P::SeekTimelineEnd},
+    {A::SeekRangeStart, &P::SeekRangeStart},
+    {A::SeekRangeEnd, &P::SeekRangeEnd},
+    {A::SeekPreviousEdit, &P::SeekPreviousEdit},
+    {A::SeekNextEdit, &P::SeekNextEdit},
+    {A::CycleLoopState, &P::ToggleLoopState},
+    {A::PlayOnce, &P::SetLoopStateBySender},
+    {A::Loop, &P::SetLoopStateBySender},
+    {A::PingPong, &P::SetLoopStateBySender},
+    {A::LoopDelay, &P::ToggleLoopDelayEnabled},
+    {A::IncreaseVolume, &P::IncreaseVolume},
+    {A::DecreaseVolume, &P::DecreaseVolume},
+    {A::Mute, &P::ToggleMute},
+    {A::ToggleOverlay, &P::ToggleViewerOverlay},
+    {A::OverlayOff, &P::SetViewerOverlayDrawableStateBySender},
+    {A::OverlaySafeArea, &P::SetViewerOverlayDrawableStateBySender},
+    {A::OverlayGrid, &P::SetViewerOverlayDrawableStateBySender},
+    {A::OverlayCenter, &P::SetViewerOverlayDrawableStateBySender},
+    {A::OverlayPhiGrid, &P::SetViewerOverlayDrawableStateBySender},
+    {A::OverlayDynamicSymmetry, &P::SetViewerOverlayDrawableStateBySender},
+    {A::OverlayImage, &P::SetViewerOverlayDrawableStateBySender},
+    {A::OverlayCustom, &P::SetViewerOverlayDrawableStateBySender},
+    {A::OverlayOptions, &P::ShowViewerOverlayOptionsPopUp},
+    {A::OverlayEditCustom, &P::ShowEditCustomOverlayDialog},
+    {A::ZoomIn, &P::ZoomIn},
+    {A::ZoomOut, &P::ZoomOut},
+    {A::PanUp, &P::PanInDirection},
+    {A::PanDown, &P::PanInDirection},
+    {A::PanLeft, &P::PanInDirection},
+    {A::PanRight, &P::PanInDirection},
+    {A::TogglePanZoom, &P::TogglePanAndZoom},
+    {A::ResetPanZoom, &P::ResetPanAndZoom},
+    {A::RotateCW, &P::RotateClockwise},
+    {A::RotateCCW, &P::RotateCounterClockwise},
+    {A::ResetFlipRotate, &P::ResetFlipAndRotate},
+    {A::ToggleBookmark, &P::ToggleBookmark},
+    {A::ToggleRangeBookmark, &P::ToggleRangeBoomark},
+    {A::RemoveAllBookmarks, &P::RemoveBookmarks},
+    {A::RemoveBookmarksInRange, &P::RemoveBookmarksInRange},
+    {A::RemoveRangeBookmarks, &P::RemoveRangeBookmarks},
+    {A::ClearAllBookmarks, &P::ClearAllBookmarks},
+    {A::PreviousBookmark, &P::SeekPreviousBookmark},
+    {A::NextBookmark, &P::SeekNextBookmark},
+    {A::CycleBookmarksInRange, &P::ToggleCycleBookmarksInRange},
+    {A::PreviousRangeBookmark, &P::SetRangeToPreviousRangeBookmark},
+    {A::NextRangeBookmark, &P::SetRangeToNextRangeBookmark},
+    {A::SwapTimeControls, &P::SwapTimeControls},
+    {A::GlobalTimeControl, &P::ToggleGlobalTimeControlVisible},
+    {A::RangeTimeControl, &P::ToggleRangeTimeControlVisible},
+    {A::PlaybackControls, &P::TogglePlaybackControlsVisible},
+};
+
+constexpr ToggleRow<P> kPanelToggles[] = {
+    {A::FlipHorizontal, &P::SetHorizontalFlipEnabled},
+    {A::FlipVertical, &P::SetVerticalFlipEnabled},
+    {A::MediaInfo, &P::SetMediaInfoVisible},
+};
+
+constexpr SlotRow<W> kWindowSlots[] = {
+    {A::OpenNewInstance, &W::OpenNewInstance},
+    {A::SizeOriginal, &W::ResizeViewerFromSender},
+    {A::SizeHalf, &W::ResizeViewerFromSender},
+    {A::SizeQuarter, &W::ResizeViewerFromSender},
+    {A::SizeDouble, &W::ResizeViewerFromSender},
+    {A::Documentation, &W::OpenDocumentation},
+    {A::Escape, &W::ApplicationEscape},
+};
+
+constexpr ToggleRow<W> kWindowToggles[] = {
+    {A::AlwaysOnTop, &W::SetAlwaysOnTopEnabled},
+    {A::LoopOnStepScrub, &W::SetLoopOnStepEnabled},
+    {A::LoopStepScrubToRange, &W::SetLoopStepToRangeEnabled},
+    {A::LockStepScrubToRange, &W::SetLockStepToRangeEnabled},
+    {A::Fullscreen, &W::SetFullscreenEnabled},
+    {A::MenuBar, &W::SetMenuBarVisible},
+};
+
+constexpr ToggleRow<AvManager> kEngineToggles[] = {
+    {A::Autoplay, &AvManager::SetAutoPlayEnabled},
+    {A::AudioScrub, &AvManager::SetAudioScrubEnabled},
+};
+
+} // namespace
+
+std::span<const SlotRow<MonitorPanel>> BasePanelSlots() { return kPanelSlots; }
+std::span<const ToggleRow<MonitorPanel>> BasePanelToggles() { return kPanelToggles; }
+std::span<const SlotRow<LumivaneBase>> BaseWindowSlots() { return kWindowSlots; }
+std::span<const ToggleRow<LumivaneBase>> BaseWindowToggles() { return kWindowToggles; }
+std::span<const ToggleRow<AvManager>> BaseEngineToggles() { return kEngineToggles; }
+
+// Actions still without a receiver here wait for theirs: the project
+// panel's (project files, recent entries, Delete), the snapshots, the
+// pop-ups of the export work (Go To Frame, frame-offset edit, custom speed,
+// loop options), and the dialogs (Preferences, Console, Maya Tools, About).
+void LumivaneBase::CreateConnections()
+{
+    ProjectManager* manager = GetProjectManager();
+    connect(manager, &ProjectManager::ResizeViewerRequested, this, &W::ResizeViewer);
+    connect(manager, &ProjectManager::ViewerLayoutChangeRequested, monitorPanel, &P::SetViewerLayout);
+    connect(manager, &ProjectManager::UndoCleanChanged, this, &W::UpdateWindowTitle);
+    connect(manager, &ProjectManager::BlockUserInputChanged, this, &W::SetBlockUserInputEnabled);
+    connect(manager, &ProjectManager::ActivateRequested, this, &W::Activate);
+
+    registry.Connect(BasePanelSlots(), monitorPanel);
+    registry.Connect(BasePanelToggles(), monitorPanel);
+    registry.Connect(BaseWindowSlots(), static_cast<W*>(this));
+    registry.Connect(BaseWindowToggles(), static_cast<W*>(this));
+    registry.Connect(BaseEngineToggles(), manager->GetAvManager());
+    // Exit goes through the close sequence, save prompt included.
+    connect(registry.Get(A::Exit), &QAction::triggered, this, &QWidget::close);
+    registry.MarkConnected(A::Exit);
+
+    connect(monitorPanel, &P::TimeControlDisplayFrameChanged, this, &W::UpdateDisplayFrame);
+    connect(monitorPanel, &P::ViewerResizeRequested, this, &W::ResizeViewer);
+    connect(monitorPanel, &P::ToggleSideBarRequested, this, &W::ToggleSideBarVisibility);
+    connect(monitorPanel, &P::ToggleNotesSideBarRequested, this, &W::ToggleNotesSideBarVisibility);
+    connect(monitorPanel, &P::ToggleFullscreenRequested, this, &W::ToggleFullscreen);
+}

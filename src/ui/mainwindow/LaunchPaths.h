@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What the paths of a launch open: the command line's paths at start-up, or
+// the arguments a later launch hands over.
+struct LaunchRequest
+{
+    QString projectPath;     // not empty: open this project, import nothing
+    QStringList importPaths; // finished source paths, each marked by a trailing "@"
+    bool groupSequences = true; // off for the paths a ".txt" list names
+};
+
+// One project file opens as the project; one ".txt" file (suffix compared
+// exactly) is read as a list of paths; a later launch's single "noargs"
+// opens nothing. Of the remaining entries only media files (resolved
+// through their "#" pattern) and image-sequence source paths
+// ("comp.####.exr 1001-1100") are imported; anything else is dropped,
+// including a media-named path that exists but is no regular file (a named
+// pipe would block the import's parse). From a later launch, a single media
+// file that isKnownSource reports as a source of the project is dropped too
+// (the launch only brings the window up). Empty entries are skipped.
+LaunchRequest BuildLaunchRequest(const QStringList& paths, bool fromOtherInstance,
+                                 const std::function<bool(const QString&)>& isKnownSource);

@@ -1,0 +1,210 @@
+// The main window's own commands: window flags, full screen, viewer sizing,
+// later launches and the few actions that start something outside.
+#include "ui/mainwindow/LumivaneBase.h"
+
+#include "app/Logger.h"
+#include "app/Settings.h"
+#include "project/ProjectManager.h"
+#include "ui/mainwindow/LaunchPaths.h"
+#include "ui/mainwindow/MonitorPanel.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+
+void LumivaneBase::Activate()
+{
+    if (isHidden())
+        show();
+    else if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+// Changing a window flag hides the window: a visible one keeps its geometry
+// and dock state through the change and is shown again.
+void LumivaneBase::SetAlwaysOnTopEnabled(bool enabled)
+{
+    if (isVisible()) {
+        settings::windowGeometry = saveGeometry();
+        settings::windowState = saveState(0);
+        setWindowFlag(Qt::WindowStaysOnTopHint, enabled);
+        restoreGeometry(settings::windowGeometry);
+        restoreState(settings::windowState, 0);
+        show();
+    } else {
+        setWindowFlag(Qt::WindowStaysOnTopHint, enabled);
+    }
+    settings::alwaysOnTopEnabled = enabled;
+}
+
+void LumivaneBase::SetMenuBarVisible(bool visible)
+{
+    if (isFullScreen())
+        return;
+    settings::menuBarVisible = visible;
+    menuBar()->setVisible(visible);
+}
+
+// The project manager blocks input while an import batch is parsed.
+void LumivaneBase::SetBlockUserInputEnabled(bool blocked)
+{
+    inputBlocked = blocked;
+    setEnabled(!blocked);
+    if (!blocked && !pendingMessages.isEmpty())
+        pendingMessageTimer.start();
+}
+
+void LumivaneBase::SetLoopOnStepEnabled(bool enable) { settings::loopOnStepScrub = enable; }
+void LumivaneBase::SetLoopStepToRangeEnabled(bool enable) { settings::loopStepScrubToRange = enable; }
+void LumivaneBase::SetLockStepToRangeEnabled(bool enable) { settings::lockStepScrubToRange = enable; }
+
+// The window grows or shrinks from its top-left corner so the viewer gets
+// width x height device pixels.
+void LumivaneBase::ResizeViewer(int width, int height)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize target(static_cast<int>(width / ratio), static_cast<int>(height / ratio));
+    const QSize delta = target - monitorPanel->ViewerSize();
+    QRect rect = geometry();
+    rect.setBottomRight(rect.bottomRight() + QPoint(delta.width(), delta.height()));
+    setGeometry(rect);
+}
+
+void LumivaneBase::ResizeViewerFromSender()
+{
+    const auto* action = qobject_cast<const QAction*>(sender());
+    if (!action)
+        return;
+    int width = 0;
+    int height = 0;
+    monitorPanel->PrimaryImageSize(&width, &height);
+    const float scale = action->data().toFloat();
+    ResizeViewer(static_cast<int>(width * scale), static_cast<int>(height * scale));
+}
+
+// Entering full screen stores the window and hides the menu bar, the side
+// bar and the viewer controls; leaving it brings back what was shown.
+void LumivaneBase::SetFullscreenEnabled(bool enable)
+{
+    monitorPanel->SetEyedropperEnabled(false);
+    if (enable && !isFullScreen()) {
+        settings::windowGeometry = saveGeometry();
+        settings::windowState = saveState(0);
+        // The side bar's state and the project panel's file dialogs join
+        // here with the side bar.
+        menuBarWasVisible = menuBar()->isVisible();
+        if (menuBarWasVisible) {
+            settings::menuBarVisible = false;
+            menuBar()->hide();
+        }
+        sideBarWasVisible = settings::sideBarVisible;
+        if (sideBarWasVisible)
+            SetSideBarVisible(false);
+        viewerControlsWereVisible = monitorPanel->ViewerControlsVisible();
+        if (viewerControlsWereVisible)
+            monitorPanel->SetViewerControlsVisible(false);
+        showFullScreen();
+    } else if (!enable && isFullScreen()) {
+        restoreState(settings::windowState, 0);
+        showNormal();
+        if (!isFullScreen()) {
+            settings::menuBarVisible = menuBarWasVisible;
+            menuBar()->setVisible(menuBarWasVisible);
+        }
+        SetSideBarVisible(sideBarWasVisible);
+        monitorPanel->SetViewerControlsVisible(viewerControlsWereVisible);
+    }
+    QTimer::singleShot(1000, this, &LumivaneBase::ForceRepaint);
+    registry.Get(ActionId::Fullscreen)->setChecked(enable);
+}
+
+void LumivaneBase::ToggleFullscreen() { SetFullscreenEnabled(!isFullScreen()); }
+void LumivaneBase::ForceRepaint() { update(); }
+
+void LumivaneBase::ApplicationEscape()
+{
+    if (isFullScreen())
+        SetFullscreenEnabled(false);
+}
+
+void LumivaneBase::ToggleSideBarVisibility() { SetSideBarVisible(!settings::sideBarVisible); }
+void LumivaneBase::ToggleNotesSideBarVisibility() { SetNotesSideBarVisible(!settings::notesVisible); }
+
+void LumivaneBase::OpenDocumentation()
+{
+    QDesktopServices::openUrl(QUrl(settings::documentationUrl));
+}
+
+void LumivaneBase::OpenNewInstance()
+{
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {settings::newInstanceFlag}))
+        Logger::Error("Failed to launch new instance.");
+}
+
+// ---- instance messages ----
+
+// A nested event loop (a parse wait, a modal dialog), a viewer capture that
+// pumps events, blocked input or a message already being handled: the
+// window is not idle, and a launch's paths wait.
+bool LumivaneBase::IsBusy() const
+{
+    return inputBlocked || handlingMessage || monitorPanel->IsCaptureRunning()
+           || QThread::currentThread()->loopLevel() > idleLoopLevel;
+}
+
+void LumivaneBase::ProcessMessageFromOtherInstance(const QStringList& msg)
+{
+    if (shutdownDone)
+        return;
+    pendingMessages << msg;
+    if (IsBusy() || pendingMessages.size() > 1) {
+        pendingMessageTimer.start();
+        return;
+    }
+    RunPendingMessages();
+}
+
+void LumivaneBase::RunPendingMessages()
+{
+    while (!pendingMessages.isEmpty() && !IsBusy() && !shutdownDone) {
+        const QStringList msg = pendingMessages.takeFirst();
+        handlingMessage = true;
+        Activate();
+        OpenLaunchPaths(msg, true);
+        handlingMessage = false;
+    }
+    if (pendingMessages.isEmpty())
+        pendingMessageTimer.stop();
+    else
+        pendingMessageTimer.start();
+}
+
+// One road for the command line's and a later launch's paths. A launch's
+// project replaces the current one only when that has no unsaved change
+// (the save prompt joins with the project panel); otherwise the window is
+// raised and the refusal logged.
+void LumivaneBase::OpenLaunchPaths(const QStringList& paths, bool fromOtherInstance)
+{
+    ProjectManager* manager = GetProjectManager();
+    const LaunchRequest request = BuildLaunchRequest(
+        paths, fromOtherInstance, [manager](const QString& path) { return manager->HasSourceWithPath(path); });
+    if (!request.projectPath.isEmpty()) {
+        if (!manager->IsClean()) {
+            Logger::Warning(QStringLiteral("The project has unsaved changes; not replaced by %1")
+                                .arg(request.projectPath));
+            return;
+        }
+        manager->OpenProject(request.projectPath);
+        return;
+    }
+    if (!request.importPaths.isEmpty())
+        manager->ImportFiles(request.importPaths, QUuid(), -1, 0, 1, true, QUuid(), -1,
+                             request.groupSequences);
+}
