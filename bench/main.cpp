@@ -45,11 +45,12 @@ const Command kCommands[] = {
      "decodes the first audio stream into 48 kHz stereo float: \"<sample frames> <md5>\" over the "
      "samples in time order (decoded backwards from the end and put back in order)",
      RunAudioCommand},
-    {"play", "play FILE [--speed S] [--reverse] [--seconds N] [--viewer [--size WxH]]",
+    {"play", "play FILE [--speed S] [--reverse] [--seconds N] [--viewer [--size WxH] | --window [--software]]",
      "plays FILE in a real engine: seek latencies, then per second the pictures handed out and "
      "the held clock ticks, then exact=<yes/no> against the frames' md5s; with --viewer through "
      "a viewer widget on the display (default 1280x720), per second the pictures painted and "
-     "those handed out but never on screen",
+     "those handed out but never on screen; with --window the same through the real main window "
+     "at its default size (--software: its software renderer)",
      RunPlayCommand},
     {"audio-sync", "audio-sync FILE [--speed S] [--seconds N] [--monitor SOURCE] [--buffer BYTES]",
      "plays a flash-and-beep clip through the engine and the default output, recording its "
@@ -104,10 +105,10 @@ int main(int argc, char* argv[])
     for (const Command& c : kCommands)
         if (argc > 1 && std::strcmp(argv[1], c.name) == 0)
             widgets = c.widgets;
-    // play --viewer shows a real viewer widget.
+    // play --viewer and --window show a real viewer widget.
     if (argc > 1 && std::strcmp(argv[1], "play") == 0)
         for (int i = 2; i < argc; ++i)
-            if (std::strcmp(argv[i], "--viewer") == 0)
+            if (std::strcmp(argv[i], "--viewer") == 0 || std::strcmp(argv[i], "--window") == 0)
                 widgets = true;
     std::unique_ptr<QCoreApplication> application;
     if (widgets) {

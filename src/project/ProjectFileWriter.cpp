@@ -323,7 +323,9 @@ void Project::WriteTimelines(QJsonObject& root, QJsonArray& groups,
             entry.insert(QStringLiteral("parent_id"), IdText(parentId));
         const WriteContext::Positions* positions = context.PositionsIn(parentId);
         entry.insert(QStringLiteral("index"), positions ? positions->all.value(item, -1) : -1);
-        entry.insert(QStringLiteral("is_default"), item->GetId() == defaultTimelineId);
+        // The key marks the default timeline only; other entries leave it out.
+        if (item->GetId() == defaultTimelineId)
+            entry.insert(QStringLiteral("is_default"), true);
         entry.insert(QStringLiteral("name"), item->GetName());
 
         if (const Timeline* timeline = item->GetTimeline()) {

@@ -66,6 +66,7 @@ void ProjectManager::TakeProject(Project* newProject)
         old->deleteLater();
     }
     project = newProject;
+    modified = false; // unsaved values belonged to the project let go
     if (!project)
         return;
     project->setParent(this);
@@ -318,7 +319,17 @@ bool ProjectManager::CanMoveProjectItems(const QList<QUuid>& ids, const QUuid& t
 
 // ---- clean state --------------------------------------------------------------------
 
+void ProjectManager::MarkModified()
+{
+    if (modified)
+        return;
+    const bool wasClean = IsClean();
+    modified = true;
+    if (wasClean)
+        emit UndoCleanChanged();
+}
+
 bool ProjectManager::IsClean() const
 {
-    return undoStack->isClean() && !clientApiModified && (!project || project->IsClean());
+    return undoStack->isClean() && !clientApiModified && !modified && (!project || project->IsClean());
 }

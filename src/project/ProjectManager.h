@@ -72,6 +72,10 @@ public:
     // The client-API dispatcher sets this after every command; a save clears it.
     void SetClientApiModified(bool modified) { clientApiModified = modified; }
     bool IsClientApiModified() const { return clientApiModified; }
+    // Records a change of the project outside the undo stack (values a
+    // dialog or panel writes directly): IsClean stays false until the next
+    // save. Emits UndoCleanChanged when the clean state changes.
+    void MarkModified();
 
     // Ends every worker, the audio output's included (the main window, on close).
     void ShutdownWorkers();
@@ -271,6 +275,7 @@ private:
     // dispatcher OnExecuteCmd join the manager with the client API.
     QUndoStack* undoStack = nullptr; // child
     bool clientApiModified = false;
+    bool modified = false; // MarkModified since the last save
     int openMacroCount = 0;    // macros begun through BeginUndoMacro, not yet ended
     int runningPushCount = 0;  // PushUndoCommand calls still inside push
     bool clearPending = false; // a clear waits for the macros and steps to end

@@ -177,6 +177,7 @@ bool ProjectManager::SaveProject()
         return false;
     undoStack->setClean();
     clientApiModified = false;
+    modified = false;
     project->MarkSaved();
     emit UndoCleanChanged();
     if (!projectvalues::projectFilePath.isEmpty())

@@ -89,13 +89,18 @@ private slots:
             return grab.copy(testsupport::TestPatternPicture(bars, grab.size(), 0.75));
         };
 
+        // Keys go to the window with the focus; other tests may share the
+        // display, so the window takes it right before each key.
+        const auto key = [&](const char* keys) {
+            Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+            Xdotool({QStringLiteral("key"), QLatin1String(keys)});
+        };
         // Space plays: the picture moves on between grabs.
-        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
-        Xdotool({QStringLiteral("key"), QStringLiteral("space")});
+        key("space");
         const QImage first = picture();
         QTRY_VERIFY_WITH_TIMEOUT(picture() != first, 10000);
         // Space again: it holds.
-        Xdotool({QStringLiteral("key"), QStringLiteral("space")});
+        key("space");
         const auto holds = [&] {
             const QImage before = picture();
             QTest::qWait(300);
@@ -104,8 +109,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(holds(), 10000);
 
         // Ctrl+Q: the close sequence, exit code 0.
-        Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        QVERIFY(player.waitForFinished(30000));
+        for (int attempt = 0; attempt < 5 && player.state() != QProcess::NotRunning; ++attempt) {
+            key("ctrl+q");
+            player.waitForFinished(5000);
+        }
+        QCOMPARE(player.state(), QProcess::NotRunning);
         QCOMPARE(player.exitStatus(), QProcess::NormalExit);
         QCOMPARE(player.exitCode(), 0);
 

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace fixture;
@@ -139,6 +140,21 @@ private slots:
         record->undoStack.push(new QUndoCommand("stroke"));
         QVERIFY(!f.manager->IsClean());
         record->undoStack.setClean();
+        QVERIFY(f.manager->IsClean());
+
+        // A change outside the undo stack: one signal, kept until a save,
+        // gone with the project it belonged to.
+        cleanChanged.clear();
+        f.manager->MarkModified();
+        f.manager->MarkModified();
+        QVERIFY(!f.manager->IsClean());
+        QCOMPARE(cleanChanged.count(), 1);
+        QTemporaryDir dir;
+        f.manager->SetProjectPath(dir.filePath(QStringLiteral("marked.lmvs2")));
+        QVERIFY(f.manager->SaveProject());
+        QVERIFY(f.manager->IsClean());
+        f.manager->MarkModified();
+        QVERIFY(f.manager->NewProject(false));
         QVERIFY(f.manager->IsClean());
     }
 

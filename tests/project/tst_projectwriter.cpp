@@ -200,7 +200,7 @@ private slots:
         for (const QJsonValue& clip : clips)
             QCOMPARE(clip["source_id"].toString(), sourceId);
         QCOMPARE(te["audio_override"].toString(), IdText(QUuid()));
-        QCOMPARE(te["is_default"].toBool(), false);
+        QVERIFY(!te.contains("is_default")); // written only for the default timeline
         // A note-less bookmark writes no note keys.
         timeline->GetTimeline()->AddFrameBookmark(0);
         const QJsonObject bare = Written(project)["z_bookmarks"].toArray()[2].toObject()["frame_data"]

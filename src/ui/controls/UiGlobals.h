@@ -2,8 +2,12 @@
 
 #include "ui/controls/OverlayComposition.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QUuid>
 
+class ProjectManager;
 class QFrame;
 class QMainWindow;
 
@@ -17,9 +21,10 @@ class QMainWindow;
 // never touch them.
 namespace UiGlobals {
 
-// Internal drag-and-drop types. The payload is a QList<QUuid> written with
-// QDataStream (default version): a dragged folder, or dragged timelines and
-// sources, of the project tree.
+// Internal drag-and-drop types of the project tree: rows moved inside the
+// tree, a dragged folder, dragged timelines and sources. All three carry the
+// same payload, written by EncodeProjectItemIds.
+inline const QString projectViewInternalMimeType = QStringLiteral("brannoch/project-view-internal");
 inline const QString projectViewFolderMimeType = QStringLiteral("brannoch/project-view-folder");
 inline const QString projectViewTimelinesMimeType = QStringLiteral("brannoch/project-view-timelines");
 // Declared with the two above; no drag uses them.
@@ -43,6 +48,18 @@ inline OverlayComposition activeOverlayComposition;
 inline const QString defaultOverlayName = QStringLiteral("Default");
 // "%1/%2.overlay" in the overlay folder, set when the viewer overlay is made.
 inline QString defaultOverlayFilePath;
+
+// The project-view payload: a QList<QUuid> as QDataStream writes it (default
+// version, big-endian): a 4-byte count N, then N ids of 16 bytes each.
+QByteArray EncodeProjectItemIds(const QList<QUuid>& ids);
+// Any program can offer these types, so a payload is read only when it is
+// exactly 4 + 16 * N bytes with 1 <= N <= maxCount; anything else gives an
+// empty list (nothing is reserved from the count before the size is known).
+QList<QUuid> DecodeProjectItemIds(const QByteArray& data, qsizetype maxCount);
+// The same, checked against the open project: N at most the project's item
+// count, ids the project does not know dropped. Empty without a project.
+// Costs one pass over the project tree: decode once per drag.
+QList<QUuid> DecodeProjectItemIds(const QByteArray& data, const ProjectManager* projectManager);
 
 // The first top-level widget (in Qt's order) that is a QMainWindow, or null.
 QMainWindow* FindMainWindow();

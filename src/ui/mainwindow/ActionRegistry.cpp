@@ -1,11 +1,13 @@
 #include "ui/mainwindow/ActionRegistry.h"
 
 #include "app/KeyBindingManager.h"
+#include "ui/controls/CustomMenu.h"
 
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QSet>
-#include <QWidget>
 
-ActionRegistry::ActionRegistry(QWidget* window, KeyBindingManager* keyBindings)
+ActionRegistry::ActionRegistry(QMainWindow* window, KeyBindingManager* keyBindings)
     : window(window), keyBindings(keyBindings)
 {
 }
@@ -54,4 +56,67 @@ QStringList ActionRegistry::Validate() const
         seen.insert(binding->action);
     }
     return found;
+}
+
+void ActionRegistry::Apply(std::span<const MenuRow> rows)
+{
+    for (const MenuRow& row : rows) {
+        if (row.kind == MenuRow::TopLevel) {
+            auto* menu = new CustomMenu(QString::fromUtf8(row.title), window);
+            menus[static_cast<int>(row.sub)] = menu;
+            window->menuBar()->insertMenu(InsertPoint(window->menuBar(), row.at), menu);
+            continue;
+        }
+        QMenu* in = Menu(row.in);
+        if (!in) {
+            problems << QStringLiteral("menu row in menu %1, which is not built").arg(static_cast<int>(row.in));
+            continue;
+        }
+        QAction* before = InsertPoint(in, row.at);
+        QAction* inserted = nullptr;
+        switch (row.kind) {
+        case MenuRow::Item:
+            if ((inserted = Get(row.action)))
+                in->insertAction(before, inserted);
+            break;
+        case MenuRow::Separator:
+            inserted = in->insertSeparator(before);
+            break;
+        case MenuRow::Sub: {
+            auto* sub = new CustomMenu(QString::fromUtf8(row.title), window);
+            menus[static_cast<int>(row.sub)] = sub;
+            inserted = in->insertMenu(before, sub);
+            break;
+        }
+        case MenuRow::TopLevel:
+            break;
+        }
+        if (inserted && row.at.how == Anchor::After)
+            lastInserted = inserted;
+    }
+}
+
+QAction* ActionRegistry::InsertPoint(QWidget* container, const Anchor& at)
+{
+    const bool sameAnchor = container == lastContainer && at.how == lastAnchor.how
+                            && at.isMenu == lastAnchor.isMenu && at.action == lastAnchor.action
+                            && at.menu == lastAnchor.menu;
+    lastContainer = container;
+    lastAnchor = at;
+    if (at.how == Anchor::Append)
+        return nullptr;
+    QAction* target = at.isMenu ? (Menu(at.menu) ? Menu(at.menu)->menuAction() : nullptr) : Get(at.action);
+    const QList<QAction*> list = container->actions();
+    if (!target || !list.contains(target)) {
+        problems << QStringLiteral("unknown menu anchor (%1 %2)")
+                        .arg(at.isMenu ? QStringLiteral("menu") : QStringLiteral("action"))
+                        .arg(at.isMenu ? static_cast<int>(at.menu) : ToIndex(at.action));
+        return nullptr;
+    }
+    if (at.how == Anchor::Before)
+        return target;
+    if (sameAnchor && lastInserted && list.contains(lastInserted))
+        target = lastInserted;
+    const qsizetype i = list.indexOf(target);
+    return i + 1 < list.size() ? list[i + 1] : nullptr;
 }

@@ -6,8 +6,11 @@ class AvManager;
 class LumivaneBase;
 class MonitorPanel;
 
-// The base window's tables (BaseActionTable.cpp, BaseWiring.cpp).
+// The base window's tables (BaseActionTable.cpp, BaseMenuTable.cpp,
+// BaseWiring.cpp).
 std::span<const ActionRow> BaseActionRows();
+std::span<const MenuRow> BaseMenuRows();
+std::span<const ShowRow<LumivaneBase>> BaseMenuUpdates();
 std::span<const SlotRow<MonitorPanel>> BasePanelSlots();
 std::span<const ToggleRow<MonitorPanel>> BasePanelToggles();
 std::span<const SlotRow<LumivaneBase>> BaseWindowSlots();

@@ -117,8 +117,24 @@ constexpr ToggleRow<AvManager> kEngineToggles[] = {
     {A::AudioScrub, &AvManager::SetAudioScrubEnabled},
 };
 
+using M = MenuId;
+
+constexpr ShowRow<W> kMenuUpdates[] = {
+    {M::File, &W::UpdateFileActions},
+    {M::RecentFiles, &W::UpdateRecentFilesSubMenu},
+    {M::RecentProjects, &W::UpdateRecentProjectsSubMenu},
+    {M::Edit, &W::UpdateEditActions},
+    {M::Audio, &W::UpdateAudioActions},
+    {M::Video, &W::UpdateVideoActions},
+    {M::Tools, &W::UpdateToolsActions},
+    {M::TcFrameOffsetOverride, &W::UpdateTcFrameOffsetOverrideActions},
+    {M::Looping, &W::UpdateLoopActions},
+    {M::SteppingAndScrubbing, &W::UpdateStepScrubActions},
+};
+
 } // namespace
 
+std::span<const ShowRow<LumivaneBase>> BaseMenuUpdates() { return kMenuUpdates; }
 std::span<const SlotRow<MonitorPanel>> BasePanelSlots() { return kPanelSlots; }
 std::span<const ToggleRow<MonitorPanel>> BasePanelToggles() { return kPanelToggles; }
 std::span<const SlotRow<LumivaneBase>> BaseWindowSlots() { return kWindowSlots; }
@@ -137,6 +153,7 @@ void LumivaneBase::CreateConnections()
     connect(manager, &ProjectManager::UndoCleanChanged, this, &W::UpdateWindowTitle);
     connect(manager, &ProjectManager::BlockUserInputChanged, this, &W::SetBlockUserInputEnabled);
     connect(manager, &ProjectManager::ActivateRequested, this, &W::Activate);
+    registry.Connect(BaseMenuUpdates(), static_cast<W*>(this));
 
     registry.Connect(BasePanelSlots(), monitorPanel);
     registry.Connect(BasePanelToggles(), monitorPanel);

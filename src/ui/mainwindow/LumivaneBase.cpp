@@ -64,6 +64,7 @@ LumivaneBase::LumivaneBase(const QStringList& paths, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/application_lmvs2.png")));
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
+    installEventFilter(this);
 
     pendingMessageTimer.setInterval(50);
     connect(&pendingMessageTimer, &QTimer::timeout, this, &LumivaneBase::RunPendingMessages);
@@ -142,8 +143,32 @@ void LumivaneBase::CreateActions()
     registry.Create(BaseActionRows());
 }
 
-// The base menus join with the menu tables.
-void LumivaneBase::CreateMenus() {}
+void LumivaneBase::CreateMenus()
+{
+    menuBarClickGuard.setInterval(100);
+    menuBarClickGuard.setSingleShot(true);
+    menuBar()->installEventFilter(this);
+    registry.Apply(BaseMenuRows());
+}
+
+// The menu bar swallows double-clicks and a press within 100 ms of the one
+// before (a click that closes a menu must not reopen it). F2 for the
+// project tree joins here with the project panel.
+bool LumivaneBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == menuWidget()) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (menuBarClickGuard.isActive())
+                return true;
+            menuBarClickGuard.start();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 // The side-bar and notes docks and the console window join here with the
 // side bar, the notes panel and the console.

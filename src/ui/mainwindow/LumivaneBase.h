@@ -56,6 +56,10 @@ public slots:
     virtual void UpdateVideoActions();
     void UpdateBookmarkActions();
     virtual void UpdateToolsActions();
+    void UpdateRecentFilesSubMenu();
+    void UpdateRecentProjectsSubMenu();
+    void ClearRecentFiles();
+    void ClearRecentProjects();
     void SetTimelineName(const QString& timelineName);
     void UpdateDisplayFrame() {}
 
@@ -103,6 +107,7 @@ protected:
     void ApplyWindowTitle();
     bool IsInputBlocked() const { return inputBlocked; }
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -127,6 +132,7 @@ private:
 
     ProjectManager* projectManager = nullptr; // child; deleted first by the destructor
     QStringList startupPaths;
+    QTimer menuBarClickGuard; // swallows a press within 100 ms of the last one
     bool firstShowDone = false;
     bool shutdownDone = false; // set when shutting down begins
     bool inputBlocked = false;

@@ -2,10 +2,13 @@
 // start-up and each time their menu opens, and the window title.
 #include "ui/mainwindow/LumivaneBase.h"
 
+#include "app/AppPaths.h"
 #include "app/Settings.h"
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
 #include "ui/mainwindow/MonitorPanel.h"
+
+#include <QMenu>
 
 namespace {
 
@@ -13,6 +16,19 @@ void SetChecked(const ActionRegistry& registry, ActionId id, bool checked)
 {
     if (QAction* action = registry.Get(id))
         action->setChecked(checked);
+}
+
+// The newest `count` paths, each an entry whose data is the path, then
+// "Clear All". The entries reach the project panel once it exists.
+template <class Clear> void RebuildRecentMenu(QMenu* menu, const QStringList& paths, int count, LumivaneBase* window, Clear clear)
+{
+    if (!menu)
+        return;
+    menu->clear();
+    for (int i = 0; i < std::min<int>(count, int(paths.size())); ++i)
+        menu->addAction(paths[i])->setData(paths[i]);
+    menu->addSeparator();
+    QObject::connect(menu->addAction(QStringLiteral("Clear All")), &QAction::triggered, window, clear);
 }
 
 } // namespace
@@ -62,13 +78,42 @@ void LumivaneBase::UpdateStepScrubActions()
     SetChecked(registry, ActionId::LockStepScrubToRange, settings::lockStepScrubToRange);
 }
 
-// The "Audio Track" sub-menu is rebuilt here once the menus exist.
+// One checkable entry per audio stream of the primary source; the choice
+// reaches the side bar (SetAudioTrackBySender) once it exists.
 void LumivaneBase::UpdateAudioActions()
 {
     QAction* scrub = registry.Get(ActionId::AudioScrub);
     scrub->setChecked(GetProjectManager()->GetAvManager()->IsAudioScrubEnabled());
+    if (QMenu* tracks = registry.Menu(MenuId::AudioTrack)) {
+        tracks->clear();
+        for (const AudioTrackEntry& entry : GetProjectManager()->GetAudioTrackEntries()) {
+            QString text = entry.label;
+            if (!entry.detail.isEmpty())
+                text += QStringLiteral(" - [%1]").arg(entry.detail);
+            QAction* action = tracks->addAction(text);
+            action->setCheckable(true);
+            action->setChecked(entry.current);
+            action->setData(entry.index);
+        }
+        tracks->setEnabled(!tracks->actions().isEmpty());
+    }
     scrub->setEnabled(true);
 }
+
+void LumivaneBase::UpdateRecentFilesSubMenu()
+{
+    RebuildRecentMenu(registry.Menu(MenuId::RecentFiles), settings::recentFiles, settings::numRecentFiles, this,
+                      &LumivaneBase::ClearRecentFiles);
+}
+
+void LumivaneBase::UpdateRecentProjectsSubMenu()
+{
+    RebuildRecentMenu(registry.Menu(MenuId::RecentProjects), settings::recentProjects,
+                      settings::numRecentProjects, this, &LumivaneBase::ClearRecentProjects);
+}
+
+void LumivaneBase::ClearRecentFiles() { ClearRecentFileList(); }
+void LumivaneBase::ClearRecentProjects() { ClearRecentProjectList(); }
 
 // Overlays apply to a single viewport and to A/B only.
 void LumivaneBase::UpdateVideoActions()

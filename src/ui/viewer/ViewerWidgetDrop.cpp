@@ -10,7 +10,6 @@
 #include "ui/viewer/ViewerBase.h"
 #include "ui/viewer/ViewerOverlay.h"
 
-#include <QDataStream>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -19,37 +18,6 @@
 #include <QMimeData>
 
 #include <algorithm>
-
-namespace {
-
-// Reads the QList<QUuid> of an internal drag. Any program can offer these
-// types, so the count is checked against the bytes present (16 per id)
-// before anything is read: QDataStream would reserve a crafted count first.
-// A payload that does not fit gives an empty list.
-QList<QUuid> ReadIdList(const QByteArray& data)
-{
-    constexpr qint64 idBytes = 16;
-    QDataStream stream(data);
-    quint32 count = 0;
-    stream >> count;
-    if (stream.status() != QDataStream::Ok)
-        return {};
-    const qint64 available = data.size() - qint64(sizeof(quint32));
-    if (count == 0xffffffffu || qint64(count) * idBytes > available)
-        return {};
-    QList<QUuid> ids;
-    ids.reserve(qsizetype(count));
-    for (quint32 i = 0; i < count; ++i) {
-        QUuid id;
-        stream >> id;
-        if (stream.status() != QDataStream::Ok)
-            return {};
-        ids.append(id);
-    }
-    return ids;
-}
-
-} // namespace
 
 ViewerWidget::DropData ViewerWidget::ReadDropData(const QMimeData* mime) const
 {
@@ -65,12 +33,12 @@ ViewerWidget::DropData ViewerWidget::ReadDropData(const QMimeData* mime) const
         return data;
     }
     if (mime->hasFormat(UiGlobals::projectViewTimelinesMimeType)) {
-        data.ids = ReadIdList(mime->data(UiGlobals::projectViewTimelinesMimeType));
+        data.ids = UiGlobals::DecodeProjectItemIds(mime->data(UiGlobals::projectViewTimelinesMimeType), projectManager);
         data.kind = data.ids.isEmpty() ? DropData::None : DropData::Timelines;
         return data;
     }
     if (mime->hasFormat(UiGlobals::projectViewFolderMimeType)) {
-        data.ids = ReadIdList(mime->data(UiGlobals::projectViewFolderMimeType));
+        data.ids = UiGlobals::DecodeProjectItemIds(mime->data(UiGlobals::projectViewFolderMimeType), projectManager);
         data.kind = data.ids.isEmpty() ? DropData::None : DropData::Folder;
     }
     return data;

@@ -1,4 +1,7 @@
 // The UI globals and the icon loader.
+#include "project/FolderItem.h"
+#include "project/Project.h"
+#include "project/ProjectManager.h"
 #include "ui/controls/IconImage.h"
 #include "ui/controls/UiGlobals.h"
 
@@ -19,6 +22,7 @@ private slots:
         QCOMPARE(UiGlobals::displayedFrameNumber, 0);
         QCOMPARE(UiGlobals::primaryVideoFrameFileIndex, -1);
         QCOMPARE(UiGlobals::primaryVideoFramePictureTypeChar, char(0));
+        QCOMPARE(UiGlobals::projectViewInternalMimeType, QStringLiteral("brannoch/project-view-internal"));
         QCOMPARE(UiGlobals::projectViewFolderMimeType, QStringLiteral("brannoch/project-view-folder"));
         QCOMPARE(UiGlobals::projectViewTimelinesMimeType, QStringLiteral("brannoch/project-view-timelines"));
         QCOMPARE(UiGlobals::defaultOverlayName, QStringLiteral("Default"));
@@ -51,6 +55,59 @@ private slots:
         QCOMPARE(c.image_top, 0);
         QCOMPARE(c.image_left, 0);
         QCOMPARE(c.image_opacity, 100);
+    }
+
+    void projectItemPayloadLayout()
+    {
+        const QUuid a(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
+        const QByteArray data = UiGlobals::EncodeProjectItemIds({a});
+        QCOMPARE(data.toHex(), QByteArray("00000001" "00112233445566778899aabbccddeeff"));
+        QCOMPARE(UiGlobals::DecodeProjectItemIds(data, 1), QList<QUuid>({a}));
+    }
+
+    void projectItemPayloadChecks_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("maxCount");
+        QTest::addColumn<int>("expected"); // ids decoded
+        const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+        const QByteArray two = UiGlobals::EncodeProjectItemIds({a, b});
+        QTest::newRow("two") << two << 2 << 2;
+        QTest::newRow("too many ids") << two << 1 << 0;
+        QTest::newRow("truncated") << two.chopped(1) << 2 << 0;
+        QTest::newRow("trailing bytes") << two + QByteArray(16, 'x') << 3 << 0;
+        QTest::newRow("trailing byte") << two + QByteArray(1, 'x') << 3 << 0;
+        QTest::newRow("count 0xFFFFFFF0 on 4 bytes") << QByteArray::fromHex("fffffff0") << 1000 << 0;
+        QTest::newRow("count above the ids") << QByteArray::fromHex("00000002") + two.mid(4, 16) << 10 << 0;
+        QTest::newRow("count 0") << QByteArray::fromHex("00000000") << 10 << 0;
+        QTest::newRow("empty") << QByteArray() << 10 << 0;
+    }
+
+    void projectItemPayloadChecks()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, maxCount);
+        QFETCH(int, expected);
+        QCOMPARE(UiGlobals::DecodeProjectItemIds(data, maxCount).size(), expected);
+    }
+
+    // Against a project: its item count bounds N, unknown ids are dropped.
+    void projectItemPayloadAgainstProject()
+    {
+        ProjectManager manager;
+        const QByteArray none = UiGlobals::EncodeProjectItemIds({QUuid::createUuid()});
+        QVERIFY(UiGlobals::DecodeProjectItemIds(none, &manager).isEmpty()); // no project yet
+        manager.AdoptProjectForTesting(new Project);
+        const QUuid folder = manager.GetProject()->AddFolder(QStringLiteral("f"), QUuid(), false)->GetId();
+        const QUuid sources = manager.GetSourcesFolderId();
+        QCOMPARE(UiGlobals::DecodeProjectItemIds(UiGlobals::EncodeProjectItemIds({folder, QUuid::createUuid(), sources}),
+                                                 &manager),
+                 QList<QUuid>({folder, sources}));
+        QVERIFY(UiGlobals::DecodeProjectItemIds(none, &manager).isEmpty());
+        QList<QUuid> five(5, folder); // the project holds four items
+        QVERIFY(UiGlobals::DecodeProjectItemIds(UiGlobals::EncodeProjectItemIds(five), &manager).isEmpty());
+        five.removeLast();
+        QCOMPARE(UiGlobals::DecodeProjectItemIds(UiGlobals::EncodeProjectItemIds(five), &manager).size(), 4);
     }
 
     void findMainWindow()
@@ -97,6 +154,9 @@ private slots:
             "viewer_horizontal", "viewer_vertical", "viewer_grid", "viewer_transparency", "viewer_wipe",
             "overlay_none", "overlay_safe_area", "overlay_center", "overlay_grid", "overlay_phi_grid",
             "overlay_dyn_symm", "overlay_image", "overlay_custom", "settings",
+            "view_collapsed", "view_expanded", "project_folder", "project_folder_selected",
+            "project_source", "project_source_selected", "project_timeline", "project_timeline_selected",
+            "new_folder", "new_timeline", "import_file", "delete",
         };
         for (const char* name : symbols)
             QTest::newRow(name) << QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)) << true;

@@ -2,12 +2,30 @@
 // its own command, connected to a receiver (but for the commands whose
 // receivers come with later panels), shortcuts from the key bindings.
 #include "app/Settings.h"
+#include "project/ProjectManager.h"
 #include "ui/mainwindow/LumivaneX.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QList>
 #include <QSet>
 #include <QtTest>
+
+namespace {
+
+// A menu as text: item texts, "-" for separators, "> title" for sub-menus.
+QStringList MenuText(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-")
+                  : action->menu()    ? QStringLiteral("> ") + action->menu()->title()
+                                      : action->text());
+    return texts;
+}
+
+} // namespace
 
 class TestActionTables : public QObject
 {
@@ -81,6 +99,80 @@ private slots:
                  QKeySequence::fromString(keys, QKeySequence::PortableText));
         // Exit takes the platform's standard Quit key.
         QCOMPARE(window.GetAction(ActionId::Exit)->shortcut(), QKeySequence(QKeySequence::Quit));
+    }
+
+    void menus()
+    {
+        LumivaneX window({});
+        QStringList bar;
+        for (const QAction* action : window.menuBar()->actions())
+            bar << action->text();
+        QCOMPARE(bar, (QStringList{"File", "Edit", "Playback", "Audio", "Video", "Bookmark", "Tools", "Help"}));
+        const ActionRegistry& registry = window.GetActionRegistry();
+        QCOMPARE(MenuText(registry.Menu(MenuId::File)),
+                 (QStringList{"New Project", "Open Project...", "Save Project", "Save Project As...", "-",
+                              "> Capture Image", "-", "Open New Instance", "-", "> Recent Files", "> Recent Projects",
+                              "-", "Exit"}));
+        QCOMPARE(MenuText(registry.Menu(MenuId::Looping)),
+                 (QStringList{"Cycle Loop State", "-", "Play Once", "Loop", "Ping Pong", "-", "Turn On Delay", "-",
+                              "Loop Options..."}));
+        QCOMPARE(MenuText(registry.Menu(MenuId::Overlays)).mid(2, 8),
+                 (QStringList{"Off", "Safe Area", "Center", "Grid", "Phi Grid", "Dynamic Symmetry", "Image", "Custom"}));
+        QCOMPARE(MenuText(registry.Menu(MenuId::Help)), (QStringList{"Documentation...", "-", "About..."}));
+        // Rebuilt when opened: empty until then.
+        for (const MenuId id : {MenuId::RecentFiles, MenuId::RecentProjects, MenuId::AudioTrack})
+            QVERIFY(registry.Menu(id)->actions().isEmpty());
+        QCOMPARE(registry.Validate(), QStringList{});
+    }
+
+    void recentMenus()
+    {
+        settings::recentFiles = QStringList{"/a.mov", "/b.mov", "/c.mov"};
+        settings::numRecentFiles = 2;
+        LumivaneX window({});
+        QMenu* recent = window.GetActionRegistry().Menu(MenuId::RecentFiles);
+        window.UpdateRecentFilesSubMenu();
+        QCOMPARE(MenuText(recent), (QStringList{"/a.mov", "/b.mov", "-", "Clear All"}));
+        QCOMPARE(recent->actions().constFirst()->data().toString(), QStringLiteral("/a.mov"));
+        settings::numRecentFiles = 0;
+        window.UpdateRecentFilesSubMenu();
+        QCOMPARE(MenuText(recent), (QStringList{"-", "Clear All"}));
+        recent->actions().constLast()->trigger();
+        QVERIFY(settings::recentFiles.isEmpty());
+        settings::numRecentFiles = 5;
+        // A source without audio: the track menu is empty and disabled.
+        window.UpdateAudioActions();
+        QVERIFY(!window.GetActionRegistry().Menu(MenuId::AudioTrack)->isEnabled());
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<bool>("showProject");
+        QTest::addColumn<bool>("showTimeline");
+        QTest::addColumn<bool>("clean");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("both, unsaved") << true << true << false << "Shot* - Edit 1";
+        QTest::newRow("both, saved") << true << true << true << "Shot - Edit 1";
+        QTest::newRow("timeline only, unsaved") << false << true << false << "Edit 1*";
+        QTest::newRow("neither") << false << false << false << "Lumivane Vessa 2";
+    }
+
+    void title()
+    {
+        QFETCH(bool, showProject);
+        QFETCH(bool, showTimeline);
+        QFETCH(bool, clean);
+        QFETCH(QString, title);
+        settings::displayProjectInTitleBar = showProject;
+        settings::displayTimelineInTitleBar = showTimeline;
+        LumivaneX window({});
+        ProjectManager* manager = window.GetProjectManager();
+        manager->SetProjectPath(QStringLiteral("/shots/Shot.lmvs2"));
+        if (!clean)
+            manager->AddFolder(QStringLiteral("f"), manager->GetProjectFolderId(), {});
+        window.SetTimelineName(QStringLiteral("Edit 1"));
+        QCOMPARE(window.windowTitle(), title);
+        settings::displayProjectInTitleBar = settings::displayTimelineInTitleBar = true;
     }
 
     void dataAndCheckable()

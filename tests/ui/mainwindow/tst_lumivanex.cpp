@@ -72,18 +72,18 @@ private slots:
         {
             LumivaneX first({});
             QTRY_VERIFY(first.isVisible());
-            first.resize(640, 360);
+            first.resize(900, 600);
             geometry = first.saveGeometry();
         }
         settings::windowGeometry = geometry;
         LumivaneX second({});
         QTRY_VERIFY(second.isVisible());
-        QCOMPARE(second.size(), QSize(640, 360));
-        second.resize(700, 400);
+        QCOMPARE(second.size(), QSize(900, 600));
+        second.resize(1000, 650);
         second.showMinimized();
         second.showNormal();
         QTRY_VERIFY(second.isVisible());
-        QCOMPARE(second.size(), QSize(700, 400));
+        QCOMPARE(second.size(), QSize(1000, 650));
         settings::windowGeometry.clear();
     }
 

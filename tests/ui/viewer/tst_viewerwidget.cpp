@@ -4,6 +4,8 @@
 #include "ViewerTestFrames.h"
 
 #include "app/Settings.h"
+#include "project/FolderItem.h"
+#include "project/Project.h"
 #include "project/ProjectManager.h"
 #include "timeline/FrameBookmark.h"
 #include "timeline/Timeline.h"
@@ -573,7 +575,7 @@ private slots:
 
     void drops_data()
     {
-        QTest::addColumn<QString>("kind");      // files, project, timelines, folder, crafted
+        QTest::addColumn<QString>("kind");      // files, project, timelines, folder, crafted, unknown
         QTest::addColumn<int>("items");
         QTest::addColumn<int>("layout");
         QTest::addColumn<QPoint>("pos");
@@ -594,6 +596,7 @@ private slots:
         QTest::newRow("folder ctrl") << "folder" << 1 << grid << QPoint(600, 500) << ctrl << "";
         QTest::newRow("outside") << "timelines" << 1 << single << QPoint(900, 700) << 0 << "";
         QTest::newRow("crafted count") << "crafted" << 1 << single << QPoint(400, 300) << 0 << "ignored";
+        QTest::newRow("unknown ids") << "unknown" << 2 << single << QPoint(400, 300) << 0 << "ignored";
     }
     void drops()
     {
@@ -606,9 +609,14 @@ private slots:
         viewer->SetViewerLayoutByType(ViewerLayoutType(layout));
         QTemporaryDir dir;
         auto mime = std::make_unique<QMimeData>();
+        // Dragged ids name items of the open project (unknown ones are dropped).
+        if (!manager->GetProject())
+            manager->AdoptProjectForTesting(new Project);
         QList<QUuid> ids;
-        for (int i = 0; i < items; ++i)
-            ids.append(QUuid::createUuid());
+        for (int i = 0; i < items; ++i) {
+            ids.append(kind == "unknown" ? QUuid::createUuid()
+                                         : manager->GetProject()->AddFolder(QStringLiteral("f"), QUuid(), false)->GetId());
+        }
         if (kind == "files" || kind == "project") {
             QList<QUrl> urls;
             for (int i = 0; i < items; ++i) {
@@ -624,6 +632,8 @@ private slots:
             mime->setData(UiGlobals::projectViewTimelinesMimeType, IdPayload(ids));
         } else if (kind == "folder") {
             mime->setData(UiGlobals::projectViewFolderMimeType, IdPayload(ids));
+        } else if (kind == "unknown") {
+            mime->setData(UiGlobals::projectViewTimelinesMimeType, IdPayload(ids));
         } else {
             mime->setData(UiGlobals::projectViewTimelinesMimeType, CraftedPayload());
         }
