@@ -53,9 +53,12 @@ Project::~Project()
         base->GetAllTimelineItems(items);
     items += timelineItems.values() + sourceItems.values();
     QList<Timeline*> timelines;
+    QSet<const Timeline*> seen;
     for (const TimelineItem* item : std::as_const(items))
-        if (!timelines.contains(item->GetTimeline()))
+        if (!seen.contains(item->GetTimeline())) {
+            seen.insert(item->GetTimeline());
             timelines.append(item->GetTimeline());
+        }
     RetireTimelines(timelines);
 }
 
@@ -169,7 +172,9 @@ void Project::RegisterSourceItem(TimelineItem* item)
         return;
     if (const Source* source = item->GetSource(); source && !source->IsImageSequence()) {
         const QString path = source->GetAbsolutePathAt(0);
-        if (!path.isEmpty() && !watcher.files().contains(path))
+        // A path already watched is left as it is (the watcher checks; asking
+        // it for its whole list per source would make imports quadratic).
+        if (!path.isEmpty())
             watcher.addPath(path);
     }
     sourceItems.insert(item->GetId(), item);

@@ -370,7 +370,18 @@ private:
                              bool open, IdSet& ids);
     void ApplyLegacyParents(QList<QJsonObject>& pending);
 
+    // Whether the item hangs below one of this project's base folders: each
+    // step up is a folder's Qt child (a folder is the Qt parent of exactly its
+    // children, and an item taken out has none).
+    bool IsInTree(const ProjectItem* item) const;
+
     QList<FolderItem*> baseFolders; // PROJECT, SOURCES, TIMELINES; Qt children
+    // Items found by id, so that a lookup need not walk the tree (an import
+    // looks up its receiving folder once per item). An entry answers only
+    // while its item is alive, still has the id and is still in the tree
+    // (IsInTree), so moves, removals, id changes, undo and redo never make it
+    // answer wrongly; otherwise the tree is walked and the entry renewed.
+    mutable QHash<QUuid, QPointer<ProjectItem>> itemIndex;
     QMap<QUuid, TimelineItem*> timelineItems; // edited timelines of the tree
     QMap<QUuid, TimelineItem*> sourceItems;   // source items after their first parse
     QString notes;
@@ -385,6 +396,9 @@ private:
         bool parsed = false;
     };
     QList<ParseEntry> activeParseBatch;
+    // Ids reported parsed for entries of the active batch not yet finished,
+    // so that a report needs no search of the batch.
+    QSet<QUuid> reportedParseIds;
     QList<ParseEntry> pendingParseEntries;
     QList<QList<ParseEntry>> parseQueue;
     int parseActiveDepth = 0; // AddSources waits nested this deep

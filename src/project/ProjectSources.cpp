@@ -98,6 +98,7 @@ void Project::StartNextParseBatch()
     if (parseQueue.isEmpty() || !activeParseBatch.isEmpty())
         return;
     activeParseBatch = parseQueue.takeFirst();
+    reportedParseIds.clear();
     // Nothing would ever report: the items are finished unparsed (their
     // sources read as not parsed) instead of waiting for ever.
     if (!isSignalConnected(QMetaMethod::fromSignal(&Project::ParseSourceRequested))) {
@@ -130,13 +131,10 @@ void Project::OnSourceParsed(const QUuid& timelineId)
     if (activeParseBatch.isEmpty()) {
         Logger::Error(QStringLiteral("Sourced parsed when active parsing list is empty."));
     } else {
-        for (ParseEntry& entry : activeParseBatch) {
-            if (entry.item && entry.item->GetId() == timelineId) {
-                entry.parsed = true;
-                FinishParsedSources();
-                break;
-            }
-        }
+        // The first unfinished entry with the id counts as parsed: the batch
+        // finishes in order, so the report only has to be remembered.
+        reportedParseIds.insert(timelineId);
+        FinishParsedSources();
     }
     StartNextParseBatch();
 }
@@ -146,12 +144,14 @@ void Project::FinishParsedSources()
     bool finishedAny = false;
     while (!activeParseBatch.isEmpty()) {
         // Strictly in batch order; an item deleted meanwhile is skipped.
-        if (!activeParseBatch.first().parsed && activeParseBatch.first().item)
+        const ParseEntry& first = activeParseBatch.first();
+        if (first.item && !first.parsed && !reportedParseIds.contains(first.item->GetId()))
             break;
         const ParseEntry entry = activeParseBatch.takeFirst();
         TimelineItem* item = entry.item;
         if (!item)
             continue;
+        reportedParseIds.remove(item->GetId());
         const SourceDescription& description = entry.description;
         TimelineItem* oldItem =
             description.replacedItemId.isNull() ? nullptr : sourceItems.value(description.replacedItemId);

@@ -26,13 +26,35 @@ ProjectItem* Project::FindItem(const QUuid& id) const
 {
     if (id.isNull())
         return nullptr;
-    for (FolderItem* base : baseFolders) {
-        if (base->GetId() == id)
-            return base;
-        if (ProjectItem* found = base->FindItem(id))
-            return found;
+    if (const auto it = itemIndex.constFind(id); it != itemIndex.cend()) {
+        ProjectItem* item = it->data();
+        if (item && item->GetId() == id && IsInTree(item))
+            return item;
     }
+    for (FolderItem* base : baseFolders) {
+        ProjectItem* found = base->GetId() == id ? base : base->FindItem(id);
+        if (found) {
+            itemIndex.insert(id, found);
+            return found;
+        }
+    }
+    itemIndex.remove(id);
     return nullptr;
+}
+
+bool Project::IsInTree(const ProjectItem* item) const
+{
+    const QObject* node = item;
+    while (node) {
+        const QObject* up = node->parent();
+        if (up == this)
+            return std::any_of(baseFolders.cbegin(), baseFolders.cend(),
+                               [&](const FolderItem* base) { return base == node; });
+        if (!qobject_cast<const FolderItem*>(up))
+            return false;
+        node = up;
+    }
+    return false;
 }
 
 FolderItem* Project::FindFolder(const QUuid& id) const

@@ -4,6 +4,7 @@
 #include "app/SettingsFile.h"
 #include "app/SettingsTable.h"
 
+#include "SettingsValues.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -21,54 +22,11 @@ using settingstable::SettingKey;
 
 namespace {
 
-// The value of a table row as a variant of the variable's own type.
-QVariant ValueOf(const SettingKey& row)
-{
-    return std::visit(Overloaded{
-                          [](std::atomic<bool>* v) { return QVariant(v->load()); },
-                          [](std::atomic<int>* v) { return QVariant(v->load()); },
-                          [](auto* v) { return QVariant::fromValue(*v); },
-                      },
-                      row.value);
-}
-
-void SetValue(const SettingKey& row, const QVariant& value)
-{
-    std::visit(Overloaded{
-                   [&](std::atomic<bool>* v) { *v = value.toBool(); },
-                   [&](std::atomic<int>* v) { *v = value.toInt(); },
-                   [&](auto* v) { *v = value.value<std::remove_pointer_t<decltype(v)>>(); },
-               },
-               row.value);
-}
-
-const SettingKey& Row(const QString& key)
-{
-    for (const SettingKey& row : settingstable::SettingKeys()) {
-        if (key == QLatin1String(row.key))
-            return row;
-    }
-    qFatal("no settings key %s", qPrintable(key));
-}
-
-// Every value of the table, to put the process back to its defaults between
-// test functions.
-std::vector<QVariant> Snapshot()
-{
-    std::vector<QVariant> values;
-    for (const SettingKey& row : settingstable::SettingKeys())
-        values.push_back(ValueOf(row));
-    return values;
-}
-
-void Restore(const std::vector<QVariant>& values)
-{
-    const auto rows = settingstable::SettingKeys();
-    for (size_t i = 0; i < rows.size(); ++i)
-        SetValue(rows[i], values[i]);
-    settings::ffmpegPathFromEnvironment = false;
-    settings::volumeControlHidden = false;
-}
+using testsupport::RestoreSettings;
+using testsupport::SettingRow;
+using testsupport::SettingsSnapshot;
+using testsupport::SettingValue;
+using testsupport::SetSettingValue;
 
 void WriteText(const QString& path, const QByteArray& text)
 {
@@ -156,12 +114,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        defaults = Snapshot();
+        defaults = SettingsSnapshot();
     }
 
     void init()
     {
-        Restore(defaults);
+        RestoreSettings(defaults);
         qunsetenv(FileHelpers::configOverrideEnvVarName);
         qunsetenv(FileHelpers::ffmpegOverrideEnvVarName);
         QDir(GetAppDataDirPath()).removeRecursively();
@@ -282,7 +240,7 @@ private slots:
 
         LoadSettingsFile(path, QString(), QString());
 
-        QCOMPARE(ValueOf(Row(key)), expected);
+        QCOMPARE(SettingValue(SettingRow(key)), expected);
     }
 
     // A key missing from the file keeps the value from before the load, except
@@ -411,20 +369,20 @@ private slots:
     {
         const auto rows = settingstable::SettingKeys();
         for (const SettingKey& row : rows)
-            SetValue(row, ChangedValue(row));
-        const std::vector<QVariant> changed = Snapshot();
+            SetSettingValue(row, ChangedValue(row));
+        const std::vector<QVariant> changed = SettingsSnapshot();
         for (size_t i = 0; i < rows.size(); ++i)
             QVERIFY2(changed[i] != defaults[i], rows[i].key);
 
         const QString path = FilePath("roundtrip/settings.ini");
         QVERIFY(SaveSettingsFile(path));
-        Restore(defaults);
+        RestoreSettings(defaults);
         LoadSettingsFile(path, QString(), QString());
 
         for (size_t i = 0; i < rows.size(); ++i)
-            QVERIFY2(ValueOf(rows[i]) == changed[i],
+            QVERIFY2(SettingValue(rows[i]) == changed[i],
                      qPrintable(QStringLiteral("%1: %2 != %3")
-                                    .arg(KeyPath(rows[i]), ValueOf(rows[i]).toString(),
+                                    .arg(KeyPath(rows[i]), SettingValue(rows[i]).toString(),
                                          changed[i].toString())));
     }
 

@@ -1,9 +1,13 @@
 #include "ProjectFixture.h"
 
 #include "media/Source.h"
+#include "project/AddFolderCmd.h"
+#include "project/DeleteFolderCmd.h"
+#include "project/MoveProjectItemCmd.h"
 #include "timeline/Clip.h"
 
 #include <QSignalSpy>
+#include <QUndoStack>
 #include <QtTest>
 
 using namespace fixture;
@@ -118,6 +122,68 @@ private slots:
         TimelineItem* inProject = project.AddTimeline("d", project.GetProjectFolder()->GetId(), false);
         QCOMPARE(inProject->GetParentId(), project.GetProjectFolder()->GetId());
         QCOMPARE(ChildNames(project.GetProjectFolder()), (QStringList{"user", "d"}));
+    }
+
+    // Lookups by id stay right after the items they found were moved,
+    // deleted, put back by undo and redo, or given another id.
+    void lookupsFollowTheTree()
+    {
+        MediaFiles files;
+        Project project;
+        HandParser parser(&project);
+        QUndoStack stack;
+        FolderItem* outer = project.AddFolder("Outer", QUuid(), false);
+        FolderItem* inner = project.AddFolder("Inner", outer->GetId(), false);
+        TimelineItem* source = AddSource(project, files.Make("s.mov"), inner->GetId());
+        const QUuid innerId = inner->GetId();
+        const QUuid sourceId = source->GetId();
+        QCOMPARE(project.FindFolder(innerId), inner);
+        QCOMPARE(project.FindItem(sourceId), source);
+
+        // Moved (with what it holds) to another folder, and back by undo.
+        stack.push(new MoveProjectItemCmd(&project, innerId, project.GetProjectFolder()->GetId(), 0));
+        QCOMPARE(project.FindFolder(innerId), inner);
+        QCOMPARE(project.FindItem(sourceId), source);
+        QVERIFY(project.FolderContains(sourceId, inner));
+        stack.undo();
+        QCOMPARE(project.FindFolder(innerId)->GetParentId(), outer->GetId());
+
+        // Deleted with the folder above it: found no more, not even by a
+        // folder lookup for an insertion, which falls back to PROJECT.
+        stack.push(new DeleteFolderCmd(&project, outer->GetId()));
+        QVERIFY(!project.FindItem(innerId));
+        QVERIFY(!project.FindFolder(innerId));
+        QVERIFY(!project.FindItem(sourceId));
+        FolderItem* fallback = project.AddFolder("Elsewhere", innerId, false);
+        QCOMPARE(fallback->GetParentId(), project.GetProjectFolder()->GetId());
+
+        // Undo puts the subtree back; redo takes it out again.
+        stack.undo();
+        QVERIFY(project.FindFolder(innerId));
+        QCOMPARE(project.FindFolder(innerId)->GetParentId(), outer->GetId());
+        QVERIFY(project.FindItem(sourceId));
+        stack.redo();
+        QVERIFY(!project.FindFolder(innerId));
+        QVERIFY(!project.FindItem(sourceId));
+        stack.undo();
+        FolderItem* back = project.FindFolder(innerId);
+        QVERIFY(back);
+        QVERIFY(project.FolderContains(sourceId, back));
+
+        // An id given away is no longer found; the new one is.
+        const QUuid newId = QUuid::createUuid();
+        back->SetId(newId);
+        QVERIFY(!project.FindItem(innerId));
+        QCOMPARE(project.FindFolder(newId), back);
+
+        // A folder added by a command and undone is gone; redo brings it back.
+        stack.push(new AddFolderCmd(&project, "Added", newId));
+        const QUuid addedId = back->GetChildren().last()->GetId();
+        QVERIFY(project.FindFolder(addedId));
+        stack.undo();
+        QVERIFY(!project.FindFolder(addedId));
+        stack.redo();
+        QVERIFY(project.FindFolder(addedId));
     }
 
     void removeAndPutBack()
