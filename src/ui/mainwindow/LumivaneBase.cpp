@@ -233,7 +233,8 @@ void LumivaneBase::PostShow()
     const QStringList paths = std::exchange(startupPaths, {});
     if (!paths.isEmpty())
         OpenLaunchPaths(paths, false);
-    // The client-API server starts here once it exists.
+    if (settings::clientApiPortEnabled)
+        projectManager->StartCmdServer(settings::clientApiPort);
 }
 
 void LumivaneBase::changeEvent(QEvent* event)
