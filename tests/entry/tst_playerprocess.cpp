@@ -69,8 +69,18 @@ private slots:
             }
         });
 
-        const QByteArray ids = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--pid"), QString::number(player.processId())});
+        // xdotool's search gives up on an X error, which other tests' windows
+        // closing on the shared display can cause: search again until the
+        // window shows or the player has had 30 s.
+        QByteArray ids;
+        QElapsedTimer searching;
+        searching.start();
+        while (ids.isEmpty() && searching.elapsed() < 30000 && player.state() == QProcess::Running) {
+            ids = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--pid"), QString::number(player.processId())});
+            if (ids.isEmpty())
+                QTest::qWait(100);
+        }
         QVERIFY2(!ids.isEmpty(), "no window");
         const WId window = ids.split('\n').constLast().toULongLong();
 
