@@ -21,6 +21,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
+#include <tuple>
+
 #include <sys/resource.h>
 
 #include <atomic>
@@ -648,12 +651,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(timeline->GetCache()->GetVideoLastFrame() == last->GetEndFrame(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(timeline->IsAudioCachedAt(timeline->GetEndTime()), 20000);
 
-        // Both loops idle now.
-        const double cpu = CpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        QTest::qWait(500);
-        const double load = (CpuSeconds() - cpu) / (double(wall.elapsed()) / 1000.0);
+        // Both loops idle now. On a busy machine the last fill behind the
+        // playhead may still be running, so a window only counts when the
+        // cache did not change during it; a spinning loop is busy in all.
+        const auto cacheState = [&] {
+            const auto* cache = timeline->GetCache();
+            return std::tuple(cache->GetVideoSize(), cache->GetVideoFrameCount(), cache->GetAudioSize());
+        };
+        double load = -1.0;
+        for (int window = 0; window < 10 && (load < 0.0 || load >= 0.5); ++window) {
+            const auto before = cacheState();
+            const double cpu = CpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            QTest::qWait(500);
+            const double used = (CpuSeconds() - cpu) / (double(wall.elapsed()) / 1000.0);
+            if (cacheState() == before)
+                load = load < 0.0 ? used : std::min(load, used);
+        }
+        QVERIFY2(load >= 0.0, "the cache never stood still");
         QVERIFY2(load < 0.5, qPrintable(QString("idle decode loops use %1 of a core").arg(load)));
 
         const QString damagedPath = damaged->GetSource()->GetAbsolutePath();
