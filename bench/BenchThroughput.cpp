@@ -1,11 +1,18 @@
-// throughput [--reverse] FILE: decodes and converts every frame (forwards, or
-// backwards from the last frame) and prints frames per second and peak
-// memory, then times ffmpeg's own decode of the same stream in the same run:
+// throughput FILE: decodes and converts every frame and prints frames per
+// second and peak memory, then times ffmpeg's own decode of the same stream in
+// the same run:
 //     ffmpeg -threads 0 -i FILE -map 0:v:0 -f null -
-// and prints ffmpeg_ratio=<our fps / ffmpeg's fps>. The two alternate for
-// LMV_BENCH_ROUNDS rounds (default 3); the round with the median ratio counts.
-// Processor seconds of both sides are printed too: unlike rates, they hardly
-// change when other work shares the machine.
+// and prints ffmpeg_ratio=<our fps / ffmpeg's fps>.
+// throughput --reverse FILE: decodes every frame forwards and then backwards
+// (from the last frame) in the same run and prints reverse_ratio=<backward
+// fps / forward fps> and cpu_ratio=<backward processor time per frame /
+// forward's>. When mpv is on the PATH (or LMV_BENCH_MPV names it), the same
+// rounds time
+//     mpv --no-config --vo=null --ao=null --untimed --play-dir=backward FILE
+// and print mpv_ratio=<our backward fps / mpv's>.
+// The sides alternate for LMV_BENCH_ROUNDS rounds (default 3); the round with
+// the median ratio counts. Processor seconds of every side are printed too:
+// unlike rates, they hardly change when other work shares the machine.
 // ffmpeg is LMV_BENCH_FFMPEG, else the ffmpeg on the PATH.
 
 #include "BenchCache.h"
@@ -16,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +59,97 @@ bool TimeOurDecode(const QString& file, bool reverse, int* frames, double* secon
     return ok && count > 0 && *seconds > 0.0;
 }
 
+int RoundCount()
+{
+    return qEnvironmentVariableIsSet("LMV_BENCH_ROUNDS")
+               ? qBound(1, qEnvironmentVariableIntValue("LMV_BENCH_ROUNDS"), 15)
+               : 3;
+}
+
+// mpv's backward playback of the whole file as fast as it decodes: seconds,
+// or a negative value when it failed or took longer than limitSeconds (mpv
+// 0.35 stalls on some intra-only files played backwards).
+double TimeMpvBackward(const QString& mpv, const QString& file, double limitSeconds,
+                       double* cpuSeconds)
+{
+    const double cpuBefore = CpuSeconds(true);
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    p.start(mpv, {"--no-config", "--vo=null", "--ao=null", "--untimed", "--play-dir=backward",
+                  "--start=100%", "--really-quiet", file});
+    if (!p.waitForStarted(30000))
+        return -1.0;
+    if (!p.waitForFinished(int(limitSeconds * 1000.0))) {
+        p.kill();
+        p.waitForFinished(-1);
+        std::fprintf(stderr, "mpv did not finish within %.0f s\n", limitSeconds);
+        return -1.0;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1.0;
+    *cpuSeconds = CpuSeconds(true) - cpuBefore;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Forwards and backwards over the same file in one run, beside mpv when it is
+// there.
+int RunReverseThroughput(const QString& file)
+{
+    const QString mpv = qEnvironmentVariableIsSet("LMV_BENCH_MPV")
+                            ? qEnvironmentVariable("LMV_BENCH_MPV")
+                            : QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    struct Round
+    {
+        double forwardSeconds;
+        double backwardSeconds;
+        double forwardCpu;
+        double backwardCpu;
+        double mpvSeconds;
+        double mpvCpu;
+        double Ratio() const { return forwardSeconds / backwardSeconds; }
+    };
+    std::vector<Round> rounds;
+    int forwardFrames = 0;
+    int backwardFrames = 0;
+    bool mpvFailed = false;
+    for (int round = 0, count = RoundCount(); round < count; ++round) {
+        Round r{};
+        if (!TimeOurDecode(file, false, &forwardFrames, &r.forwardSeconds, &r.forwardCpu)
+            || !TimeOurDecode(file, true, &backwardFrames, &r.backwardSeconds, &r.backwardCpu))
+            return 1;
+        // Ten times our time is far beyond any real difference.
+        if (!mpv.isEmpty() && !mpvFailed)
+            r.mpvSeconds = TimeMpvBackward(mpv, file, std::max(30.0, 10.0 * r.backwardSeconds), &r.mpvCpu);
+        mpvFailed = mpvFailed || r.mpvSeconds <= 0.0;
+        rounds.push_back(r);
+    }
+    if (backwardFrames != forwardFrames) {
+        std::fprintf(stderr, "backward decoding gave %d frames, forward %d\n", backwardFrames,
+                     forwardFrames);
+        return 1;
+    }
+    std::sort(rounds.begin(), rounds.end(),
+              [](const Round& a, const Round& b) { return a.Ratio() < b.Ratio(); });
+    const Round& median = rounds[rounds.size() / 2];
+    const double frames = forwardFrames;
+    std::printf("frames=%d forward_fps=%.1f backward_fps=%.1f peak_memory_mib=%.1f\n", forwardFrames,
+                frames / median.forwardSeconds, frames / median.backwardSeconds, PeakMemoryMiB());
+    std::printf("forward_cpu_seconds=%.2f backward_cpu_seconds=%.2f\n", median.forwardCpu,
+                median.backwardCpu);
+    std::printf("reverse_ratio=%.3f\n", median.Ratio());
+    std::printf("cpu_ratio=%.3f\n", median.backwardCpu / median.forwardCpu);
+    if (!mpv.isEmpty() && mpvFailed) {
+        std::printf("mpv_ratio=none (mpv failed or timed out)\n");
+    } else if (!mpv.isEmpty()) {
+        std::printf("mpv_fps=%.1f mpv_cpu_seconds=%.2f\n", frames / median.mpvSeconds, median.mpvCpu);
+        std::printf("mpv_ratio=%.3f\n", median.mpvSeconds / median.backwardSeconds);
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunThroughputCommand(const QStringList& args)
@@ -64,13 +163,13 @@ int RunThroughputCommand(const QStringList& args)
     if (!ParseReverseAndFile(args, "throughput [--reverse] FILE", &reverse, &file))
         return 2;
     WarmFileCache(file);
+    if (reverse)
+        return RunReverseThroughput(file);
 
     // Rounds alternate between our decode and ffmpeg's; the figures are those
     // of the round with the median ratio, so a machine busy with other work
     // disturbs both sides of a round alike and one odd round counts for little.
-    const int roundCount = qEnvironmentVariableIsSet("LMV_BENCH_ROUNDS")
-                               ? qBound(1, qEnvironmentVariableIntValue("LMV_BENCH_ROUNDS"), 15)
-                               : 3;
+    const int roundCount = RoundCount();
     struct Round
     {
         double seconds;
@@ -83,7 +182,7 @@ int RunThroughputCommand(const QStringList& args)
     int frames = 0;
     for (int round = 0; round < roundCount; ++round) {
         Round r{};
-        if (!TimeOurDecode(file, reverse, &frames, &r.seconds, &r.cpuSeconds))
+        if (!TimeOurDecode(file, false, &frames, &r.seconds, &r.cpuSeconds))
             return 1;
         r.ffmpegSeconds = TimeFfmpegDecode({"-i", file, "-map", "0:v:0"}, &r.ffmpegCpuSeconds);
         if (r.ffmpegSeconds <= 0.0) {

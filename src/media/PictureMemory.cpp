@@ -4,14 +4,92 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <deque>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// Freed pictures are kept for the next picture of the same size, up to this
+// many bytes in all (the oldest go first). A picture is megabytes: left to
+// the allocator, each one is mapped afresh and its every page faulted in on
+// the first write, which costs as much as converting it; backward decoding,
+// which frees a whole chunk at once and then makes the next, paid it for
+// every picture.
+constexpr int64_t kKeptBytes = 256LL * 1000 * 1000;
+
+// Any thread frees and allocates; the mutex guards both fields.
+class PicturePool
+{
+public:
+    ~PicturePool()
+    {
+        for (const auto& [bytes, memory] : kept)
+            av_free(memory);
+    }
+
+    uint8_t* Take(int64_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // The most recently freed first: its pages are most likely cached.
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+            if (it->first == bytes) {
+                uint8_t* memory = it->second;
+                keptBytes -= bytes;
+                kept.erase(std::next(it).base());
+                return memory;
+            }
+        }
+        return nullptr;
+    }
+
+    void Keep(uint8_t* memory, int64_t bytes)
+    {
+        std::deque<std::pair<int64_t, uint8_t*>> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            kept.emplace_back(bytes, memory);
+            keptBytes += bytes;
+            while (keptBytes > kKeptBytes && !kept.empty()) {
+                keptBytes -= kept.front().first;
+                dropped.push_back(kept.front());
+                kept.pop_front();
+            }
+        }
+        for (const auto& [size, oldest] : dropped)
+            av_free(oldest);
+    }
+
+private:
+    std::mutex mutex;
+    std::deque<std::pair<int64_t, uint8_t*>> kept; // oldest first
+    int64_t keptBytes = 0;
+};
+
+PicturePool& Pool()
+{
+    static PicturePool pool;
+    return pool;
+}
+
+} // namespace
+
 uint8_t* AllocPictureMemory(int64_t bytes)
 {
     if (bytes <= 0)
         return nullptr;
+    if (uint8_t* memory = Pool().Take(bytes))
+        return memory;
     return static_cast<uint8_t*>(av_malloc(static_cast<size_t>(bytes)));
 }
 
-void FreePictureMemory(uint8_t* memory, int64_t /*bytes*/)
+void FreePictureMemory(uint8_t* memory, int64_t bytes)
 {
-    av_free(memory);
+    if (!memory)
+        return;
+    if (bytes <= 0 || bytes > kKeptBytes / 4) {
+        av_free(memory);
+        return;
+    }
+    Pool().Keep(memory, bytes);
 }

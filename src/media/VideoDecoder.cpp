@@ -298,6 +298,13 @@ DecodeStatus VideoDecoder::DecodeForward()
             break;
         av_packet_unref(packet);
     }
+    if (decodeStatus == DecodeStatus::Ok && EndsBackwardChunk(*packet)) {
+        // The rest of the chunk is in the codec: it is drained in place of
+        // decoding pictures the chunk would drop.
+        av_packet_unref(packet);
+        packet->stream_index = -1;
+        chunkEndPacketId = nextPacketId;
+    }
     FillTask(*worker);
     const int id = worker->GetId();
     busyWorkers[id] = std::move(worker);
@@ -310,6 +317,34 @@ DecodeStatus VideoDecoder::DecodeForward()
         decodeStatus = SeekFurtherBack() ? DecodeStatus::Ok : DecodeStatus::EndReached;
     }
     return decodeStatus;
+}
+
+// Backwards, a chunk ends with the picture at its target. Decoding times
+// rise in decode order and no picture is shown before it is decoded, so a
+// packet decoded after the target holds no picture the chunk keeps, nor does
+// any packet after it. (Without decoding times the chunk runs until its
+// target's picture comes out.)
+//
+// Once a key frame at or after the target was sent, the first picture after
+// the target ends the chunk as well: only the pictures shown before that key
+// frame but decoded after it (an open GOP's leading pictures) follow it, and
+// they come before any later one.
+bool VideoDecoder::EndsBackwardChunk(const AVPacket& packet)
+{
+    if (forward || seekTarget == kMaxTime)
+        return false;
+    const double start = double(streamInfo->startTime.load());
+    const double end = double(seekTarget) + 1.0;
+    if (packet.dts != AV_NOPTS_VALUE && double(packet.dts) * streamTickUs - start > end)
+        return true;
+    if (packet.pts == AV_NOPTS_VALUE)
+        return false;
+    const double pts = double(packet.pts) * streamTickUs - start;
+    if ((packet.flags & AV_PKT_FLAG_KEY) && pts >= double(seekTarget)) {
+        chunkKeySent = true;
+        return false;
+    }
+    return chunkKeySent && pts > end;
 }
 
 void VideoDecoder::OnPacketProcessingCompleted(int id)
@@ -366,9 +401,11 @@ void VideoDecoder::OnDecodingTaskCompleted(int id)
             AddPending(task->packetId, std::move(f));
     } else {
         // A backward chunk keeps the frames up to the last delivered one.
+        // The drain at a chunk's end is not the stream's end.
         const int64_t limit = seekTarget == kMaxTime ? kMaxTime : seekTarget + 1;
+        const bool chunkEnd = task->packetId == chunkEndPacketId;
         for (VideoFramePtr& f : task->frames)
-            if (!f || f->startTime <= limit)
+            if (f ? f->startTime <= limit : !chunkEnd)
                 AddPending(task->packetId, std::move(f));
     }
     task->frames.clear();
@@ -397,8 +434,8 @@ DecodeStatus VideoDecoder::DecodeBackward()
         while (busy && (picturesReceived == countBefore || lastDecodedTime < seekTarget)) {
             const DecodeStatus status = DecodeForward();
             emit ProcessEventsRequested();
-            if (status != DecodeStatus::Ok || pictureBudget->refused)
-                break; // the end, no worker took the packet, or a picture was too big
+            if (status != DecodeStatus::Ok || pictureBudget->refused || chunkEndPacketId >= 0)
+                break; // the end (of the stream or the chunk), no worker took the packet, or a picture was too big
         }
         while (GetBusyWorkerCount() > 0 && busy)
             emit ProcessEventsRequested();
@@ -540,6 +577,8 @@ void VideoDecoder::Seek(int64_t time)
 bool VideoDecoder::SeekTo(int64_t time)
 {
     pendingFrames.clear();
+    chunkEndPacketId = -1;
+    chunkKeySent = false;
     nextPacketId = 0;
     nextEmitPacketId = 0;
     if (!formatContext || !streamInfo)

@@ -106,6 +106,7 @@ private:
     bool SeekBackwardFrom(int64_t time);
     bool SeekFurtherBack();
     bool SeekLandedLate(const VideoDecodeTask& task);
+    bool EndsBackwardChunk(const AVPacket& packet);
     DecodeStatus RecoverFromRefusedPicture();
     void EmitForward(const VideoFramePtr& frame);
     void AddPending(int packetId, VideoFramePtr frame);
@@ -146,6 +147,10 @@ private:
     int64_t lastEmittedTime = std::numeric_limits<int64_t>::min();
     int64_t resumeAfter = std::numeric_limits<int64_t>::min();
     int nextPacketId = 0;
+    // Backwards: the packet id of the end-of-file marker that drained the
+    // codec at the current chunk's end (-1: none since the last seek).
+    int chunkEndPacketId = -1;
+    bool chunkKeySent = false; // a key frame at or after the chunk's target was sent
     int nextEmitPacketId = 0;
     std::deque<PendingFrame> pendingFrames; // sorted by packet id
     std::map<int, std::unique_ptr<VideoDecodeWorker>> busyWorkers;
