@@ -287,6 +287,8 @@ void DecodeManager::DecodeVideoClip(Clip* clip)
         return;
     }
     passOpenedDecoder = true;
+    // A backward chunk holds at most a quarter of the cache's budget.
+    videoDecoder->SetBackwardChunkBytes(timeline->GetCache()->GetMaximumBytes() / 4);
     videoDecoder->SetForward(forward);
     videoDecoder->Seek(VideoSeekTime(clip));
     clipActive.store(true, std::memory_order_release);

@@ -160,6 +160,8 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
         const int64_t time = static_cast<int64_t>(t);
         task->lastFrameTime = time;
         ++task->pictureCount;
+        if (time >= task->countFrom && time <= task->convertUntil)
+            ++task->countedPictures;
         if (task->firstPictureTime == std::numeric_limits<int64_t>::max())
             task->firstPictureTime = time;
 
@@ -180,7 +182,7 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
         if (target == std::numeric_limits<int64_t>::max())
             target = info->streamEndTime;
         if (target >= 0 && info->frameDuration > 0.0
-            && double(target) - 24.0 * info->frameDuration > double(time)) {
+            && double(target) - task->convertFrames * info->frameDuration > double(time)) {
             av_frame_unref(frame.get());
             continue;
         }

@@ -25,6 +25,10 @@ struct VideoDecodeTask
     bool isExr = false;
     int packetId = 0;
     int64_t seekTarget = 0;
+    // Pictures starting more than this many frame durations before the seek
+    // target are decoded but not converted: 24 for a seek, more for a
+    // backward chunk of a long GOP when memory allows.
+    double convertFrames = 24.0;
     // Pictures starting after this are decoded but not converted: a backward
     // chunk drops them anyway. The largest int64 forwards.
     int64_t convertUntil = std::numeric_limits<int64_t>::max();
@@ -34,6 +38,10 @@ struct VideoDecodeTask
     // Pictures received so far: the decoder passes its count in and reads it
     // back.
     int64_t pictureCount = 0;
+    // Pictures received from countFrom to convertUntil: the decoder passes
+    // its count in and reads it back.
+    int64_t countFrom = std::numeric_limits<int64_t>::max();
+    int64_t countedPictures = 0;
     // Media time of the first picture the codec gave since the decoder last
     // seeked (the largest int64 until one arrives); the decoder resets it.
     int64_t firstPictureTime = std::numeric_limits<int64_t>::max();

@@ -8,7 +8,12 @@
 #include "media/StreamInfo.h"
 #include "media/VideoDecodeWorker.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -20,6 +25,9 @@ constexpr int64_t kBackwardSeekUs = 100000;
 // A seek that fails decodes from the stream's start instead when the wanted
 // time lies at most this far in; further in, the seek fails.
 constexpr int64_t kFromStartSpanUs = 30000000;
+// Forwards, pictures up to this many frame durations before a seek's target
+// are converted.
+constexpr double kSeekConvertFrames = 24.0;
 // The last-frame scan of an index-less file starts this far before the end
 // first and twice as far each time nothing decodes from there.
 constexpr int64_t kEndScanBackUs = 2000000;
@@ -54,7 +62,8 @@ OutputChoice ChooseOutput(const VideoStreamInfo& info, bool isExport)
 } // namespace
 
 VideoDecoder::VideoDecoder(bool isExport, QObject* parent)
-    : AvDecoderBase(parent), isExport(isExport)
+    : AvDecoderBase(parent), isExport(isExport),
+      backwardChunkBytes(int64_t(settings::cacheSize.load()) * 1000000 / 4)
 {
 }
 
@@ -152,6 +161,27 @@ void VideoDecoder::ChooseOutputFormat()
     const OutputChoice choice = ChooseOutput(*streamInfo, isExport);
     outputPixelFormat = choice.format;
     pixelLayout = int(choice.layout);
+    SizeBackwardChunks();
+}
+
+void VideoDecoder::SetBackwardChunkBytes(int64_t bytes)
+{
+    backwardChunkBytes = bytes;
+    if (streamInfo)
+        SizeBackwardChunks();
+}
+
+// A backward chunk decodes from a key frame up to its target and keeps the
+// pictures of its convert window, so a GOP longer than the window is decoded
+// from its key frame once per window. The window is as many pictures as
+// backwardChunkBytes holds, at least the 24 a seek converts.
+void VideoDecoder::SizeBackwardChunks()
+{
+    backwardChunkFrames = kSeekConvertFrames;
+    const int64_t pictureBytes = av_image_get_buffer_size(AVPixelFormat(outputPixelFormat), streamInfo->width,
+                                                          streamInfo->height, 1);
+    if (pictureBytes > 0)
+        backwardChunkFrames = std::max(kSeekConvertFrames, std::floor(double(backwardChunkBytes) / double(pictureBytes)));
 }
 
 void VideoDecoder::SetForward(bool isForward)
@@ -270,9 +300,12 @@ void VideoDecoder::FillTask(VideoDecodeWorker& worker)
     task->isExr = source && source->IsExr();
     task->packetId = nextPacketId++;
     task->seekTarget = seekTarget;
+    task->convertFrames = forward ? kSeekConvertFrames : backwardChunkFrames;
     task->convertUntil = forward || seekTarget == kMaxTime ? kMaxTime : seekTarget + 1;
     task->lastFrameTime = lastDecodedTime;
     task->pictureCount = picturesReceived;
+    task->countFrom = chunkKeyPictureTime;
+    task->countedPictures = chunkPictures;
     task->firstPictureTime = firstPictureTime;
 }
 
@@ -298,6 +331,8 @@ DecodeStatus VideoDecoder::DecodeForward()
             break;
         av_packet_unref(packet);
     }
+    if (decodeStatus == DecodeStatus::Ok && !forward)
+        CountChunkPacket(*packet);
     if (decodeStatus == DecodeStatus::Ok && EndsBackwardChunk(*packet)) {
         // The rest of the chunk is in the codec: it is drained in place of
         // decoding pictures the chunk would drop.
@@ -325,26 +360,59 @@ DecodeStatus VideoDecoder::DecodeForward()
 // any packet after it. (Without decoding times the chunk runs until its
 // target's picture comes out.)
 //
-// Once a key frame at or after the target was sent, the first picture after
-// the target ends the chunk as well: only the pictures shown before that key
-// frame but decoded after it (an open GOP's leading pictures) follow it, and
-// they come before any later one.
+// Once a key frame at or after the target was sent, the first picture shown
+// after that key frame ends the chunk as well: of the pictures decoded after
+// it, only those shown before it (an open GOP's leading pictures) can be
+// older than the target, and they come before any picture shown after it.
 bool VideoDecoder::EndsBackwardChunk(const AVPacket& packet)
 {
     if (forward || seekTarget == kMaxTime)
         return false;
     const double start = double(streamInfo->startTime.load());
-    const double end = double(seekTarget) + 1.0;
-    if (packet.dts != AV_NOPTS_VALUE && double(packet.dts) * streamTickUs - start > end)
+    if (packet.dts != AV_NOPTS_VALUE && double(packet.dts) * streamTickUs - start > double(seekTarget) + 1.0)
         return true;
     if (packet.pts == AV_NOPTS_VALUE)
         return false;
     const double pts = double(packet.pts) * streamTickUs - start;
-    if ((packet.flags & AV_PKT_FLAG_KEY) && pts >= double(seekTarget)) {
-        chunkKeySent = true;
+    if (chunkKeyTime < 0.0 && (packet.flags & AV_PKT_FLAG_KEY) && pts >= double(seekTarget)) {
+        chunkKeyTime = pts;
         return false;
     }
-    return chunkKeySent && pts > end;
+    return chunkKeyTime >= 0.0 && pts > chunkKeyTime;
+}
+
+// Backwards: counts the packets of pictures from the chunk's first key frame
+// up to its target, which the chunk should all bring.
+void VideoDecoder::CountChunkPacket(const AVPacket& packet)
+{
+    if (packet.pts == AV_NOPTS_VALUE)
+        return;
+    const auto pts = int64_t(double(packet.pts) * streamTickUs - double(streamInfo->startTime.load()));
+    if (chunkKeyPictureTime == kMaxTime && (packet.flags & AV_PKT_FLAG_KEY))
+        chunkKeyPictureTime = pts;
+    if (pts >= chunkKeyPictureTime && (seekTarget == kMaxTime || pts <= seekTarget + 1))
+        ++chunkPackets;
+}
+
+// A chunk that begins at an open GOP's key frame may lack a picture after it
+// that the codec cannot rebuild from there (one that leans on the pictures
+// before the key frame) and drops: fewer pictures came than packets were
+// sent, and the kept pictures skip a frame. (Either alone also happens to
+// sound streams: field pairs, variable frame rates.)
+bool VideoDecoder::ChunkLostPictures() const
+{
+    const double frameDuration = streamInfo->frameDuration;
+    if (decodingFromStart || chunkPictures >= chunkPackets || frameDuration <= 0.0)
+        return false;
+    int64_t previous = kMinTime;
+    for (const PendingFrame& entry : pendingFrames) {
+        if (!entry.frame || entry.frame->startTime < chunkKeyPictureTime)
+            continue;
+        if (previous != kMinTime && double(entry.frame->startTime - previous) > 1.5 * frameDuration)
+            return true;
+        previous = entry.frame->startTime;
+    }
+    return false;
 }
 
 void VideoDecoder::OnPacketProcessingCompleted(int id)
@@ -353,6 +421,7 @@ void VideoDecoder::OnPacketProcessingCompleted(int id)
     if (it != busyWorkers.end()) {
         lastDecodedTime = it->second->GetTask()->lastFrameTime;
         picturesReceived = it->second->GetTask()->pictureCount;
+        chunkPictures = it->second->GetTask()->countedPictures;
         firstPictureTime = it->second->GetTask()->firstPictureTime;
     } else {
         Logger::Error(QStringLiteral("Failed to find video decoder worker on packet processing completed: %1")
@@ -457,7 +526,7 @@ DecodeStatus VideoDecoder::DecodeBackward()
     // older pictures loses nothing: the next chunk ends at its first one.
     const bool landedLate = firstPictureTime == kMaxTime
                             || (firstPictureTime > seekPosition && firstPictureTime >= seekTarget);
-    if (landedLate && !decodingFromStart) {
+    if ((landedLate && !decodingFromStart) || ChunkLostPictures()) {
         pendingFrames.clear();
         if (!SeekFurtherBack())
             decodeStatus = DecodeStatus::StartReached; // no way further back
@@ -578,7 +647,10 @@ bool VideoDecoder::SeekTo(int64_t time)
 {
     pendingFrames.clear();
     chunkEndPacketId = -1;
-    chunkKeySent = false;
+    chunkKeyTime = -1.0;
+    chunkKeyPictureTime = kMaxTime;
+    chunkPackets = 0;
+    chunkPictures = 0;
     nextPacketId = 0;
     nextEmitPacketId = 0;
     if (!formatContext || !streamInfo)

@@ -61,6 +61,10 @@ public:
     // Positions before time (µs of media time); see the class comment. The
     // largest int64 positions at the last key frame.
     void Seek(int64_t time);
+    // Memory a backward chunk may hold in pictures: a GOP longer than 24
+    // frames is decoded in fewer, longer chunks when it allows. A quarter of
+    // the cacheSize setting unless set.
+    void SetBackwardChunkBytes(int64_t bytes);
     int GetBusyWorkerCount() const { return int(busyWorkers.size()); }
     void Shutdown();
 
@@ -94,6 +98,7 @@ private:
     };
 
     void ChooseOutputFormat();
+    void SizeBackwardChunks();
     void ApplyThreading();
     DecodeStatus DecodeForward();
     DecodeStatus DecodeBackward();
@@ -107,6 +112,8 @@ private:
     bool SeekFurtherBack();
     bool SeekLandedLate(const VideoDecodeTask& task);
     bool EndsBackwardChunk(const AVPacket& packet);
+    void CountChunkPacket(const AVPacket& packet);
+    bool ChunkLostPictures() const;
     DecodeStatus RecoverFromRefusedPicture();
     void EmitForward(const VideoFramePtr& frame);
     void AddPending(int packetId, VideoFramePtr frame);
@@ -146,11 +153,21 @@ private:
     // frames up to that one are not emitted twice (the smallest int64: none).
     int64_t lastEmittedTime = std::numeric_limits<int64_t>::min();
     int64_t resumeAfter = std::numeric_limits<int64_t>::min();
+    int64_t backwardChunkBytes;
+    double backwardChunkFrames = 24.0; // pictures a backward chunk converts at most
     int nextPacketId = 0;
     // Backwards: the packet id of the end-of-file marker that drained the
     // codec at the current chunk's end (-1: none since the last seek).
     int chunkEndPacketId = -1;
-    bool chunkKeySent = false; // a key frame at or after the chunk's target was sent
+    // Backwards: the time of the first key frame at or after the chunk's
+    // target that was sent (negative: none yet).
+    double chunkKeyTime = -1.0;
+    // Backwards: the time of the chunk's first key frame (the largest int64
+    // until one is read), the packets read from it up to the target and the
+    // pictures received in that stretch.
+    int64_t chunkKeyPictureTime = std::numeric_limits<int64_t>::max();
+    int64_t chunkPackets = 0;
+    int64_t chunkPictures = 0;
     int nextEmitPacketId = 0;
     std::deque<PendingFrame> pendingFrames; // sorted by packet id
     std::map<int, std::unique_ptr<VideoDecodeWorker>> busyWorkers;

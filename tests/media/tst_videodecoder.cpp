@@ -173,6 +173,13 @@ private slots:
                                               << QList<int>{0, 1, 11, 12, 13, 50, 95, 40, 3};
         QTest::newRow("h264 gop 250") << "h264_gop250.mp4" << false << true << 2 << "yuv420p" << 300
                                       << QList<int>{0, 249, 250, 251, 299, 120, 1};
+        QTest::newRow("h264 key frames 0 5 31 90")
+            << "h264_keys_0_5_31_90.mp4" << false << true << 2 << "yuv420p" << 96
+            << QList<int>{0, 4, 5, 6, 30, 31, 32, 89, 90, 91, 95, 7};
+        QTest::newRow("h264 open gop 48") << "h264_open_gop48.mp4" << false << true << 2 << "yuv420p" << 150
+                                          << QList<int>{0, 47, 48, 49, 95, 96, 97, 149, 60};
+        QTest::newRow("h264 open gop 48 mpeg-ts")
+            << "h264_open_gop48.ts" << false << true << 2 << "yuv420p" << 150 << QList<int>{0, 46, 48, 50, 149, 99};
         QTest::newRow("h264 29.97") << "h264_2997.mp4" << false << true << 2 << "yuv420p" << 60
                                     << QList<int>{0, 1, 2, 3, 14, 15, 16, 59, 31};
         QTest::newRow("h264 23.976 mkv") << "h264_23976.mkv" << false << true << 2 << "yuv420p" << 48
@@ -360,6 +367,52 @@ private slots:
         QCOMPARE(rig.frames.front()->width, 321);
         QCOMPARE(rig.frames.front()->startTime, int64_t(0));
         rig.decoder.Close();
+    }
+
+    // Backward decoding that starts on any picture, key frames and pictures
+    // inside B-frame runs alike, so that its chunks end at every kind of
+    // picture, and with convert windows shorter than a GOP (a long GOP then
+    // takes several chunks, each decoded from the same key frame): every
+    // frame is ffmpeg's, newest first, down to the first.
+    void backwardChunkJoins_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("windowFrames"); // 0: the default memory
+        QTest::addColumn<QList<int>>("starts");
+        QTest::newRow("gop 24, b-frames") << "h264_gop24.mp4" << 0 << QList<int>{26, 27, 47, 48, 49, 50};
+        QTest::newRow("open gop, mpeg-ts") << "h264_open_gop48.ts" << 0 << QList<int>{45, 46, 47, 50, 51, 97};
+        QTest::newRow("irregular key frames") << "h264_keys_0_5_31_90.mp4" << 0 << QList<int>{6, 33, 91};
+        QTest::newRow("gop 250, 24-frame window") << "h264_gop250.mp4" << 1 << QList<int>{299, 131};
+        QTest::newRow("gop 250, 70-frame window") << "h264_gop250.mp4" << 70 << QList<int>{261, 200};
+        QTest::newRow("open gop, 30-frame window") << "h264_open_gop48.mp4" << 30 << QList<int>{95, 140};
+    }
+
+    void backwardChunkJoins()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, windowFrames);
+        QFETCH(QList<int>, starts);
+        const QString path = testsupport::MediaPath(file);
+        const QList<QByteArray> reference = FfmpegFrameMd5s(path, "yuv420p");
+        Rig rig(path);
+        QVERIFY(rig.Open());
+        if (windowFrames > 0) {
+            const VideoStreamInfo& info = rig.Info();
+            rig.decoder.SetBackwardChunkBytes(int64_t(windowFrames) * info.width * info.height * 3 / 2);
+        }
+        for (const int start : starts) {
+            rig.decoder.SetForward(false);
+            rig.decoder.Seek(FrameToTime(start, rig.Info().frameDuration));
+            rig.frames.clear();
+            DecodeStatus last{};
+            const QList<Decoded> out = WithoutRepeats(rig.Run(DecodeStatus::StartReached, &last));
+            QCOMPARE(last, DecodeStatus::StartReached);
+            QCOMPARE(out.size(), start + 1);
+            for (int i = 0; i < out.size(); ++i) {
+                QCOMPARE(out[i].index, start - i);
+                QCOMPARE(out[i].md5, reference[start - i]);
+            }
+        }
     }
 
     void abortDuringBackwardChunk()

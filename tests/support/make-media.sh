@@ -58,6 +58,9 @@ h264_gop24.ts|$V -t 4 $X264 -g 24 -bf 2 -an -f mpegts
 mpeg2_gop12.mpg|$V -t 4 -c:v mpeg2video -q:v 4 -g 12 -bf 2 -an -f mpeg
 mp2_tone.ts|$A -t 3 -ac 2 -c:a mp2 -b:a 192k -f mpegts
 av_h264_aac.ts|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 4 $X264 -g 24 -bf 2 -c:a aac -ac 2 -shortest -f mpegts
+h264_keys_0_5_31_90.mp4|$V -t 4 $X264 -g 1000 -keyint_min 1000 -sc_threshold 0 -bf 2 -force_key_frames 'expr:eq(n,0)+eq(n,5)+eq(n,31)+eq(n,90)' -an
+h264_open_gop48.ts|-f lavfi -i testsrc2=size=320x240:rate=25 -t 6 $X264 -g 48 -keyint_min 48 -sc_threshold 0 -bf 3 -x264-params open-gop=1 -an -f mpegts
+h264_open_gop48.mp4|-f lavfi -i testsrc2=size=320x240:rate=25 -t 6 $X264 -g 48 -keyint_min 48 -sc_threshold 0 -bf 3 -x264-params open-gop=1 -an
 h264_yuvj420p.mp4|-f lavfi -i testsrc=size=320x240:rate=24 -t 0.25 -vf scale=out_range=full -c:v libx264 -preset ultrafast -pix_fmt yuvj420p -an
 ffv1_pc_range.mkv|-f lavfi -i testsrc=size=320x240:rate=24 -t 0.25 -vf scale=out_range=full,format=yuv420p -c:v ffv1 -color_range pc -an
 h264_rotated90.mp4|-i $out/h264_sd_untagged.mp4 -c copy -metadata:s:v:0 rotate=90
