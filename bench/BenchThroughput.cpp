@@ -59,6 +59,16 @@ bool TimeOurDecode(const QString& file, bool reverse, int* frames, double* secon
     return ok && count > 0 && *seconds > 0.0;
 }
 
+// The round with the median ratio: a machine busy with other work disturbs
+// both sides of a round alike, and one odd round counts for little.
+template <typename Round>
+const Round& MedianRound(std::vector<Round>& rounds)
+{
+    std::sort(rounds.begin(), rounds.end(),
+              [](const Round& a, const Round& b) { return a.Ratio() < b.Ratio(); });
+    return rounds[rounds.size() / 2];
+}
+
 int RoundCount()
 {
     return qEnvironmentVariableIsSet("LMV_BENCH_ROUNDS")
@@ -131,9 +141,7 @@ int RunReverseThroughput(const QString& file)
                      forwardFrames);
         return 1;
     }
-    std::sort(rounds.begin(), rounds.end(),
-              [](const Round& a, const Round& b) { return a.Ratio() < b.Ratio(); });
-    const Round& median = rounds[rounds.size() / 2];
+    const Round& median = MedianRound(rounds);
     const double frames = forwardFrames;
     std::printf("frames=%d forward_fps=%.1f backward_fps=%.1f peak_memory_mib=%.1f\n", forwardFrames,
                 frames / median.forwardSeconds, frames / median.backwardSeconds, PeakMemoryMiB());
@@ -166,9 +174,7 @@ int RunThroughputCommand(const QStringList& args)
     if (reverse)
         return RunReverseThroughput(file);
 
-    // Rounds alternate between our decode and ffmpeg's; the figures are those
-    // of the round with the median ratio, so a machine busy with other work
-    // disturbs both sides of a round alike and one odd round counts for little.
+    // Rounds alternate between our decode and ffmpeg's.
     const int roundCount = RoundCount();
     struct Round
     {
@@ -191,9 +197,7 @@ int RunThroughputCommand(const QStringList& args)
         }
         rounds.push_back(r);
     }
-    std::sort(rounds.begin(), rounds.end(),
-              [](const Round& a, const Round& b) { return a.Ratio() < b.Ratio(); });
-    const Round& median = rounds[rounds.size() / 2];
+    const Round& median = MedianRound(rounds);
     const double fps = frames / median.seconds;
     std::printf("frames=%d seconds=%.3f fps=%.1f peak_memory_mib=%.1f cpu_seconds=%.2f\n", frames,
                 median.seconds, fps, PeakMemoryMiB(), median.cpuSeconds);
