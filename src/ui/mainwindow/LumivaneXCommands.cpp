@@ -7,6 +7,7 @@
 #include "ui/mainwindow/MonitorPanel.h"
 
 #include <QDialog>
+#include <QDockWidget>
 #include <QUndoStack>
 #include <QUndoView>
 #include <QVBoxLayout>
@@ -99,18 +100,18 @@ void LumivaneX::UpdateToolsActions()
     Check(registry, ActionId::AnnotationTools, monitorPanel->AnnotationDrawingEnabled());
 }
 
-// The docks join with the side bar and the notes panel; the settings and
-// the actions follow meanwhile.
 void LumivaneX::SetSideBarVisible(bool visible)
 {
     settings::sideBarVisible = visible;
     Check(registry, ActionId::SideBar, visible);
+    GetSideBarDock()->setVisible(visible);
 }
 
 void LumivaneX::SetNotesSideBarVisible(bool visible)
 {
     settings::notesVisible = visible;
     Check(registry, ActionId::Notes, visible);
+    GetNotesDock()->setVisible(visible);
 }
 
 void LumivaneX::ToggleABWipeSnap() { settings::wipeSnapEnabled = !settings::wipeSnapEnabled; }
