@@ -237,6 +237,20 @@ void LumivaneBase::CreateCentralWidget()
     PlaceDocks();
 }
 
+// A stored state that disagrees with the settings (written by an older
+// version, or edited) yields to them: the docks' sides and visibility are
+// the settings' values, the sizes stay as restored.
+void LumivaneBase::KeepDocksToSettings()
+{
+    const Qt::DockWidgetArea sideArea = settings::sideBarLeft ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea;
+    if (dockWidgetArea(sideBarDock) != sideArea || dockWidgetArea(notesDock) == sideArea)
+        PlaceDocks();
+    if (sideBarDock->isHidden() == settings::sideBarVisible)
+        SetSideBarVisible(settings::sideBarVisible);
+    if (notesDock->isHidden() == settings::notesVisible)
+        SetNotesSideBarVisible(settings::notesVisible);
+}
+
 void LumivaneBase::PlaceDocks()
 {
     const bool left = settings::sideBarLeft;
@@ -267,6 +281,7 @@ void LumivaneBase::showEvent(QShowEvent* event)
         idleLoopLevel = QThread::currentThread()->loopLevel();
         restoreGeometry(settings::windowGeometry);
         restoreState(settings::windowState, 0);
+        KeepDocksToSettings();
         QTimer::singleShot(0, this, &LumivaneBase::PostShow);
     }
     setFocus(Qt::ActiveWindowFocusReason);

@@ -164,6 +164,7 @@ private:
     // The side-bar dock on the side sideBarLeft names, the notes dock on the
     // other.
     void PlaceDocks();
+    void KeepDocksToSettings();
     ProjectPanel* GetProjectPanel() const;
     void SaveAndShutdown();
     bool IsBusy() const;

@@ -140,6 +140,27 @@ private slots:
         }
     }
 
+    // A stored dock state that disagrees with the settings (an older
+    // version's, whose two docks shared a name) yields to them.
+    void storedStateYieldsToSettings()
+    {
+        {
+            auto window = Open();
+            QVERIFY(window);
+            window->GetNotesDock()->setObjectName(QStringLiteral("sidebardock"));
+            QVERIFY(window->close());
+        }
+        settings::sideBarLeft = false;
+        settings::notesVisible = true;
+        auto window = Open();
+        QVERIFY(window);
+        QCOMPARE(window->dockWidgetArea(window->GetSideBarDock()), Qt::RightDockWidgetArea);
+        QCOMPARE(window->dockWidgetArea(window->GetNotesDock()), Qt::LeftDockWidgetArea);
+        QVERIFY(window->GetSideBarDock()->isVisible());
+        QVERIFY(window->GetNotesDock()->isVisible());
+        QVERIFY(window->GetAction(ActionId::Notes)->isChecked());
+    }
+
     // The side bar's own requests and the panel's toggles reach the docks.
     void sideBarRequests()
     {
