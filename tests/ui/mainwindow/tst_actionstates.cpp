@@ -13,6 +13,7 @@
 #include "ui/mainwindow/LumivaneX.h"
 #include "ui/mainwindow/MonitorPanel.h"
 
+#include "MainWindowFixture.h"
 #include "SettingsValues.h"
 #include "TestSupport.h"
 
@@ -51,14 +52,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        settings::hardwareRenderingEnabled = false;
-        settings::clientApiPortEnabled = false;
-        settings::confirmOnClose = 0;
-        settings::autoPlayEnabled = false;
-        UiDialogs::SetMessageBoxHookForTesting([](QMessageBox& box) {
-            qWarning("unexpected message box: %s", qPrintable(box.text()));
-            return QMessageBox::Discard;
-        });
+        mainwindowtest::UseTestSettings();
         saved = testsupport::SettingsSnapshot();
     }
 

@@ -4,11 +4,12 @@
 // fire their action with the menu bar hidden, and the menu tree.
 #include "app/Settings.h"
 #include "project/ProjectManager.h"
-#include "ui/controls/UiDialogs.h"
 #include "ui/mainwindow/BaseTables.h"
 #include "ui/mainwindow/LumivaneX.h"
 #include "ui/mainwindow/MonitorPanel.h"
 #include "ui/mainwindow/XTables.h"
+
+#include "MainWindowFixture.h"
 
 #include <QAction>
 #include <QShortcutEvent>
@@ -59,18 +60,7 @@ class TestActionTables : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        settings::hardwareRenderingEnabled = false;
-        settings::clientApiPortEnabled = false;
-        settings::confirmOnClose = 0;
-        // No save prompt is expected here; one would show as a failure
-        // rather than block.
-        UiDialogs::SetMessageBoxHookForTesting([](QMessageBox& box) {
-            qWarning("unexpected message box: %s", qPrintable(box.text()));
-            return QMessageBox::Discard;
-        });
-    }
+    void initTestCase() { mainwindowtest::UseTestSettings(); }
 
     void tablesAreSound()
     {

@@ -21,6 +21,7 @@
 #include "ui/mainwindow/LumivaneX.h"
 #include "ui/mainwindow/MonitorPanel.h"
 
+#include "MainWindowFixture.h"
 #include "SettingsValues.h"
 #include "TestSupport.h"
 
@@ -70,17 +71,6 @@ private:
     std::vector<QVariant> saved;
     PromptAnswer prompt;
 
-    static std::unique_ptr<LumivaneX> Open()
-    {
-        auto window = std::make_unique<LumivaneX>(QStringList{});
-        if (!QTest::qWaitFor([&] { return window->isVisible(); }))
-            return nullptr;
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            return nullptr;
-        return window;
-    }
-
     static void Modify(ProjectManager* manager)
     {
         manager->AddFolder(QStringLiteral("edit"), manager->GetProjectFolderId(), {});
@@ -99,10 +89,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        settings::hardwareRenderingEnabled = false;
-        settings::clientApiPortEnabled = false;
-        settings::confirmOnClose = 0; // ask whenever the project has changes
-        settings::autoPlayEnabled = false;
+        mainwindowtest::UseTestSettings();
         saved = testsupport::SettingsSnapshot();
     }
 
@@ -123,7 +110,7 @@ private slots:
     // the settings, the bindings and the shown console's geometry.
     void closeAndExitAskFirst()
     {
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         AvManager* engine = window->GetProjectManager()->GetAvManager();
         Modify(window->GetProjectManager());
@@ -165,7 +152,7 @@ private slots:
     // geometry stored before.
     void cleanProjectClosesAtOnce()
     {
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         settings::consoleWindowGeometry = QByteArrayLiteral("kept");
         QVERIFY(window->close());
@@ -177,7 +164,7 @@ private slots:
     // save that does not happen (its dialog cancelled) keeps the window.
     void saveInThePrompt()
     {
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         Modify(window->GetProjectManager());
         prompt.answer = QMessageBox::Save;
@@ -197,7 +184,7 @@ private slots:
     {
         const QString other = SavedProject(QStringLiteral("Other"));
         QVERIFY(!other.isEmpty());
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         ProjectManager* manager = window->GetProjectManager();
         Modify(manager);
@@ -227,7 +214,7 @@ private slots:
         settings::displayProjectInTitleBar = true;
         settings::displayTimelineInTitleBar = false;
         const QString shot = SavedProject(QStringLiteral("Shot"));
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Untitled"));
         window->GetProjectManager()->OpenProject(shot);
@@ -239,7 +226,7 @@ private slots:
     // Exact, case-sensitive console commands; anything else does nothing.
     void consoleCommands()
     {
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         ConsoleWindow* console = window->GetConsoleWindow();
         QPlainTextEdit* output = console->GetOutput();
@@ -278,7 +265,7 @@ private slots:
     void preferencesBindingReachesKeysAndToolTips()
     {
         settings::playbackControlsSeekRangeStartEnd = false; // the button seeks the timeline's end
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         window->GetAction(ActionId::Preferences)->trigger();
         PreferencesDialog* dialog = window->GetPreferencesDialog();
@@ -319,7 +306,7 @@ private slots:
     // full screen.
     void aboutBox()
     {
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         window->GetAction(ActionId::About)->trigger();
         AboutDialog* about = window->GetAboutDialog();
@@ -342,7 +329,7 @@ private slots:
     // and shown in the output it was dropped on.
     void viewerDropImports()
     {
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         const QString movie = testsupport::MediaPath(QStringLiteral("h264_gop24.mp4"));
         emit window->GetMonitorPanel()->OpenUrlsRequested({QUrl::fromLocalFile(movie)}, 0, 1, false);

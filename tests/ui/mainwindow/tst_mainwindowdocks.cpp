@@ -13,6 +13,7 @@
 #include "ui/sidebar/ProjectTreeWidgetItem.h"
 #include "ui/sidebar/SideBarWidget.h"
 
+#include "MainWindowFixture.h"
 #include "SettingsValues.h"
 
 #include <QDockWidget>
@@ -51,6 +52,13 @@ void Press(QWidget* widget)
     QCoreApplication::sendEvent(widget, &release);
 }
 
+bool SideBarRightNotesLeftShown(const LumivaneX& window)
+{
+    return window.dockWidgetArea(window.GetSideBarDock()) == Qt::RightDockWidgetArea
+           && window.dockWidgetArea(window.GetNotesDock()) == Qt::LeftDockWidgetArea
+           && window.GetSideBarDock()->isVisible() && window.GetNotesDock()->isVisible();
+}
+
 } // namespace
 
 class TestMainWindowDocks : public QObject
@@ -60,28 +68,10 @@ class TestMainWindowDocks : public QObject
 private:
     std::vector<QVariant> saved;
 
-    // A shown, active window.
-    static std::unique_ptr<LumivaneX> Open()
-    {
-        auto window = std::make_unique<LumivaneX>(QStringList{});
-        if (!QTest::qWaitFor([&] { return window->isVisible(); }))
-            return nullptr;
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            return nullptr;
-        return window;
-    }
-
 private slots:
     void initTestCase()
     {
-        settings::hardwareRenderingEnabled = false;
-        settings::clientApiPortEnabled = false;
-        settings::confirmOnClose = 0;
-        UiDialogs::SetMessageBoxHookForTesting([](QMessageBox& box) {
-            qWarning("unexpected message box: %s", qPrintable(box.text()));
-            return QMessageBox::Discard;
-        });
+        mainwindowtest::UseTestSettings();
         saved = testsupport::SettingsSnapshot();
     }
 
@@ -92,7 +82,7 @@ private slots:
     void firstStart()
     {
         QVERIFY(settings::windowState.isEmpty());
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         QDockWidget* side = window->GetSideBarDock();
         QDockWidget* notes = window->GetNotesDock();
@@ -117,7 +107,7 @@ private slots:
     void placementSurvivesRestarts()
     {
         {
-            auto window = Open();
+            auto window = mainwindowtest::OpenShown();
             QVERIFY(window);
             window->GetAction(ActionId::MoveSideBar)->trigger();
             window->GetAction(ActionId::Notes)->trigger();
@@ -129,12 +119,9 @@ private slots:
         QVERIFY(!settings::sideBarLeft);
         QVERIFY(settings::notesVisible);
         for (int restart = 0; restart < 2; ++restart) {
-            auto window = Open();
+            auto window = mainwindowtest::OpenShown();
             QVERIFY(window);
-            QCOMPARE(window->dockWidgetArea(window->GetSideBarDock()), Qt::RightDockWidgetArea);
-            QCOMPARE(window->dockWidgetArea(window->GetNotesDock()), Qt::LeftDockWidgetArea);
-            QVERIFY(window->GetSideBarDock()->isVisible());
-            QVERIFY(window->GetNotesDock()->isVisible());
+            QVERIFY(SideBarRightNotesLeftShown(*window));
             QVERIFY(window->GetSideBarDock()->x() > window->GetNotesDock()->x());
             QVERIFY(window->close());
         }
@@ -145,26 +132,23 @@ private slots:
     void storedStateYieldsToSettings()
     {
         {
-            auto window = Open();
+            auto window = mainwindowtest::OpenShown();
             QVERIFY(window);
             window->GetNotesDock()->setObjectName(QStringLiteral("sidebardock"));
             QVERIFY(window->close());
         }
         settings::sideBarLeft = false;
         settings::notesVisible = true;
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
-        QCOMPARE(window->dockWidgetArea(window->GetSideBarDock()), Qt::RightDockWidgetArea);
-        QCOMPARE(window->dockWidgetArea(window->GetNotesDock()), Qt::LeftDockWidgetArea);
-        QVERIFY(window->GetSideBarDock()->isVisible());
-        QVERIFY(window->GetNotesDock()->isVisible());
+        QVERIFY(SideBarRightNotesLeftShown(*window));
         QVERIFY(window->GetAction(ActionId::Notes)->isChecked());
     }
 
     // The side bar's own requests and the panel's toggles reach the docks.
     void sideBarRequests()
     {
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         SideBarWidget* sideBar = window->GetSideBar();
         emit sideBar->MoveSideBarRequested(false);
@@ -195,7 +179,7 @@ private slots:
     {
         QFETCH(bool, sideBarShown);
         settings::notesVisible = true;
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         window->SetSideBarVisible(sideBarShown);
         window->GetAction(ActionId::Fullscreen)->trigger();
@@ -220,7 +204,7 @@ private slots:
     // its action. Delete with the tree focused removes the selection.
     void f2AndDeleteReachTheTree()
     {
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         ProjectManager* manager = window->GetProjectManager();
         ProjectTreeWidget* tree = window->GetSideBar()->GetProjectPanel()->GetTreeWidget();
@@ -260,7 +244,7 @@ private slots:
     // is a double-click; a press after the guard has run out goes on.
     void menuBarClickGuard()
     {
-        auto window = Open();
+        auto window = mainwindowtest::OpenShown();
         QVERIFY(window);
         QMenuBar* bar = window->menuBar();
         PressCounter counter;

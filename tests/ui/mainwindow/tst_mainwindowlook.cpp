@@ -6,12 +6,11 @@
 #include "app/Settings.h"
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
-#include "ui/controls/UiDialogs.h"
 #include "ui/mainwindow/LumivaneX.h"
 #include "ui/mainwindow/MonitorPanel.h"
 #include "ui/viewer/ViewerWidget.h"
 
-#include "SettingsValues.h"
+#include "MainWindowFixture.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -56,12 +55,8 @@ class TestMainWindowLook : public QObject
 private slots:
     void initTestCase()
     {
-        settings::clientApiPortEnabled = false;
-        settings::confirmOnClose = 0;
-        settings::autoPlayEnabled = false;
-        settings::hardwareRenderingEnabled = false;
+        mainwindowtest::UseTestSettings();
         settings::notesVisible = true;
-        UiDialogs::SetMessageBoxHookForTesting([](QMessageBox&) { return QMessageBox::Discard; });
     }
 
     void windowWithBothDocks()
