@@ -117,6 +117,11 @@ private slots:
         QCOMPARE(tree->GetDropIndex(), -1);
         shot = panel.grab().toImage();
         QVERIFY(shot.save(ShotPath(QStringLiteral("lmv-project-tree-outline.png"))));
+        // All four sides of the outline show, the right one too.
+        const QRect outline = tree->visualItemRect(folder).intersected(tree->viewport()->rect())
+                                  .translated(tree->viewport()->pos());
+        const QRect rightSide(outline.right(), outline.top() + 2, 1, outline.height() - 4);
+        QCOMPARE(CountPixels(shot, rightSide, IsLight), rightSide.height());
         QApplication::sendEvent(tree->viewport(), &leave);
     }
 
