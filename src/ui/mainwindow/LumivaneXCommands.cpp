@@ -1,12 +1,19 @@
 // The edition's action states and commands.
 #include "ui/mainwindow/LumivaneX.h"
 
+#include "app/AppPaths.h"
 #include "app/KeyBindingIds.h"
 #include "app/Settings.h"
 #include "project/ProjectManager.h"
+#include "ui/controls/UiDialogs.h"
 #include "ui/mainwindow/MonitorPanel.h"
+#include "ui/sidebar/NoteImportDialog.h"
+#include "ui/sidebar/NotesCsv.h"
+#include "ui/sidebar/ProjectSettingsDialog.h"
 
 #include <QDialog>
+#include <QFileInfo>
+#include <QLayout>
 #include <QUndoStack>
 #include <QUndoView>
 #include <QVBoxLayout>
@@ -17,6 +24,15 @@ void Check(const ActionRegistry& registry, ActionId id, bool checked)
 {
     if (QAction* action = registry.Get(id))
         action->setChecked(checked);
+}
+
+// The folders the notes CSV dialogs last used, for the whole process (GUI
+// thread); both start in the Documents folder.
+QString& LastNotesDir(bool import)
+{
+    static QString importDir = GetDocumentsDirPath();
+    static QString exportDir = GetDocumentsDirPath();
+    return import ? importDir : exportDir;
 }
 
 } // namespace
@@ -133,6 +149,55 @@ void LumivaneX::ToggleHudElementBySender()
         if (from && from == registry.Get(element.id))
             *element.flag = !*element.flag;
     monitorPanel->RefreshViewerOverlay();
+}
+
+void LumivaneX::ShowImportNotesDialog()
+{
+    if (isFullScreen() || !GetProjectManager()->HasPrimaryTimelineItem())
+        return;
+    QString& lastDir = LastNotesDir(true);
+    const QString path = UiDialogs::GetOpenFileName(this, QStringLiteral("Select CSV File"), lastDir,
+                                                    QStringLiteral("CSV Files (*.csv);;All Files (*.*)"));
+    if (path.isEmpty())
+        return;
+    lastDir = QFileInfo(path).absolutePath();
+    if (!noteImportDialog)
+        noteImportDialog = new NoteImportDialog(GetProjectManager(), this);
+    if (noteImportDialog->LoadCsvFile(path)) {
+        noteImportDialog->adjustSize();
+        noteImportDialog->exec();
+    }
+}
+
+void LumivaneX::ExportNotesToCsv()
+{
+    if (isFullScreen() || !GetProjectManager()->HasPrimaryTimelineItem())
+        return;
+    QString& lastDir = LastNotesDir(false);
+    const QString path = UiDialogs::GetSaveFileName(this, QStringLiteral("Export Notes"), lastDir,
+                                                    QStringLiteral("CSV Files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    lastDir = QFileInfo(path).absolutePath();
+    NotesCsv::WriteNotesFile(path, GetProjectManager()->GetPrimaryTimelineNotes());
+}
+
+void LumivaneX::ShowExportToFileDialog()
+{
+    if (!isFullScreen())
+        monitorPanel->ShowExportDialog();
+}
+
+void LumivaneX::ShowProjectSettingsDialog()
+{
+    if (isFullScreen())
+        return;
+    if (!projectSettingsDialog) {
+        projectSettingsDialog = new ProjectSettingsDialog(GetProjectManager(), this);
+        projectSettingsDialog->layout()->activate();
+        projectSettingsDialog->resize(projectSettingsDialog->sizeHint());
+    }
+    projectSettingsDialog->show();
 }
 
 void LumivaneX::ShowUndoDialog()
