@@ -26,13 +26,23 @@ void Check(const ActionRegistry& registry, ActionId id, bool checked)
         action->setChecked(checked);
 }
 
-// The folders the notes CSV dialogs last used, for the whole process (GUI
-// thread); both start in the Documents folder.
-QString& LastNotesDir(bool import)
+// Asks for the file of a notes import or export, starting in the folder the
+// last one of its kind used (the Documents folder at first, for the whole
+// process; GUI thread) and remembering the chosen file's folder. Empty when
+// the dialog was cancelled.
+QString AskNotesCsvPath(QWidget* parent, bool import)
 {
     static QString importDir = GetDocumentsDirPath();
     static QString exportDir = GetDocumentsDirPath();
-    return import ? importDir : exportDir;
+    QString& lastDir = import ? importDir : exportDir;
+    const QString path =
+        import ? UiDialogs::GetOpenFileName(parent, QStringLiteral("Select CSV File"), lastDir,
+                                            QStringLiteral("CSV Files (*.csv);;All Files (*.*)"))
+               : UiDialogs::GetSaveFileName(parent, QStringLiteral("Export Notes"), lastDir,
+                                            QStringLiteral("CSV Files (*.csv)"));
+    if (!path.isEmpty())
+        lastDir = QFileInfo(path).absolutePath();
+    return path;
 }
 
 } // namespace
@@ -155,12 +165,9 @@ void LumivaneX::ShowImportNotesDialog()
 {
     if (isFullScreen() || !GetProjectManager()->HasPrimaryTimelineItem())
         return;
-    QString& lastDir = LastNotesDir(true);
-    const QString path = UiDialogs::GetOpenFileName(this, QStringLiteral("Select CSV File"), lastDir,
-                                                    QStringLiteral("CSV Files (*.csv);;All Files (*.*)"));
+    const QString path = AskNotesCsvPath(this, true);
     if (path.isEmpty())
         return;
-    lastDir = QFileInfo(path).absolutePath();
     if (!noteImportDialog)
         noteImportDialog = new NoteImportDialog(GetProjectManager(), this);
     if (noteImportDialog->LoadCsvFile(path)) {
@@ -173,13 +180,9 @@ void LumivaneX::ExportNotesToCsv()
 {
     if (isFullScreen() || !GetProjectManager()->HasPrimaryTimelineItem())
         return;
-    QString& lastDir = LastNotesDir(false);
-    const QString path = UiDialogs::GetSaveFileName(this, QStringLiteral("Export Notes"), lastDir,
-                                                    QStringLiteral("CSV Files (*.csv)"));
-    if (path.isEmpty())
-        return;
-    lastDir = QFileInfo(path).absolutePath();
-    NotesCsv::WriteNotesFile(path, GetProjectManager()->GetPrimaryTimelineNotes());
+    const QString path = AskNotesCsvPath(this, false);
+    if (!path.isEmpty())
+        NotesCsv::WriteNotesFile(path, GetProjectManager()->GetPrimaryTimelineNotes());
 }
 
 void LumivaneX::ShowExportToFileDialog()
