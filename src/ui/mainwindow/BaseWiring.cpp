@@ -111,6 +111,7 @@ constexpr SlotRow<W> kWindowSlots[] = {
     {A::SizeQuarter, &W::ResizeViewerFromSender},
     {A::SizeDouble, &W::ResizeViewerFromSender},
     {A::Console, &W::ShowConsoleWindow},
+    {A::MayaTools, &W::ShowMayaToolsDialog},
     {A::Documentation, &W::OpenDocumentation},
     {A::About, &W::ShowAboutDialog},
     {A::Escape, &W::ApplicationEscape},

@@ -107,6 +107,7 @@ public slots:
     void OpenDocumentation();
     void ShowAboutDialog();
     void ShowConsoleWindow();
+    void ShowMayaToolsDialog();
     void OpenNewInstance();
     // Delete in the focused project tree, clip list or notes view.
     void ApplicationDelete();

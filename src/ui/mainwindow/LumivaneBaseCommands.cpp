@@ -216,6 +216,12 @@ void LumivaneBase::ShowConsoleWindow()
     consoleWindow->activateWindow();
 }
 
+void LumivaneBase::ShowMayaToolsDialog()
+{
+    if (!isFullScreen())
+        monitorPanel->ShowMayaToolsDialog();
+}
+
 void LumivaneBase::ExecuteConsoleCommand(const QString& command)
 {
     if (!consoleWindow)

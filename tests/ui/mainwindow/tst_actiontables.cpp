@@ -88,7 +88,6 @@ private slots:
             ActionId::AddEditNote,       ActionId::DeleteCurrentNote, ActionId::DeleteAllNotes,
             ActionId::ImportNotesCsv,    ActionId::ExportNotesCsv, ActionId::SwapABTimelines,
             ActionId::ClearViewerTimelines, ActionId::ProjectUndo, ActionId::ProjectRedo,
-            ActionId::MayaTools,
         };
         LumivaneX window({});
         // The two saves join the project panel once the window has shown.
