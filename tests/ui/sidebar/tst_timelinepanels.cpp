@@ -134,29 +134,57 @@ private slots:
         QVERIFY(view->GetTitleText().contains(QStringLiteral(">EDIT<")));
     }
 
+    // Through the pointer: real enter and leave events show and hide the
+    // buttons over the clip list, never over Properties.
     void properties_hide_the_header_buttons()
     {
         Show(edit);
         Tabs()->setCurrentIndex(0);
-        view->SetHeaderButtonsVisible(true);
-        QVERIFY(view->GetHeaderButtons().first()->isVisible());
+        window->setFocus(); // nothing pins the buttons
+        FlatButton* first = view->GetHeaderButtons().first();
+        const QPoint inside = view->mapToGlobal(view->rect().center());
+        const QPoint outside = window->geometry().bottomRight() + QPoint(50, 50);
+        // The offscreen platform tracks the window under the pointer from
+        // its own moves only: enter once, so the move out is a leave.
+        QCursor::setPos(inside);
+        QTRY_VERIFY(view->underMouse());
+        QCursor::setPos(outside);
+        QTRY_VERIFY(!view->underMouse());
+        QVERIFY(!first->isVisible());
+        QCursor::setPos(inside);
+        QTRY_VERIFY(view->underMouse());
+        QVERIFY(first->isVisible());
+
         Tabs()->setCurrentIndex(1);
-        view->SetHeaderButtonsVisible(true);
-        QVERIFY(!view->GetHeaderButtons().first()->isVisible());
+        QVERIFY(!first->isVisible());
+        QCursor::setPos(outside);
+        QTRY_VERIFY(!view->underMouse());
+        QCursor::setPos(inside);
+        QTRY_VERIFY(view->underMouse());
+        QVERIFY(!first->isVisible());
+
+        // Back on Sources under the pointer: shown at once; gone on leaving.
         Tabs()->setCurrentIndex(0);
-        view->SetHeaderButtonsVisible(true);
-        QVERIFY(view->GetHeaderButtons().first()->isVisible());
+        QVERIFY(first->isVisible());
+        QCursor::setPos(outside);
+        QTRY_VERIFY(!view->underMouse());
+        QVERIFY(!first->isVisible());
     }
 
     void one_click_one_operation_data()
     {
         QTest::addColumn<bool>("listFocused");
-        QTest::newRow("list without focus") << false;
-        QTest::newRow("list focused") << true;
+        QTest::addColumn<bool>("throughWindow");
+        QTest::newRow("list without focus") << false << false;
+        QTest::newRow("list focused") << true << false;
+        // As the system delivers it: to the widget under the pointer.
+        QTest::newRow("list without focus, through the window") << false << true;
+        QTest::newRow("list focused, through the window") << true << true;
     }
     void one_click_one_operation()
     {
         QFETCH(bool, listFocused);
+        QFETCH(bool, throughWindow);
         Show(edit);
         project.manager->SetClipOrder(project.TimelineOf(edit), clipIds);
         Tabs()->setCurrentIndex(0);
@@ -173,7 +201,10 @@ private slots:
         QVERIFY(moveUp->isVisible());
         const QPoint center = moveUp->rect().center();
         QCursor::setPos(moveUp->mapToGlobal(center));
-        QTest::mouseClick(moveUp, Qt::LeftButton, {}, center);
+        if (throughWindow)
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, moveUp->mapTo(window.get(), center));
+        else
+            QTest::mouseClick(moveUp, Qt::LeftButton, {}, center);
         QCOMPARE(Order(), (QList<int>{0, 1, 3, 2, 4}));
     }
 
