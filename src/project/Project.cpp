@@ -39,7 +39,7 @@ Project::Project(QObject* parent)
     }
     SetImageSequenceFrameRate(settings::defaultImageSequenceFrameRate);
     SetTimeControlFrameOffset(settings::defaultTimeControlFrameOffset);
-    connect(&watcher, &QFileSystemWatcher::fileChanged, this, &Project::OnWatchedFileChanged);
+    connect(&watcher, &SourceFileWatcher::FileChanged, this, &Project::OnWatchedFileChanged);
 }
 
 Project::~Project()
@@ -196,10 +196,8 @@ void Project::RegisterSourceItem(TimelineItem* item)
             sequenceItemIds.insert(id);
         } else {
             const QString path = source->GetAbsolutePathAt(0);
-            // A path already watched is left as it is (the watcher checks; asking
-            // it for its whole list per source would make imports quadratic).
-            if (!path.isEmpty())
-                watcher.addPath(path);
+            // A path already watched is left as it is (the watcher checks).
+            watcher.AddPath(path);
             const QStringList keys = SourceFileKeys(path);
             for (const QString& key : keys)
                 sourceFileUsers[key].insert(id);
@@ -244,8 +242,8 @@ void Project::UnregisterSourceItem(const QUuid& id)
     TimelineItem* item = sourceItems.value(id);
     if (const Source* source = item ? item->GetSource() : nullptr) {
         const QString path = source->GetAbsolutePathAt(0);
-        if (!IsFileUsedByOtherSource(path, id) && watcher.files().contains(path))
-            watcher.removePath(path);
+        if (!IsFileUsedByOtherSource(path, id) && watcher.Contains(path))
+            watcher.RemovePath(path);
     }
     ForgetSourceFiles(id);
     sourceItems.remove(id);

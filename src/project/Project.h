@@ -1,9 +1,9 @@
 #pragma once
 
 #include "project/SourceDescription.h"
+#include "project/SourceFileWatcher.h"
 #include "project/TimelineItemMap.h"
 
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -97,7 +97,7 @@ public:
     void RegisterSourceItem(TimelineItem* item);
     // Stops watching the file unless another source item uses it; drops the id.
     void UnregisterSourceItem(const QUuid& id);
-    QStringList GetWatchedFiles() const { return watcher.files(); }
+    QStringList GetWatchedFiles() const { return watcher.Files(); }
 
     // ---- lookups (ProjectTree.cpp) ----
     ProjectItem* FindItem(const QUuid& id) const;
@@ -398,7 +398,7 @@ private:
     QSet<QUuid> sequenceItemIds;
     QString notes;
     QUuid defaultTimelineId;
-    QFileSystemWatcher watcher;
+    SourceFileWatcher watcher;
     QHash<QString, QTimer*> reloadTimers; // per changed path; children
 
     struct ParseEntry

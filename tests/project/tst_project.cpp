@@ -198,24 +198,31 @@ private slots:
         QVERIFY(sequence->GetSource()->IsImageSequence());
         const QString watched = QFileInfo(movie).absoluteFilePath();
         const QString watchedLink = QFileInfo(link).absoluteFilePath();
-        QCOMPARE(project.GetWatchedFiles(), (QStringList{watched, watchedLink}));
+        auto watchedFiles = [&project] {
+            QStringList files = project.GetWatchedFiles();
+            files.sort();
+            return files;
+        };
+        QStringList both{watched, watchedLink};
+        both.sort();
+        QCOMPARE(watchedFiles(), both);
         QCOMPARE(project.GetSourceItems().size(), 4);
         QVERIFY(project.HasSourceWithPath(movie));
 
         project.RemoveSourceItem(first->GetId());
-        QCOMPARE(project.GetWatchedFiles(), (QStringList{watched, watchedLink}));
+        QCOMPARE(watchedFiles(), both);
         // Filed again under its id, then the other one goes: still watched.
         project.RegisterSourceItem(first);
         project.RemoveSourceItem(second->GetId());
-        QCOMPARE(project.GetWatchedFiles(), (QStringList{watched, watchedLink}));
+        QCOMPARE(watchedFiles(), both);
         // The link names the same file.
         project.RemoveSourceItem(first->GetId());
-        QCOMPARE(project.GetWatchedFiles(), (QStringList{watched, watchedLink}));
+        QCOMPARE(watchedFiles(), both);
         project.RemoveSourceItem(linked->GetId());
-        QCOMPARE(project.GetWatchedFiles(), QStringList{watched});
+        QCOMPARE(watchedFiles(), QStringList{watched});
         QVERIFY(!project.HasSourceWithPath(link));
         project.RemoveSourceItem(sequence->GetId());
-        QCOMPARE(project.GetWatchedFiles(), QStringList{watched});
+        QCOMPARE(watchedFiles(), QStringList{watched});
         QVERIFY(project.GetSourceItems().isEmpty());
         for (TimelineItem* item : {first, second, sequence, linked})
             project.DeleteItem(item);
