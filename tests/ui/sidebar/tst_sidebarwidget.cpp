@@ -95,6 +95,9 @@ private slots:
         // As with a primary timeline: both views show.
         sideBar->OnPrimaryTimelineChanged(nullptr, false);
         QVERIFY(sideBar->GetTimelineView()->isVisible());
+        // The cases read geometry: wait until the splitter has made room for
+        // the newly shown view.
+        QTRY_VERIFY(sideBar->rect().contains(sideBar->GetTimelineView()->geometry()));
     }
     void cleanup()
     {
@@ -168,11 +171,25 @@ private slots:
 
     void double_click_toggles_a_header()
     {
+        // Through the window, as the system delivers it: press, release,
+        // double-click, release, each reaching the side bar through the view
+        // under the pointer. (QTest's widget overload sends the double-click
+        // alone, without the press that picks the header.)
         ProjectViewWidget* project = sideBar->GetProjectView();
-        QTest::mouseDClick(sideBar.get(), Qt::LeftButton, {}, HeaderCenter(project));
+        TimelineViewWidget* timeline = sideBar->GetTimelineView();
+        QWindow* window = sideBar->windowHandle();
+        QTest::mouseDClick(window, Qt::LeftButton, {}, HeaderCenter(project));
         QVERIFY(!project->IsExpanded());
-        QTest::mouseDClick(sideBar.get(), Qt::LeftButton, {}, HeaderCenter(project));
+        QVERIFY(timeline->IsExpanded());
+        QTest::mouseDClick(window, Qt::LeftButton, {}, HeaderCenter(project));
         QVERIFY(project->IsExpanded());
+        QTest::mouseDClick(window, Qt::LeftButton, {}, HeaderCenter(timeline));
+        QVERIFY(!timeline->IsExpanded());
+        QTRY_COMPARE(timeline->height(), SideBarViewWidget::headerHeight);
+        // Below the headers nothing toggles.
+        QTest::mouseDClick(window, Qt::LeftButton, {}, HeaderCenter(project) + QPoint(0, 60));
+        QVERIFY(project->IsExpanded());
+        QVERIFY(!timeline->IsExpanded());
     }
 
     void header_menu()
