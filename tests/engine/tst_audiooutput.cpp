@@ -24,6 +24,9 @@ namespace {
 using namespace audiotest;
 
 constexpr double toneAmplitude = 0.2;
+// The tone tests queue a quarter second, so a feeder delayed by a busy
+// machine does not run the sink dry (the underrun tests use the default).
+constexpr int kToneBufferBytes = 100000;
 
 // Keeps the output fed with a continuous 440 Hz tone every 10 ms, the way
 // the feeder does, while it lives; stretched when given a stretcher.
@@ -32,6 +35,17 @@ struct ToneFeeder
     explicit ToneFeeder(AudioOutput* output, AudioStretcher* stretcher = nullptr)
     {
         QObject::connect(&timer, &QTimer::timeout, [this, output, stretcher] {
+            // A sink that ran dry on a busy machine may have drained and
+            // stopped (PulseAudio does): start it again, as the player's
+            // feeder does, keeping count of what it had played.
+            if (output->IsStopped() && written < limit) {
+                processedBefore += processedLast;
+                processedLast = 0;
+                if (!output->Start())
+                    return;
+                ++restarts;
+            }
+            processedLast = output->GetProcessedUs();
             const int64_t free = output->GetBytesFree() / frameBytes;
             if (free <= 0 || written >= limit)
                 return;
@@ -59,6 +73,14 @@ struct ToneFeeder
     int64_t read = 0;               // tone frames read
     int64_t written = 0;            // frames the device took
     int64_t limit = INT64_MAX;      // frames to write in all
+    int restarts = 0;               // starts after the sink stopped on its own
+    int64_t processedBefore = 0;    // microseconds played by earlier starts
+    int64_t processedLast = 0;      // the current start's, at the last tick
+
+    int64_t ProcessedUs(const AudioOutput& output) const
+    {
+        return processedBefore + (output.IsStopped() ? processedLast : output.GetProcessedUs());
+    }
 };
 
 // Plays the feeder's tone for `frames` frames; returns what the recorder got
@@ -72,12 +94,13 @@ QByteArray PlayAndRecord(MonitorRecorder& recorder, AudioOutput& output, ToneFee
     feeder.limit = frames;
     feeder.timer.start(10);
     if (!testsupport::WaitWhileProgressing(
-            [&] { return feeder.written >= frames && output.GetBytesUsed() == 0; },
+            [&] { return feeder.written >= frames && (output.GetBytesUsed() == 0 || output.IsStopped()); },
             [&] { return std::pair(feeder.written, output.GetBytesUsed()); }, 10000, 120000)) {
-        *failure = QStringLiteral("the device took %1 of %2 frames, %3 bytes still queued")
+        *failure = QStringLiteral("the device took %1 of %2 frames, %3 bytes still queued, state %4")
                        .arg(feeder.written)
                        .arg(frames)
-                       .arg(output.GetBytesUsed());
+                       .arg(output.GetBytesUsed())
+                       .arg(output.GetStateName());
         return {};
     }
     // A little more of the monitor, so the tail is in the recording.
@@ -154,6 +177,7 @@ private slots:
         QFETCH(double, gain);
         settings::volume = volume;
         settings::muted = muted;
+        settings::audioOutputBufferSize = kToneBufferBytes;
 
         AudioOutput output;
         QVERIFY(output.Start());
@@ -161,7 +185,7 @@ private slots:
         QString failure;
         const QByteArray recorded = PlayAndRecord(*recorder, output, feeder, rate * 4 / 5, &failure);
         QVERIFY2(!recorded.isEmpty(), qPrintable(failure));
-        QVERIFY2(output.GetProcessedUs() >= 700000, qPrintable(QString::number(output.GetProcessedUs())));
+        QVERIFY2(feeder.ProcessedUs(output) >= 700000, qPrintable(QString::number(feeder.ProcessedUs(output))));
 
         if (gain == 0.0) {
             QVERIFY2(PeakAbs(Channel(recorded)) < 1e-4, qPrintable(QString::number(PeakAbs(Channel(recorded)))));
@@ -197,7 +221,7 @@ private slots:
     void playsStretchedTone()
     {
         QFETCH(float, speed);
-        settings::audioOutputBufferSize = 40000;
+        settings::audioOutputBufferSize = kToneBufferBytes;
         AudioStretcher stretcher;
         stretcher.SetPlaybackMultiplier(speed);
         stretcher.Reset();
@@ -232,6 +256,7 @@ private slots:
     // underrun: nothing grows, nothing is counted.
     void resetIsNoUnderrun()
     {
+        settings::audioOutputBufferSize = kToneBufferBytes;
         AudioOutput output;
         QVERIFY(output.Start());
         ToneFeeder feeder(&output);
@@ -239,11 +264,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(output.GetStateName() == QStringLiteral("Active"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(feeder.written >= rate / 5, 10000);
         feeder.timer.stop();
+        // A busy machine may have let it run dry before: only the reset's
+        // own stop is looked at.
+        const int underruns = output.GetUnderrunCount();
+        const bool increased = output.IsBufferSizeIncreased();
         output.Reset();
         // Idle or, with PulseAudio, stopped.
         QTRY_VERIFY_WITH_TIMEOUT(output.IsIdle() || output.IsStopped(), 10000);
-        QCOMPARE(output.GetUnderrunCount(), 0);
-        QVERIFY(!output.IsBufferSizeIncreased());
+        QCOMPARE(output.GetUnderrunCount(), underruns);
+        QCOMPARE(output.IsBufferSizeIncreased(), increased);
     }
 
     // Running dry makes the sink report an underrun while idle: the next

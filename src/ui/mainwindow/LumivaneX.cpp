@@ -48,9 +48,10 @@ void LumivaneX::CreateMenus()
     }
 }
 
-// Receivers still to come: the project panel's (import folder and project,
-// swap and clear viewers), the export dialog, project settings, the notes
-// panel and its CSV commands, the HUD options pop-up.
+// Receivers still to come: the project panel's (import files, folder and
+// project, swap and clear viewers) and the notes panel's, with the docks.
+// The panel announced its annotation bars before this connection existed,
+// so the undo keys are placed once for the bars as they are now.
 void LumivaneX::CreateConnections()
 {
     LumivaneBase::CreateConnections();
@@ -61,6 +62,7 @@ void LumivaneX::CreateConnections()
     registry.Connect(XMenuUpdates(), this);
     connect(monitorPanel, &MonitorPanel::AnnotationToolbarVisibilityChanged, this,
             &LumivaneX::SetAnnotationShortcutsEnabled);
+    SetAnnotationShortcutsEnabled(monitorPanel->AnnotationDrawingEnabled());
 }
 
 void LumivaneX::ApplicationEscape()

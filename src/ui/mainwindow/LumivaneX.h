@@ -2,6 +2,8 @@
 
 #include "ui/mainwindow/LumivaneBase.h"
 
+class NoteImportDialog;
+class ProjectSettingsDialog;
 class QDialog;
 class QKeyEvent;
 
@@ -35,6 +37,14 @@ public slots:
     void ToggleABWipeSnap();
     void ToggleABWipeSnapGuides();
     void ToggleHudElementBySender();
+    // The commands below open nothing in full screen; the notes ones also
+    // need a primary timeline that belongs to a project item.
+    void ShowImportNotesDialog();
+    // Writes the primary timeline's notes as CSV (NotesCsv) to a chosen
+    // file; a failed write leaves an older file whole.
+    void ExportNotesToCsv();
+    void ShowExportToFileDialog();
+    void ShowProjectSettingsDialog();
     void ShowUndoDialog();
     void ApplicationEscape() override;
 
@@ -47,5 +57,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    QDialog* undoDialog = nullptr; // first use
+    // The three dialogs: first use, children of the window.
+    ProjectSettingsDialog* projectSettingsDialog = nullptr;
+    NoteImportDialog* noteImportDialog = nullptr;
+    QDialog* undoDialog = nullptr;
 };

@@ -1,12 +1,19 @@
 // The edition's action states and commands.
 #include "ui/mainwindow/LumivaneX.h"
 
+#include "app/AppPaths.h"
 #include "app/KeyBindingIds.h"
 #include "app/Settings.h"
 #include "project/ProjectManager.h"
+#include "ui/controls/UiDialogs.h"
 #include "ui/mainwindow/MonitorPanel.h"
+#include "ui/sidebar/NoteImportDialog.h"
+#include "ui/sidebar/NotesCsv.h"
+#include "ui/sidebar/ProjectSettingsDialog.h"
 
 #include <QDialog>
+#include <QFileInfo>
+#include <QLayout>
 #include <QUndoStack>
 #include <QUndoView>
 #include <QVBoxLayout>
@@ -17,6 +24,25 @@ void Check(const ActionRegistry& registry, ActionId id, bool checked)
 {
     if (QAction* action = registry.Get(id))
         action->setChecked(checked);
+}
+
+// Asks for the file of a notes import or export, starting in the folder the
+// last one of its kind used (the Documents folder at first, for the whole
+// process; GUI thread) and remembering the chosen file's folder. Empty when
+// the dialog was cancelled.
+QString AskNotesCsvPath(QWidget* parent, bool import)
+{
+    static QString importDir = GetDocumentsDirPath();
+    static QString exportDir = GetDocumentsDirPath();
+    QString& lastDir = import ? importDir : exportDir;
+    const QString path =
+        import ? UiDialogs::GetOpenFileName(parent, QStringLiteral("Select CSV File"), lastDir,
+                                            QStringLiteral("CSV Files (*.csv);;All Files (*.*)"))
+               : UiDialogs::GetSaveFileName(parent, QStringLiteral("Export Notes"), lastDir,
+                                            QStringLiteral("CSV Files (*.csv)"));
+    if (!path.isEmpty())
+        lastDir = QFileInfo(path).absolutePath();
+    return path;
 }
 
 } // namespace
@@ -133,6 +159,48 @@ void LumivaneX::ToggleHudElementBySender()
         if (from && from == registry.Get(element.id))
             *element.flag = !*element.flag;
     monitorPanel->RefreshViewerOverlay();
+}
+
+void LumivaneX::ShowImportNotesDialog()
+{
+    if (isFullScreen() || !GetProjectManager()->HasPrimaryTimelineItem())
+        return;
+    const QString path = AskNotesCsvPath(this, true);
+    if (path.isEmpty())
+        return;
+    if (!noteImportDialog)
+        noteImportDialog = new NoteImportDialog(GetProjectManager(), this);
+    if (noteImportDialog->LoadCsvFile(path)) {
+        noteImportDialog->adjustSize();
+        noteImportDialog->exec();
+    }
+}
+
+void LumivaneX::ExportNotesToCsv()
+{
+    if (isFullScreen() || !GetProjectManager()->HasPrimaryTimelineItem())
+        return;
+    const QString path = AskNotesCsvPath(this, false);
+    if (!path.isEmpty())
+        NotesCsv::WriteNotesFile(path, GetProjectManager()->GetPrimaryTimelineNotes());
+}
+
+void LumivaneX::ShowExportToFileDialog()
+{
+    if (!isFullScreen())
+        monitorPanel->ShowExportDialog();
+}
+
+void LumivaneX::ShowProjectSettingsDialog()
+{
+    if (isFullScreen())
+        return;
+    if (!projectSettingsDialog) {
+        projectSettingsDialog = new ProjectSettingsDialog(GetProjectManager(), this);
+        projectSettingsDialog->layout()->activate();
+        projectSettingsDialog->resize(projectSettingsDialog->sizeHint());
+    }
+    projectSettingsDialog->show();
 }
 
 void LumivaneX::ShowUndoDialog()

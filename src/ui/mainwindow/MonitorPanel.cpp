@@ -9,6 +9,7 @@
 #include "ui/controls/RangeTimeControlWidget.h"
 #include "ui/controls/ToolsDisplayWidget.h"
 #include "ui/controls/ViewerControlsWidget.h"
+#include "ui/dialogs/MayaToolsDialog.h"
 #include "ui/viewer/AnnotationOptionsWidget.h"
 #include "ui/viewer/AnnotationToolsWidget.h"
 #include "ui/viewer/ViewerWidget.h"
@@ -31,7 +32,18 @@ MonitorPanel::MonitorPanel(ProjectManager* projectManager, KeyBindingManager* ke
     annotationTools->SyncUiToSettings();
 }
 
-MonitorPanel::~MonitorPanel() = default;
+// The Maya tools window is not left to the children's deletion: its
+// connection to Maya closes now and the window goes once control returns to
+// the event loop, after whatever signal or wait is under way on it.
+MonitorPanel::~MonitorPanel()
+{
+    if (mayaToolsDialog) {
+        mayaToolsDialog->OnDisconnected();
+        mayaToolsDialog->setParent(nullptr);
+        mayaToolsDialog->deleteLater();
+        mayaToolsDialog = nullptr;
+    }
+}
 
 void MonitorPanel::CreateWidgets(KeyBindingManager* keyBindings)
 {

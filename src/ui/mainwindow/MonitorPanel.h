@@ -25,6 +25,7 @@ class ExportDialog;
 class GlobalTimeControlWidget;
 class GoToFrameWidget;
 class KeyBindingManager;
+class MayaToolsDialog;
 class PlaybackControlWidget;
 class HudOptionsWidget;
 class PlaybackOptionsWidget;
@@ -108,6 +109,7 @@ public:
     AnnotationOptionsWidget* AnnotationOptions() const { return annotationOptions; }
     QVBoxLayout* TimeBarColumn() const { return timeBarColumn; }
     EditCustomOverlayDialog* CustomOverlayEditor() const { return customOverlayEditor; }
+    MayaToolsDialog* MayaTools() const { return mayaToolsDialog; }
 
 signals:
     void OpenUrlsRequested(QList<QUrl> urls, int viewportIndex, int viewerCount, bool autoPlay);
@@ -277,6 +279,7 @@ public slots:
     void ShowHudOptionsPopUp();
     void ShowCustomPlaybackSpeedPopUp();
     void ShowLoopOptionsPopUp();
+    void ShowMayaToolsDialog();
     void GoToFrame(int displayedFrame);
 
 private:
@@ -327,4 +330,7 @@ private:
     TimeControlFrameOffsetOverrideWidget* frameOffsetWidget = nullptr;
     PopUpWidget* hudOptionsPopUp = nullptr;
     HudOptionsWidget* hudOptionsWidget = nullptr;
+    // First use; outlives the panel briefly: the destructor drops its
+    // connection to Maya and leaves it to deleteLater.
+    MayaToolsDialog* mayaToolsDialog = nullptr;
 };

@@ -1,7 +1,7 @@
 // MonitorPanel: the small editors the menus and key bindings open over the
 // viewer (go to frame, frame-offset override, HUD options, the playback
-// options' speed and loop pop-ups). Each is made on first use, kept and
-// refreshed at every opening.
+// options' speed and loop pop-ups) and the Maya tools window. Each is made
+// on first use, kept and refreshed at every opening.
 
 #include "ui/mainwindow/MonitorPanel.h"
 
@@ -11,6 +11,7 @@
 #include "ui/controls/PlaybackOptionsWidget.h"
 #include "ui/controls/PopUpWidget.h"
 #include "ui/dialogs/HudOptionsWidget.h"
+#include "ui/dialogs/MayaToolsDialog.h"
 #include "ui/sidebar/TimeControlFrameOffsetOverrideWidget.h"
 #include "ui/viewer/ViewerWidget.h"
 
@@ -97,4 +98,25 @@ void MonitorPanel::ShowCustomPlaybackSpeedPopUp()
 void MonitorPanel::ShowLoopOptionsPopUp()
 {
     playbackOptions->ShowLoopOptionsPopUp(CenterIn(playbackOptions), false);
+}
+
+// The Maya tools window follows the global bar's frame from its creation on
+// and pauses while a client moves the playhead. A second call while it shows
+// only raises it: the user's placement stays.
+void MonitorPanel::ShowMayaToolsDialog()
+{
+    if (!mayaToolsDialog) {
+        mayaToolsDialog = new MayaToolsDialog(this);
+        mayaToolsDialog->SetPlaybackFrame(globalTimeControl->GetCurrentFrame(), globalTimeControl->GetFrameOffset());
+        connect(projectManager, &ProjectManager::ClientApiFrameChangeRequested, mayaToolsDialog,
+                &MayaToolsDialog::PauseSyncTemporarily);
+        connect(globalTimeControl, &TimeControlBaseWidget::PlaybackFrameChanged, mayaToolsDialog,
+                &MayaToolsDialog::SetPlaybackFrame);
+    }
+    if (mayaToolsDialog->isHidden()) {
+        mayaToolsDialog->ShowAtSavedPosition();
+    } else {
+        mayaToolsDialog->raise();
+        mayaToolsDialog->activateWindow();
+    }
 }

@@ -26,6 +26,7 @@ constexpr SlotRow<P> kPanelSlots[] = {
     {A::BackgroundLight, &P::SetViewerBackgroundBySender},
     {A::BackgroundWhite, &P::SetViewerBackgroundBySender},
     {A::ShowHud, &P::ToggleHudVisibility},
+    {A::HudOptions, &P::ShowHudOptionsPopUp},
     {A::ToggleWipe, &P::ToggleABWipe},
     {A::ResetWipe, &P::ResetABWipe},
     {A::EmptyBookmarks, &P::RemoveEmptyBookmarks},
@@ -73,7 +74,11 @@ constexpr ToggleRow<P> kPanelToggles[] = {
 };
 
 constexpr SlotRow<X> kWindowSlots[] = {
+    {A::ExportToFile, &X::ShowExportToFileDialog},
     {A::RecentCommands, &X::ShowUndoDialog},
+    {A::ProjectSettings, &X::ShowProjectSettingsDialog},
+    {A::ImportNotesCsv, &X::ShowImportNotesDialog},
+    {A::ExportNotesCsv, &X::ExportNotesToCsv},
     {A::HudFilePath, &X::ToggleHudElementBySender},
     {A::HudFileName, &X::ToggleHudElementBySender},
     {A::HudFrame, &X::ToggleHudElementBySender},

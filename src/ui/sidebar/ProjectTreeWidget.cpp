@@ -236,8 +236,12 @@ void ProjectTreeWidget::paintEvent(QPaintEvent* event)
     drawTree(&painter, event->region());
     if (!dragActive || !dropIndicatorRect.isValid())
         return;
-    if (dropIndex < 0)
-        painter.drawRect(dropIndicatorRect);
+    if (dropIndex < 0) {
+        // A row's rectangle reaches the viewport's right end; a one-pixel
+        // pen draws right and bottom edges outside the rectangle, so the
+        // outline is drawn one pixel in to keep all four sides visible.
+        painter.drawRect(dropIndicatorRect.intersected(viewport()->rect()).adjusted(0, 0, -1, -1));
+    }
     else
         painter.drawLine(dropIndicatorRect.left(), dropIndicatorY, width(), dropIndicatorY);
 }

@@ -5,7 +5,6 @@
 #include "ui/controls/IconImage.h"
 #include "ui/sidebar/ProjectPanel.h"
 
-#include <QCursor>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -17,17 +16,18 @@ ProjectViewWidget::ProjectViewWidget(ProjectManager* projectManager, KeyBindingM
     SetTitle(QStringLiteral("PROJECT VIEW"));
     projectPanel = new ProjectPanel(projectManager);
 
-    auto makeButton = [this](const char* image, const QString& toolTip) {
+    auto makeButton = [this](const char* image, const QString& toolTip, void (ProjectPanel::*command)()) {
         FlatButton* button = FlatButton::Create(IconImage(QLatin1String(image)), GetHeaderButtonSize(), 3, toolTip);
         button->setParent(this);
         AddHeaderButton(button);
         GetHeaderLayout()->addWidget(button);
+        AddHeaderCommand(button, [this, command] { (projectPanel->*command)(); });
         return button;
     };
-    newFolderButton = makeButton(":/icons/new_folder.png", tr("New Folder"));
-    newTimelineButton = makeButton(":/icons/new_timeline.png", tr("New Timeline"));
-    importFileButton = makeButton(":/icons/import_file.png", tr("Import File(s)"));
-    deleteButton = makeButton(":/icons/delete.png", tr("Delete"));
+    newFolderButton = makeButton(":/icons/new_folder.png", tr("New Folder"), &ProjectPanel::NewFolder);
+    newTimelineButton = makeButton(":/icons/new_timeline.png", tr("New Timeline"), &ProjectPanel::NewTimeline);
+    importFileButton = makeButton(":/icons/import_file.png", tr("Import File(s)"), &ProjectPanel::ImportFile);
+    deleteButton = makeButton(":/icons/delete.png", tr("Delete"), &ProjectPanel::DeleteSelected);
     GetContentLayout()->addWidget(projectPanel);
 
     connect(projectPanel, &ProjectPanel::ProjectNameChanged, this, &ProjectViewWidget::SetTitle);
@@ -60,22 +60,7 @@ void ProjectViewWidget::leaveEvent(QEvent* event)
 void ProjectViewWidget::focusInEvent(QFocusEvent* event)
 {
     SideBarViewWidget::focusInEvent(event);
-    if (event->reason() == Qt::MouseFocusReason) {
-        const QPoint global = QCursor::pos();
-        const struct
-        {
-            FlatButton* button;
-            void (ProjectPanel::*command)();
-        } commands[] = {
-            {newFolderButton, &ProjectPanel::NewFolder},
-            {newTimelineButton, &ProjectPanel::NewTimeline},
-            {importFileButton, &ProjectPanel::ImportFile},
-            {deleteButton, &ProjectPanel::DeleteSelected},
-        };
-        for (const auto& entry : commands) {
-            if (entry.button->isVisible() && entry.button->rect().contains(entry.button->mapFromGlobal(global)))
-                (projectPanel->*entry.command)();
-        }
-    }
+    if (event->reason() == Qt::MouseFocusReason)
+        RunHeaderCommandUnderCursor();
     projectPanel->setFocus(Qt::OtherFocusReason);
 }

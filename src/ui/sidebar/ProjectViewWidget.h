@@ -10,10 +10,12 @@ class ProjectPanel;
 // The project section of the side bar: a collapsible section holding the
 // project panel, titled with the project's name, with four header buttons
 // (new folder, new timeline, import a file, delete). The buttons take no
-// clicks themselves: a click on the section gives it the focus, and the
-// focus-in handler runs the command of the button under the pointer before
-// passing the focus on to the tree. The expanded state is kept in
-// sideBarProjectExpanded. GUI thread only.
+// focus: a click on one gives the section the focus, and the focus-in
+// handler runs the command of the button under the pointer before passing
+// the focus on to the tree; when the tree's losing the focus hid the
+// buttons first, the button's own click runs it (once per click either
+// way). The expanded state is kept in sideBarProjectExpanded. GUI thread
+// only.
 class ProjectViewWidget : public SideBarViewWidget
 {
     Q_OBJECT

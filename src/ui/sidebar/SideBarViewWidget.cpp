@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 const QString SideBarViewWidget::untitledText = QStringLiteral("UNTITLED");
@@ -168,4 +169,37 @@ void SideBarViewWidget::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     const bool hovered = rect().contains(mapFromGlobal(QCursor::pos()));
     ApplyHeaderButtonVisibility(ButtonsAllowed() && (hovered || headerButtonsPinned));
+}
+
+void SideBarViewWidget::AddHeaderCommand(FlatButton* button, std::function<void()> command)
+{
+    if (!button)
+        return;
+    headerCommands.append({button, command});
+    connect(button, &FlatButton::pressed, this, [this, button] {
+        pressRanButton = focusRanButton == button ? button : nullptr;
+        focusRanButton = nullptr;
+    });
+    connect(button, &FlatButton::clicked, this, [this, button, command] {
+        const bool alreadyRan = pressRanButton == button;
+        pressRanButton = nullptr;
+        if (!alreadyRan)
+            command();
+    });
+}
+
+bool SideBarViewWidget::RunHeaderCommandUnderCursor()
+{
+    const QPoint global = QCursor::pos();
+    for (const HeaderCommand& entry : headerCommands) {
+        FlatButton* button = entry.button;
+        if (!button->isVisible() || !button->rect().contains(button->mapFromGlobal(global)))
+            continue;
+        // The press being delivered is this one; a later press is not.
+        focusRanButton = button;
+        QTimer::singleShot(0, this, [this] { focusRanButton = nullptr; });
+        entry.command();
+        return true;
+    }
+    return false;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class FlatButton;
 class KeyBindingManager;
 class QHBoxLayout;
@@ -67,6 +69,16 @@ signals:
 protected:
     SideBarViewWidget(KeyBindingManager* keyBindings, QWidget* parent);
 
+    // Header buttons that run a command. The buttons take no focus, so a
+    // press on one first reaches the view as a mouse focus-in; the
+    // subclass's focusInEvent calls RunHeaderCommandUnderCursor, which runs
+    // the command of the visible button under the pointer. When the focus
+    // change hid the buttons before that (the panel losing the focus unpins
+    // them) or brought no focus-in, the button's own click runs the command
+    // instead: one click, one run.
+    void AddHeaderCommand(FlatButton* button, std::function<void()> command);
+    bool RunHeaderCommandUnderCursor();
+
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -89,5 +101,15 @@ private:
     QPixmap collapsedIcon;
     QPixmap expandedIcon;
     QList<FlatButton*> headerButtons; // children of the view; not owned by the list
+    struct HeaderCommand
+    {
+        FlatButton* button;
+        std::function<void()> command;
+    };
+    QList<HeaderCommand> headerCommands;
+    // The button whose command the focus-in of the current press ran, and
+    // the button whose following press was that same press.
+    FlatButton* focusRanButton = nullptr;
+    FlatButton* pressRanButton = nullptr;
     SideBarOverlayWidget* overlay = nullptr;
 };

@@ -7,10 +7,8 @@
 #include "ui/sidebar/TimelinePanel.h"
 #include "ui/sidebar/TimelinePropertiesPanel.h"
 
-#include <QCursor>
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,7 +46,7 @@ TimelineViewWidget::TimelineViewWidget(ProjectManager* projectManager, KeyBindin
         button->setParent(this);
         AddHeaderButton(button);
         GetHeaderLayout()->addWidget(button);
-        buttons.append({button, row.operation});
+        AddHeaderCommand(button, [this, operation = row.operation] { (timelinePanel->*operation)(); });
     }
     GetContentLayout()->addWidget(timelinePanel);
 
@@ -59,20 +57,6 @@ TimelineViewWidget::TimelineViewWidget(ProjectManager* projectManager, KeyBindin
     connect(overview, &TimelineOverviewPanel::VisibilityChanged, this, &TimelineViewWidget::UpdateExpandedState);
     connect(GetTimelinePropertiesPanel(), &TimelinePropertiesPanel::VisibilityChanged, this,
             &TimelineViewWidget::UpdateExpandedState);
-    for (const HeaderButton& header : buttons) {
-        FlatButton* button = header.button;
-        connect(button, &FlatButton::pressed, this, [this, button] {
-            pressRanButton = focusRanButton == button ? button : nullptr;
-            focusRanButton = nullptr;
-        });
-        connect(button, &FlatButton::clicked, this, [this, header] {
-            const bool alreadyRan = pressRanButton == header.button;
-            pressRanButton = nullptr;
-            if (!alreadyRan)
-                RunOperation(header);
-        });
-    }
-
     SetExpanded(settings::sideBarTimelineExpanded);
 }
 
@@ -84,11 +68,6 @@ TimelineOverviewPanel* TimelineViewWidget::GetTimelineOverviewPanel() const
 TimelinePropertiesPanel* TimelineViewWidget::GetTimelinePropertiesPanel() const
 {
     return timelinePanel->GetTimelinePropertiesPanel();
-}
-
-void TimelineViewWidget::RunOperation(const HeaderButton& header)
-{
-    (timelinePanel->*header.operation)();
 }
 
 void TimelineViewWidget::UpdateExpandedState()
@@ -109,18 +88,8 @@ void TimelineViewWidget::UpdateExpandedState()
 void TimelineViewWidget::focusInEvent(QFocusEvent* event)
 {
     SideBarViewWidget::focusInEvent(event);
-    if (event->reason() == Qt::MouseFocusReason && GetTimelineOverviewPanel()->isVisible()) {
-        for (const HeaderButton& header : buttons) {
-            FlatButton* button = header.button;
-            if (button->isVisible() && button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
-                RunOperation(header);
-                // The press being delivered is this one; a later press is not.
-                focusRanButton = button;
-                QTimer::singleShot(0, this, [this] { focusRanButton = nullptr; });
-                break;
-            }
-        }
-    }
+    if (event->reason() == Qt::MouseFocusReason && GetTimelineOverviewPanel()->isVisible())
+        RunHeaderCommandUnderCursor();
     timelinePanel->setFocus(Qt::OtherFocusReason);
 }
 

@@ -42,17 +42,5 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    struct HeaderButton {
-        FlatButton* button;
-        void (TimelinePanel::*operation)();
-    };
-
-    void RunOperation(const HeaderButton& header);
-
     TimelinePanel* timelinePanel = nullptr;
-    QList<HeaderButton> buttons;
-    // The button whose operation the focus-in of the current press ran, and
-    // whether the press that followed on that button was that same press.
-    FlatButton* focusRanButton = nullptr;
-    FlatButton* pressRanButton = nullptr;
 };

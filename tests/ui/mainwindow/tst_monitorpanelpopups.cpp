@@ -1,7 +1,9 @@
 // lmv-test-needs: display media
 // The monitor panel's pop-ups and hosted dialogs: what go-to-frame opens and
-// seeks to with a frame offset, the pop-ups centred on the panel, keys typed
-// into them,.
+// seeks to with a frame offset, the pop-ups centred on the panel (screen
+// grabs saved to LMV_TEST_SCREENSHOTS when set), keys typed into them, and
+// the Maya tools window: fed by the global bar, paused by the client API,
+// raised in place, released with the panel.
 #include "app/KeyBindingManager.h"
 #include "app/Settings.h"
 #include "engine/AvManager.h"
@@ -9,8 +11,10 @@
 #include "timeline/Timeline.h"
 #include "ui/controls/GlobalTimeControlWidget.h"
 #include "ui/controls/GoToFrameWidget.h"
+#include "ui/controls/PlaybackOptionsWidget.h"
 #include "ui/controls/PopUpWidget.h"
 #include "ui/dialogs/HudOptionsWidget.h"
+#include "ui/dialogs/MayaToolsDialog.h"
 #include "ui/mainwindow/MonitorPanel.h"
 #include "ui/sidebar/TimeControlFrameOffsetOverrideWidget.h"
 #include "ui/viewer/ViewerWidget.h"
@@ -18,7 +22,11 @@
 #include "TestSupport.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -78,7 +86,33 @@ struct Panel
         return panel->mapToGlobal(QPoint(int((panel->width() - popUp->width()) * 0.5),
                                          int((panel->height() - popUp->height()) * 0.5)));
     }
+    // The screen around the window, pop-ups included (they are windows of
+    // their own), saved under the name when screenshots are asked for.
+    void Shoot(const QString& name, QWidget* popUp) const
+    {
+        const QByteArray dir = qgetenv("LMV_TEST_SCREENSHOTS");
+        if (dir.isEmpty())
+            return;
+        QVERIFY(QTest::qWaitForWindowExposed(popUp));
+        popUp->repaint();
+        window->repaint();
+        const QRect area = window->frameGeometry();
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(QString::fromLocal8Bit(dir) + QStringLiteral("/%1.png").arg(name));
+    }
 };
+
+// A strip's pop-up is placed with its centre on the panel's centre.
+void VerifyCentredOn(const QWidget* popUp, const QWidget* panel)
+{
+    QVERIFY(popUp && popUp->isVisible());
+    const QPoint centre = panel->mapToGlobal(QPoint(panel->width() / 2, panel->height() / 2));
+    const QPoint popUpCentre = popUp->pos() + QPoint(popUp->width() / 2, popUp->height() / 2);
+    QVERIFY2((popUpCentre - centre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("centre %1,%2, pop-up centre %3,%4")
+                            .arg(centre.x()).arg(centre.y()).arg(popUpCentre.x()).arg(popUpCentre.y())));
+}
 
 } // namespace
 
@@ -113,6 +147,7 @@ private slots:
         PopUpWidget* popUp = p.PopUpOf<GoToFrameWidget>();
         QVERIFY(popUp && popUp->isVisible());
         QCOMPARE(popUp->pos(), p.Centred(popUp));
+        p.Shoot(QStringLiteral("popup-go-to-frame"), popUp);
         auto* edit = popUp->findChild<QLineEdit*>();
         QVERIFY(edit);
         edit->selectAll();
@@ -131,6 +166,7 @@ private slots:
         QVERIFY(offset && offset->isVisible());
         QCOMPARE(offset->pos(), p.Centred(offset));
         QCOMPARE(offset->findChild<QSpinBox*>()->value(), 25);
+        p.Shoot(QStringLiteral("popup-frame-offset"), offset);
         // A value typed in is applied to the timeline.
         QSpinBox* spin = offset->findChild<QSpinBox*>();
         spin->selectAll();
@@ -143,10 +179,84 @@ private slots:
         PopUpWidget* hud = p.PopUpOf<HudOptionsWidget>();
         QVERIFY(hud && hud->isVisible());
         QCOMPARE(hud->pos(), p.Centred(hud));
-        const QByteArray dir = qgetenv("LMV_TEST_SCREENSHOTS");
-        if (!dir.isEmpty())
-            p.window->grab().save(QString::fromLocal8Bit(dir) + "/panel-hud.png");
+        p.Shoot(QStringLiteral("popup-hud"), hud);
         hud->close();
+
+        // The strips' own pop-ups, opened from the panel, centre on it too.
+        PlaybackOptionsWidget* options = p.panel->PlaybackOptions();
+        p.panel->ShowCustomPlaybackSpeedPopUp();
+        VerifyCentredOn(options->CustomSpeedPopUp(), p.panel);
+        p.Shoot(QStringLiteral("popup-speed"), options->CustomSpeedPopUp());
+        options->CustomSpeedPopUp()->close();
+        p.panel->ShowLoopOptionsPopUp();
+        VerifyCentredOn(options->LoopOptionsPopUp(), p.panel);
+        p.Shoot(QStringLiteral("popup-loop-options"), options->LoopOptionsPopUp());
+        options->LoopOptionsPopUp()->close();
+    }
+
+    // Made on first use with the bar's position, then fed every frame
+    // change and paused by a client's frame change. A second opening while
+    // it shows only raises it; hidden, it opens at its saved place.
+    void mayaToolsFollowTheBar()
+    {
+        settings::mayaSyncMultiplier = 1.0f;
+        settings::mayaSyncOffset = 0;
+        settings::mayaSyncFromRangeStart = false;
+        settings::mayaToolsPosition = QPoint(-1, -1);
+        Panel p;
+        p.Open("h264_gop24.mp4");
+        p.GoTo(7);
+        p.SetOffset(100);
+        QVERIFY(!p.panel->MayaTools());
+        p.panel->ShowMayaToolsDialog();
+        MayaToolsDialog* maya = p.panel->MayaTools();
+        QVERIFY(maya && maya->isVisible());
+        QCOMPARE(maya->parentWidget(), p.panel);
+        QVERIFY2(maya->CurrentTimeText().contains("currentTime 107;"), qPrintable(maya->CurrentTimeText()));
+        p.GoTo(12);
+        QTRY_VERIFY(maya->CurrentTimeText().contains("currentTime 112;"));
+        QVERIFY(!maya->IsSyncPaused());
+        emit p.manager->ClientApiFrameChangeRequested();
+        QVERIFY(maya->IsSyncPaused());
+
+        const QPoint placed = maya->pos();
+        settings::mayaToolsPosition = placed + QPoint(60, 40);
+        p.panel->ShowMayaToolsDialog();
+        QCOMPARE(p.panel->MayaTools(), maya);
+        QVERIFY(maya->isVisible());
+        QTest::qWait(0);
+        QCOMPARE(maya->pos(), placed);
+        maya->hide();
+        p.panel->ShowMayaToolsDialog();
+        QVERIFY(maya->isVisible());
+        QTRY_COMPARE(maya->pos(), placed + QPoint(60, 40));
+    }
+
+    // The panel's end closes the connection to Maya at once and leaves the
+    // window to the event loop.
+    void mayaToolsReleasedWithThePanel()
+    {
+        QTcpServer fakeMaya;
+        QVERIFY(fakeMaya.listen(QHostAddress::LocalHost, 0));
+        settings::mayaCommandPort = fakeMaya.serverPort();
+        QPointer<MayaToolsDialog> maya;
+        QPointer<QTcpSocket> peer;
+        {
+            Panel p;
+            p.panel->ShowMayaToolsDialog();
+            maya = p.panel->MayaTools();
+            maya->PauseSyncTemporarily(); // no text to answer while connecting
+            maya->ToggleSync();
+            QVERIFY(maya->IsSynced());
+            QTRY_VERIFY(fakeMaya.hasPendingConnections());
+            peer = fakeMaya.nextPendingConnection();
+        }
+        QVERIFY(maya);
+        QVERIFY(!maya->parent());
+        QVERIFY(!maya->IsSynced());
+        QTRY_VERIFY(!maya);
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+        settings::mayaCommandPort = 20240;
     }
 };
 

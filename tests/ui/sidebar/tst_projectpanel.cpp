@@ -77,13 +77,16 @@ class TestProjectPanel : public QObject
         return nullptr;
     }
 
-    // Types into the open rename editor and commits it.
-    static void CommitEditor(const QString& text)
+    // Types into the open rename editor and commits it with Return. The
+    // item delegate commits a Return from the event loop (queued, so the
+    // editor may fix its input up first): wait until the editor is closed.
+    void CommitEditor(const QString& text)
     {
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor);
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!tree->IsEditing());
     }
 
 private slots:
@@ -234,7 +237,6 @@ private slots:
     // makes no undo step; the next rename does.
     void newFolderAndFirstRename()
     {
-        QSKIP("the rename editor's commit is not yet driven correctly here; open");
         Select({f.folderA});
         const int before = f.Stack()->count();
         panel->NewFolder();
@@ -263,8 +265,10 @@ private slots:
 
     void newTimelineFromSources()
     {
-        QSKIP("Alt held through QTest does not yet reach keyboardModifiers here; open");
-        QTest::keyPress(tree, Qt::Key_Alt); // opens in viewer B
+        // Alt held opens it in viewer B. A synthesized key event sets the
+        // application's modifiers from its own modifiers, so the press
+        // carries Alt itself, as the system's does.
+        QTest::keyPress(tree, Qt::Key_Alt, Qt::AltModifier);
         Select({f.sourceA, f.sourceC});
         panel->NewTimeline();
         QTest::keyRelease(tree, Qt::Key_Alt);

@@ -134,18 +134,41 @@ private slots:
         QVERIFY(view->GetTitleText().contains(QStringLiteral(">EDIT<")));
     }
 
+    // Through the pointer: real enter and leave events show and hide the
+    // buttons over the clip list, never over Properties.
     void properties_hide_the_header_buttons()
     {
         Show(edit);
         Tabs()->setCurrentIndex(0);
-        view->SetHeaderButtonsVisible(true);
-        QVERIFY(view->GetHeaderButtons().first()->isVisible());
+        window->setFocus(); // nothing pins the buttons
+        FlatButton* first = view->GetHeaderButtons().first();
+        const QPoint inside = view->mapToGlobal(view->rect().center());
+        const QPoint outside = window->geometry().bottomRight() + QPoint(50, 50);
+        // The offscreen platform tracks the window under the pointer from
+        // its own moves only: enter once, so the move out is a leave.
+        QCursor::setPos(inside);
+        QTRY_VERIFY(view->underMouse());
+        QCursor::setPos(outside);
+        QTRY_VERIFY(!view->underMouse());
+        QVERIFY(!first->isVisible());
+        QCursor::setPos(inside);
+        QTRY_VERIFY(view->underMouse());
+        QVERIFY(first->isVisible());
+
         Tabs()->setCurrentIndex(1);
-        view->SetHeaderButtonsVisible(true);
-        QVERIFY(!view->GetHeaderButtons().first()->isVisible());
+        QVERIFY(!first->isVisible());
+        QCursor::setPos(outside);
+        QTRY_VERIFY(!view->underMouse());
+        QCursor::setPos(inside);
+        QTRY_VERIFY(view->underMouse());
+        QVERIFY(!first->isVisible());
+
+        // Back on Sources under the pointer: shown at once; gone on leaving.
         Tabs()->setCurrentIndex(0);
-        view->SetHeaderButtonsVisible(true);
-        QVERIFY(view->GetHeaderButtons().first()->isVisible());
+        QVERIFY(first->isVisible());
+        QCursor::setPos(outside);
+        QTRY_VERIFY(!view->underMouse());
+        QVERIFY(!first->isVisible());
     }
 
     void one_click_one_operation_data()
