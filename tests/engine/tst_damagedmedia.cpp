@@ -167,6 +167,9 @@ private slots:
 
         if (file.path.endsWith(QStringLiteral(" 1-24"))) {
             Source source(file.path, QString(), QUuid());
+            // Probed first, as an import does: the workers read the stream
+            // layout of the first file while they open the others.
+            AvParser().Parse(&source, 0);
             for (const bool forward : {true, false}) {
                 const auto frames = DecodeSequence(&source, forward);
                 QCOMPARE(frames.size(), 24);
@@ -176,8 +179,9 @@ private slots:
                         missing << QString::number(forward ? i : 23 - i);
                 // The pipe (index 11), shown as a missing frame.
                 QVERIFY2(missing == QStringList{"11"},
-                         qPrintable(QStringLiteral("%1: missing %2")
-                                        .arg(forward ? "forwards" : "backwards", missing.join(' '))));
+                         qPrintable(QStringLiteral("%1: missing %2\n%3")
+                                        .arg(forward ? "forwards" : "backwards", missing.join(' '),
+                                             log.errors.join('\n'))));
             }
             QVERIFY(log.HasErrorContaining(QStringLiteral("named pipe")));
             return;

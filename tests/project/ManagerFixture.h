@@ -6,6 +6,7 @@
 // stroke and a range bookmark), and a source shown in viewer output 0.
 // Snapshots are the writer's sorted JSON plus the item of every output.
 
+#include "EngineProjectFixture.h"
 #include "ProjectFileFixture.h"
 #include "ProjectFixture.h"
 
@@ -33,19 +34,7 @@ namespace fixture {
 
 // Fails the run when a wait does not come back (the timer fires inside the
 // nested loops of parsing and retirement).
-class Watchdog
-{
-public:
-    explicit Watchdog(int ms = 60000)
-    {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [] { qFatal("A wait did not finish in time"); });
-        timer.start(ms);
-    }
-
-private:
-    QTimer timer;
-};
+using Watchdog = EngineWatchdog;
 
 inline AnnotationStroke MakeStroke(double x)
 {

@@ -32,7 +32,11 @@ ProjectViewWidget::ProjectViewWidget(ProjectManager* projectManager, KeyBindingM
 
     connect(projectPanel, &ProjectPanel::ProjectNameChanged, this, &ProjectViewWidget::SetTitle);
     connect(projectPanel, &ProjectPanel::DragInProgressStateChanged, this, &ProjectViewWidget::SetPanelActive);
-    connect(projectPanel, &ProjectPanel::FocusChanged, this, &ProjectViewWidget::SetPanelActive);
+    // Queued: a press on a header button takes the focus off the tree, and
+    // unpinning the buttons at once would hide the pressed button in the
+    // middle of its press (the system then drops its release).
+    connect(projectPanel, &ProjectPanel::FocusChanged, this, &ProjectViewWidget::SetPanelActive,
+            Qt::QueuedConnection);
 
     SetExpanded(settings::sideBarProjectExpanded);
 }

@@ -53,7 +53,11 @@ TimelineViewWidget::TimelineViewWidget(ProjectManager* projectManager, KeyBindin
     connect(timelinePanel, &TimelinePanel::TimelineNameChanged, this, &TimelineViewWidget::SetTitle);
     TimelineOverviewPanel* overview = GetTimelineOverviewPanel();
     connect(overview, &TimelineOverviewPanel::DragInProgressStateChanged, this, &TimelineViewWidget::SetPanelActive);
-    connect(overview, &TimelineOverviewPanel::FocusChanged, this, &TimelineViewWidget::SetPanelActive);
+    // Queued: a press on a header button takes the focus off the list, and
+    // unpinning the buttons at once would hide the pressed button in the
+    // middle of its press (the system then drops its release).
+    connect(overview, &TimelineOverviewPanel::FocusChanged, this, &TimelineViewWidget::SetPanelActive,
+            Qt::QueuedConnection);
     connect(overview, &TimelineOverviewPanel::VisibilityChanged, this, &TimelineViewWidget::UpdateExpandedState);
     connect(GetTimelinePropertiesPanel(), &TimelinePropertiesPanel::VisibilityChanged, this,
             &TimelineViewWidget::UpdateExpandedState);

@@ -5,18 +5,10 @@
 // of their clips, one of them shown in viewer output 0 (the primary timeline
 // the bars follow), and a window holding the bars and the playback controls.
 
+#include "../../project/EngineProjectFixture.h"
+
 #include "app/Settings.h"
-#include "engine/AvManager.h"
 #include "engine/EngineTypes.h"
-#include "project/AddSourceTimelinesCmd.h"
-#include "project/AddTimelineCmd.h"
-#include "project/InsertClipCmd.h"
-#include "project/Project.h"
-#include "project/ProjectManager.h"
-#include "project/SourceDescription.h"
-#include "project/TimelineItem.h"
-#include "timeline/Clip.h"
-#include "timeline/Timeline.h"
 #include "ui/controls/GlobalTimeControlWidget.h"
 #include "ui/controls/PlaybackControlWidget.h"
 #include "ui/controls/RangeTimeControlWidget.h"
@@ -24,33 +16,15 @@
 #include "TestSupport.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QUndoStack>
 #include <QtTest>
 
-#include <memory>
-
 namespace fixture {
 
-// Fails the run when a wait inside a nested loop does not come back.
-class BarWatchdog
-{
-public:
-    explicit BarWatchdog(int ms = 60000)
-    {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [] { qFatal("A wait did not finish in time"); });
-        timer.start(ms);
-    }
+using BarWatchdog = EngineWatchdog;
 
-private:
-    QTimer timer;
-};
-
-struct TimeBars
+struct TimeBars : EngineProject
 {
-    std::unique_ptr<ProjectManager> manager;
-    Project* project = nullptr; // owned by the manager
     std::unique_ptr<QWidget> window;
     PlaybackControlWidget* controls = nullptr;
     GlobalTimeControlWidget* global = nullptr;
@@ -61,9 +35,7 @@ struct TimeBars
     {
         // The bars lay themselves out as widgets, not inside the viewer.
         settings::hardwareRenderingEnabled = false;
-        manager = std::make_unique<ProjectManager>();
-        project = new Project;
-        manager->AdoptProjectForTesting(project);
+        BuildProject();
         window = std::make_unique<QWidget>();
         window->resize(613, 160);
         controls = new PlaybackControlWidget(manager->GetAvManager(), nullptr, window.get());
@@ -81,45 +53,16 @@ struct TimeBars
     void TearDown()
     {
         window.reset();
-        if (manager)
-            manager->GetAvManager()->ShutdownAll();
-        manager.reset();
+        TearDownProject();
     }
 
-    AvManager* Av() const { return manager->GetAvManager(); }
     QUndoStack* Undo() const { return manager->GetUndoStack(); }
 
-    // Imports a generated file as a source; returns its item id.
-    QUuid Import(const QString& mediaPath)
-    {
-        const BarWatchdog watchdog;
-        SourceDescription description;
-        description.path = mediaPath;
-        description.addToDefaultTimeline = false;
-        auto* command = new AddSourceTimelinesCmd(project, {description});
-        manager->PushUndoCommand(command);
-        return command->GetSourceDescriptions().first().id;
-    }
+    // Imports a file (or image-sequence path) as a source; returns its id.
+    QUuid Import(const QString& mediaPath) { return ImportPath(mediaPath); }
 
-    // A new edited timeline of one clip of each source, in order.
-    QUuid AddTimeline(const QList<QUuid>& sources)
-    {
-        auto* command = new AddTimelineCmd(project, QStringLiteral("Edit"), manager->GetTimelinesFolderId());
-        manager->PushUndoCommand(command);
-        const QUuid id = command->GetTimelineItemId();
-        for (const QUuid& source : sources) {
-            const TimelineItem* item = project->FindSourceItem(source);
-            manager->PushUndoCommand(
-                new InsertClipCmd(project, id, Clip::CreateCopy(item->GetSourceClip(), nullptr, false), -1));
-        }
-        return id;
-    }
-
-    Timeline* TimelineOf(const QUuid& id) const
-    {
-        const TimelineItem* item = project->FindTimelineItem(id, true);
-        return item ? item->GetTimeline() : nullptr;
-    }
+    // A new edited timeline named "Edit" of one clip of each source.
+    QUuid AddTimeline(const QList<QUuid>& sources) { return EngineProject::AddTimeline(QStringLiteral("Edit"), sources); }
 
     // Shows the item in output 0 and waits until the bars follow it, its
     // first picture is up and (cacheAll) every frame is cached, so no step

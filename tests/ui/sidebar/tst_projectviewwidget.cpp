@@ -36,14 +36,21 @@ class TestProjectViewWidget : public QObject
         return int(manager->FindFolder(folderId)->GetChildren().size());
     }
 
-    // Puts the pointer on the button (the hover shows it) and clicks it.
-    void Click(Button which)
+    // Puts the pointer on the button (the hover shows it) and clicks it:
+    // straight at the button, or through the window as the system delivers
+    // it (to the widget under the pointer when the press arrives).
+    void Click(Button which, bool throughWindow = false)
     {
         FlatButton* button = HeaderButton(which);
         QCursor::setPos(view->mapToGlobal(QPoint(view->width() / 2, view->height() / 2)));
         QCursor::setPos(button->mapToGlobal(button->rect().center()));
         QTRY_VERIFY(button->isVisible());
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        if (throughWindow) {
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                              button->mapTo(window.get(), button->rect().center()));
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        }
     }
 
 private slots:
@@ -113,12 +120,16 @@ private slots:
     void one_click_one_command_data()
     {
         QTest::addColumn<bool>("treeFocused");
-        QTest::newRow("tree without focus") << false;
-        QTest::newRow("tree focused") << true;
+        QTest::addColumn<bool>("throughWindow");
+        QTest::newRow("tree without focus") << false << false;
+        QTest::newRow("tree focused") << true << false;
+        QTest::newRow("tree without focus, through the window") << false << true;
+        QTest::newRow("tree focused, through the window") << true << true;
     }
     void one_click_one_command()
     {
         QFETCH(bool, treeFocused);
+        QFETCH(bool, throughWindow);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         // Without the focus the press's focus-in runs the command; with it
@@ -135,10 +146,12 @@ private slots:
         const QUuid projectFolder = manager->GetProjectFolderId();
         const int folders = ChildCount(projectFolder);
         const int steps = manager->GetUndoStack()->count();
-        Click(NewFolder);
+        Click(NewFolder, throughWindow);
         QCOMPARE(ChildCount(projectFolder), folders + 1);
         QCOMPARE(manager->GetUndoStack()->count(), steps + 1);
         QTRY_VERIFY(Tree()->IsEditing()); // the new folder's rename editor
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!Tree()->IsEditing());
     }
 
     void tab_focus_runs_nothing()

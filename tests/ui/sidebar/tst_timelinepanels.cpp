@@ -174,12 +174,17 @@ private slots:
     void one_click_one_operation_data()
     {
         QTest::addColumn<bool>("listFocused");
-        QTest::newRow("list without focus") << false;
-        QTest::newRow("list focused") << true;
+        QTest::addColumn<bool>("throughWindow");
+        QTest::newRow("list without focus") << false << false;
+        QTest::newRow("list focused") << true << false;
+        // As the system delivers it: to the widget under the pointer.
+        QTest::newRow("list without focus, through the window") << false << true;
+        QTest::newRow("list focused, through the window") << true << true;
     }
     void one_click_one_operation()
     {
         QFETCH(bool, listFocused);
+        QFETCH(bool, throughWindow);
         Show(edit);
         project.manager->SetClipOrder(project.TimelineOf(edit), clipIds);
         Tabs()->setCurrentIndex(0);
@@ -196,7 +201,10 @@ private slots:
         QVERIFY(moveUp->isVisible());
         const QPoint center = moveUp->rect().center();
         QCursor::setPos(moveUp->mapToGlobal(center));
-        QTest::mouseClick(moveUp, Qt::LeftButton, {}, center);
+        if (throughWindow)
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, moveUp->mapTo(window.get(), center));
+        else
+            QTest::mouseClick(moveUp, Qt::LeftButton, {}, center);
         QCOMPARE(Order(), (QList<int>{0, 1, 3, 2, 4}));
     }
 
