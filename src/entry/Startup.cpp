@@ -77,6 +77,10 @@ int RunLumivane(int& argc, char** argv)
         for (const char* name : kScalingEnvVars)
             qunsetenv(name);
 
+    // The menu bar stays a widget in the window on every desktop (a global
+    // menu would take it out): the click guard, hiding it and full screen
+    // act on that widget.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     SingleApplication app(argc, argv, InstanceKey());
 
     QThread::currentThread()->setPriority(QThread::HighestPriority);

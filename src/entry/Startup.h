@@ -9,7 +9,8 @@
 // code. Runs on the main thread, which becomes the GUI thread:
 //  1. the settings file (before any application object exists);
 //  2. the display-scaling environment variables, when ignoreScalingEnvVars;
-//  3. the application object with the single-instance block (InstanceKey);
+//  3. the application object with the single-instance block (InstanceKey),
+//     the menu bar kept in the window (no native menu bar);
 //  4. the highest priority for this thread (later threads inherit it);
 //  5. the system's fixed-pitch font as the application font, "Menlo" (or
 //     the fixed-pitch fallback) for the time bars;

@@ -5,6 +5,7 @@
 #include "timeline/Timeline.h"
 #include "ui/controls/PlaybackControlWidget.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -177,11 +178,17 @@ void GlobalTimeControlWidget::DrawTexts(QPainter* painter)
     painter->drawText(QRect(QPoint(leftTextRect.left(), 21), QPoint(leftTextRect.right(), 40)), Qt::AlignLeft,
                       length);
 
+    // The three texts sit at 0, 40 % and 70 % of the corner; a font wider
+    // than the one these places were made for (a fixed-pitch font at 96 dpi)
+    // pushes each along so it never runs into the one before.
     const int w = rightTextRect.width();
     const int x0 = rightTextRect.left();
-    painter->drawText(QRect(QPoint(x0, 21), QPoint(rightTextRect.right(), 40)), Qt::AlignLeft,
-                      QString::number(timeline->GetFrameRateAtFrame(currentFrame), 'f', 2));
-    const QRect rateRect(QPoint(x0 + int(w * 0.4), 21), QSize(w, 20));
+    const QFontMetrics metrics(font);
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    const QString mediaRate = QString::number(timeline->GetFrameRateAtFrame(currentFrame), 'f', 2);
+    painter->drawText(QRect(QPoint(x0, 21), QPoint(rightTextRect.right(), 40)), Qt::AlignLeft, mediaRate);
+    const int rateX = std::max(x0 + int(w * 0.4), x0 + metrics.horizontalAdvance(mediaRate) + gap);
+    const QRect rateRect(QPoint(rateX, 21), QSize(w, 20));
     if (stepped || (playbackControls && playbackControls->IsLeftMousePauseStepped())) {
         painter->setPen(brightTextColor);
         painter->drawText(rateRect, Qt::AlignLeft, QStringLiteral("Stepped"));
@@ -189,8 +196,9 @@ void GlobalTimeControlWidget::DrawTexts(QPainter* painter)
         painter->setPen(brightTextColor);
         painter->drawText(rateRect, Qt::AlignLeft, QStringLiteral("%1x").arg(double(speedMultiplier), 0, 'f', 2));
     } else {
-        painter->drawText(rateRect, Qt::AlignLeft, QString::number(double(shownFrameRate), 'f', 1));
-        painter->drawText(QRect(QPoint(x0 + int(w * 0.7), 21), QSize(w, 20)), Qt::AlignLeft,
-                          QStringLiteral("fps"));
+        const QString rate = QString::number(double(shownFrameRate), 'f', 1);
+        painter->drawText(rateRect, Qt::AlignLeft, rate);
+        const int unitX = std::max(x0 + int(w * 0.7), rateX + metrics.horizontalAdvance(rate) + gap);
+        painter->drawText(QRect(QPoint(unitX, 21), QSize(w, 20)), Qt::AlignLeft, QStringLiteral("fps"));
     }
 }

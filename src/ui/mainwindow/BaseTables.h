@@ -5,6 +5,7 @@
 class AvManager;
 class LumivaneBase;
 class MonitorPanel;
+class ProjectPanel;
 
 // The base window's tables (BaseActionTable.cpp, BaseMenuTable.cpp,
 // BaseWiring.cpp).
@@ -16,3 +17,4 @@ std::span<const ToggleRow<MonitorPanel>> BasePanelToggles();
 std::span<const SlotRow<LumivaneBase>> BaseWindowSlots();
 std::span<const ToggleRow<LumivaneBase>> BaseWindowToggles();
 std::span<const ToggleRow<AvManager>> BaseEngineToggles();
+std::span<const SlotRow<ProjectPanel>> BaseProjectPanelSlots();

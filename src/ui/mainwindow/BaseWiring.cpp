@@ -1,11 +1,15 @@
 // The base window's connections: action rows by receiver, then the typed
-// links of the project manager and the monitor panel, in table order.
+// links of the project manager, the console, the monitor panel and the side
+// bar, in table order.
 #include "ui/mainwindow/BaseTables.h"
 #include "ui/mainwindow/LumivaneBase.h"
 #include "ui/mainwindow/MonitorPanel.h"
 
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
+#include "ui/dialogs/ConsoleWindow.h"
+#include "ui/sidebar/ProjectPanel.h"
+#include "ui/sidebar/SideBarWidget.h"
 
 namespace {
 
@@ -100,13 +104,25 @@ constexpr ToggleRow<P> kPanelToggles[] = {
 };
 
 constexpr SlotRow<W> kWindowSlots[] = {
+    {A::Preferences, &W::ShowPreferencesDialog},
     {A::OpenNewInstance, &W::OpenNewInstance},
     {A::SizeOriginal, &W::ResizeViewerFromSender},
     {A::SizeHalf, &W::ResizeViewerFromSender},
     {A::SizeQuarter, &W::ResizeViewerFromSender},
     {A::SizeDouble, &W::ResizeViewerFromSender},
+    {A::Console, &W::ShowConsoleWindow},
+    {A::MayaTools, &W::ShowMayaToolsDialog},
     {A::Documentation, &W::OpenDocumentation},
+    {A::About, &W::ShowAboutDialog},
     {A::Escape, &W::ApplicationEscape},
+    {A::Delete, &W::ApplicationDelete},
+};
+
+// "Open Project..." and "Open Recent Project" join in Initialize, the two
+// saves in PostShow.
+constexpr SlotRow<ProjectPanel> kProjectPanelSlots[] = {
+    {A::NewProject, &ProjectPanel::NewProject},
+    {A::ImportRecentFile, &ProjectPanel::ImportFiles},
 };
 
 constexpr ToggleRow<W> kWindowToggles[] = {
@@ -146,18 +162,22 @@ std::span<const ToggleRow<MonitorPanel>> BasePanelToggles() { return kPanelToggl
 std::span<const SlotRow<LumivaneBase>> BaseWindowSlots() { return kWindowSlots; }
 std::span<const ToggleRow<LumivaneBase>> BaseWindowToggles() { return kWindowToggles; }
 std::span<const ToggleRow<AvManager>> BaseEngineToggles() { return kEngineToggles; }
+std::span<const SlotRow<ProjectPanel>> BaseProjectPanelSlots() { return kProjectPanelSlots; }
 
-// Actions still without a receiver here wait for theirs: the project
-// panel's (project files, recent entries, Delete) and the dialogs
-// (Preferences, Console, Maya Tools, About).
 void LumivaneBase::CreateConnections()
 {
     ProjectManager* manager = GetProjectManager();
+    ProjectPanel* projectPanel = GetProjectPanel();
     connect(manager, &ProjectManager::ResizeViewerRequested, this, &W::ResizeViewer);
     connect(manager, &ProjectManager::ViewerLayoutChangeRequested, monitorPanel, &P::SetViewerLayout);
     connect(manager, &ProjectManager::UndoCleanChanged, this, &W::UpdateWindowTitle);
+    // An open clears an already clean undo stack before the file is read, so
+    // the title follows the load and the path as well.
+    connect(manager, &ProjectManager::ProjectLoadCompleted, this, &W::UpdateWindowTitle);
+    connect(manager, &ProjectManager::ProjectPathChanged, this, &W::UpdateWindowTitle);
     connect(manager, &ProjectManager::BlockUserInputChanged, this, &W::SetBlockUserInputEnabled);
     connect(manager, &ProjectManager::ActivateRequested, this, &W::Activate);
+    connect(GetConsoleWindow(), &ConsoleWindow::CommandExecuted, this, &W::ExecuteConsoleCommand);
     registry.Connect(BaseMenuUpdates(), static_cast<W*>(this));
 
     registry.Connect(BasePanelSlots(), monitorPanel);
@@ -165,13 +185,25 @@ void LumivaneBase::CreateConnections()
     registry.Connect(BaseWindowSlots(), static_cast<W*>(this));
     registry.Connect(BaseWindowToggles(), static_cast<W*>(this));
     registry.Connect(BaseEngineToggles(), manager->GetAvManager());
+    registry.Connect(BaseProjectPanelSlots(), projectPanel);
     // Exit goes through the close sequence, save prompt included.
     connect(registry.Get(A::Exit), &QAction::triggered, this, &QWidget::close);
     registry.MarkConnected(A::Exit);
 
+    connect(monitorPanel, &P::OpenUrlsRequested, projectPanel, &ProjectPanel::OpenUrls);
+    connect(monitorPanel, &P::OpenTimelinesRequested, projectPanel, &ProjectPanel::OpenTimelines);
+    connect(monitorPanel, &P::OpenFolderRequested, projectPanel, &ProjectPanel::OpenFolder);
+    connect(monitorPanel, &P::OpenProjectRequested, projectPanel, &ProjectPanel::OpenProjectFile);
     connect(monitorPanel, &P::TimeControlDisplayFrameChanged, this, &W::UpdateDisplayFrame);
     connect(monitorPanel, &P::ViewerResizeRequested, this, &W::ResizeViewer);
     connect(monitorPanel, &P::ToggleSideBarRequested, this, &W::ToggleSideBarVisibility);
     connect(monitorPanel, &P::ToggleNotesSideBarRequested, this, &W::ToggleNotesSideBarVisibility);
     connect(monitorPanel, &P::ToggleFullscreenRequested, this, &W::ToggleFullscreen);
+    connect(sideBar, &SideBarWidget::SideBarVisibilityChangeRequested, this, &W::SetSideBarVisible);
+    connect(sideBar, &SideBarWidget::MoveSideBarRequested, this, &W::SetSideBarLeft);
+    connect(sideBar, &SideBarWidget::TimelineNameChanged, this, &W::SetTimelineName);
+    connect(sideBar, &SideBarWidget::PlaybackRangeChangeRequested, monitorPanel, &P::SetPlaybackRangeByFrame);
+    connect(sideBar, &SideBarWidget::TimeControlFrameOffsetOverrideChangeRequested, monitorPanel,
+            &P::SetTimeControlFrameOffsetOverride);
+    connect(sideBar, &SideBarWidget::PanZoomChangeRequested, monitorPanel, &P::SetPanAndZoom);
 }

@@ -8,16 +8,24 @@
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
 #include "ui/mainwindow/BaseTables.h"
+#include "ui/controls/GlobalTimeControlWidget.h"
+#include "ui/dialogs/ConsoleWindow.h"
 #include "ui/mainwindow/MonitorPanel.h"
+#include "ui/sidebar/NotesSideBarWidget.h"
+#include "ui/sidebar/ProjectPanel.h"
+#include "ui/sidebar/SideBarWidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QPalette>
 #include <QShowEvent>
 #include <QStyleFactory>
@@ -54,6 +62,19 @@ QPalette DarkPalette()
     return palette;
 }
 
+// A side-bar dock: no title bar, no features, left or right only.
+QDockWidget* MakeDock(const QString& title, const QString& name, QWidget* content, QMainWindow* window)
+{
+    auto* dock = new QDockWidget(title, window);
+    dock->setMinimumWidth(260);
+    dock->setObjectName(name);
+    dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setTitleBarWidget(new QWidget(dock));
+    dock->setWidget(content);
+    return dock;
+}
+
 } // namespace
 
 LumivaneBase::LumivaneBase(const QStringList& paths, QWidget* parent)
@@ -71,8 +92,8 @@ LumivaneBase::LumivaneBase(const QStringList& paths, QWidget* parent)
 }
 
 // An unclosed window (a hand-over launch, a test, a crash of the close
-// sequence) still stops the workers. The panel goes before the manager
-// whose engine it watches; the manager goes before the other widgets.
+// sequence) still stops the workers. The panels go before the manager whose
+// model and engine they watch; the manager goes before the other widgets.
 LumivaneBase::~LumivaneBase()
 {
     pendingMessageTimer.stop();
@@ -82,6 +103,13 @@ LumivaneBase::~LumivaneBase()
         shutdownDone = true;
         projectManager->ShutdownWorkers();
     }
+    consoleWindow.reset();
+    delete sideBarDock; // with the side bar
+    sideBarDock = nullptr;
+    sideBar = nullptr;
+    delete notesDock; // with the notes side bar
+    notesDock = nullptr;
+    notesSideBar = nullptr;
     delete monitorPanel;
     monitorPanel = nullptr;
     delete projectManager;
@@ -99,8 +127,10 @@ void LumivaneBase::Initialize()
     CreateCentralWidget();
     CreateConnections();
     keyBindings->LoadUserBindings();
-    // "Open Project..." and "Open Recent Project" join the project panel
-    // here, with the side bar.
+    for (const ActionId id : {ActionId::OpenProject, ActionId::OpenRecentProject}) {
+        connect(registry.Get(id), &QAction::triggered, GetProjectPanel(), &ProjectPanel::OpenProject);
+        registry.MarkConnected(id);
+    }
     CreateExtraConnections();
 
     SetAlwaysOnTopEnabled(settings::alwaysOnTopEnabled);
@@ -138,9 +168,13 @@ void LumivaneBase::InitFonts()
     settings::noteFont.setPointSize(12);
 }
 
+// String data stays outside the rows: the two "most recent" actions carry
+// the project panel's tag for the newest entry.
 void LumivaneBase::CreateActions()
 {
     registry.Create(BaseActionRows());
+    registry.Get(ActionId::OpenRecentProject)->setData(ProjectPanel::GetMostRecentTag());
+    registry.Get(ActionId::ImportRecentFile)->setData(ProjectPanel::GetMostRecentTag());
 }
 
 void LumivaneBase::CreateMenus()
@@ -151,11 +185,16 @@ void LumivaneBase::CreateMenus()
     registry.Apply(BaseMenuRows());
 }
 
-// The menu bar swallows double-clicks and a press within 100 ms of the one
-// before (a click that closes a menu must not reopen it). F2 for the
-// project tree joins here with the project panel.
+// F2 while the project tree has the focus renames there instead of firing
+// its shortcut. The menu bar swallows double-clicks and a press within
+// 100 ms of the one before (a click that closes a menu must not reopen it).
 bool LumivaneBase::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2 && sideBar && GetProjectPanel()->HasTreeFocus()) {
+        event->accept();
+        return true;
+    }
     if (watched == menuWidget()) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             event->accept();
@@ -170,12 +209,21 @@ bool LumivaneBase::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The side-bar and notes docks and the console window join here with the
-// side bar, the notes panel and the console.
+// The docks carry distinct object names: restoreState matches docks by
+// name, and two docks of one name would swap places at every start.
 void LumivaneBase::CreateDocks()
 {
     monitorPanel = new MonitorPanel(projectManager, keyBindings.get(), this);
+    sideBar = new SideBarWidget(projectManager, keyBindings.get(), this);
+    notesSideBar = new NotesSideBarWidget(projectManager, keyBindings.get(), monitorPanel->GlobalTimeControl(), this);
+    sideBarDock = MakeDock(QStringLiteral("SideBar Dock Title"), QStringLiteral("sidebardock"), sideBar, this);
+    addDockWidget(Qt::LeftDockWidgetArea, sideBarDock);
+    notesDock = MakeDock(QStringLiteral("Notes Dock Title"), QStringLiteral("notesdock"), notesSideBar, this);
+    addDockWidget(Qt::RightDockWidgetArea, notesDock);
+    consoleWindow = std::make_unique<ConsoleWindow>();
 }
+
+ProjectPanel* LumivaneBase::GetProjectPanel() const { return sideBar->GetProjectPanel(); }
 
 void LumivaneBase::CreateCentralWidget()
 {
@@ -186,6 +234,28 @@ void LumivaneBase::CreateCentralWidget()
     auto* central = new QWidget;
     central->setLayout(layout);
     setCentralWidget(central);
+    PlaceDocks();
+}
+
+// A stored state that disagrees with the settings (written by an older
+// version, or edited) yields to them: the docks' sides and visibility are
+// the settings' values, the sizes stay as restored.
+void LumivaneBase::KeepDocksToSettings()
+{
+    const Qt::DockWidgetArea sideArea = settings::sideBarLeft ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea;
+    if (dockWidgetArea(sideBarDock) != sideArea || dockWidgetArea(notesDock) == sideArea)
+        PlaceDocks();
+    if (sideBarDock->isHidden() == settings::sideBarVisible)
+        SetSideBarVisible(settings::sideBarVisible);
+    if (notesDock->isHidden() == settings::notesVisible)
+        SetNotesSideBarVisible(settings::notesVisible);
+}
+
+void LumivaneBase::PlaceDocks()
+{
+    const bool left = settings::sideBarLeft;
+    addDockWidget(left ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea, sideBarDock);
+    addDockWidget(left ? Qt::RightDockWidgetArea : Qt::LeftDockWidgetArea, notesDock);
 }
 
 void LumivaneBase::SyncActionStates()
@@ -211,6 +281,7 @@ void LumivaneBase::showEvent(QShowEvent* event)
         idleLoopLevel = QThread::currentThread()->loopLevel();
         restoreGeometry(settings::windowGeometry);
         restoreState(settings::windowState, 0);
+        KeepDocksToSettings();
         QTimer::singleShot(0, this, &LumivaneBase::PostShow);
     }
     setFocus(Qt::ActiveWindowFocusReason);
@@ -222,8 +293,11 @@ void LumivaneBase::PostShow()
         return;
     const QString configDir = GetConfigDirPath();
     const bool usable = QFileInfo(configDir).isDir() || MakeDirPath(configDir);
-    // "Save Project" and "Save Project As..." join the project panel here,
-    // with the side bar.
+    connect(registry.Get(ActionId::SaveProject), &QAction::triggered, GetProjectPanel(), &ProjectPanel::SaveProject);
+    connect(registry.Get(ActionId::SaveProjectAs), &QAction::triggered, GetProjectPanel(),
+            &ProjectPanel::SaveProjectAs);
+    registry.MarkConnected(ActionId::SaveProject);
+    registry.MarkConnected(ActionId::SaveProjectAs);
     if (usable) {
         QTemporaryFile probe(QDir(configDir).absolutePath() + QStringLiteral("/tempFile"));
         if (!probe.open())
@@ -237,6 +311,14 @@ void LumivaneBase::PostShow()
         projectManager->StartCmdServer(settings::clientApiPort);
 }
 
+// A floating note editor follows the window.
+void LumivaneBase::moveEvent(QMoveEvent* event)
+{
+    if (notesSideBar)
+        notesSideBar->MoveEditorWindowBy(event->pos() - event->oldPos());
+    QMainWindow::moveEvent(event);
+}
+
 void LumivaneBase::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange && monitorPanel)
@@ -245,11 +327,21 @@ void LumivaneBase::changeEvent(QEvent* event)
 }
 
 // A close while an import parses is ignored: the parse wait runs below this
-// handler and the project it fills is in use. The save prompt joins here
-// with the project panel.
+// handler and the project it fills is in use. Otherwise the save prompt
+// (per confirmOnClose) decides; Cancel keeps everything running and saves
+// nothing. An export still running is stopped only after the prompt agreed.
 void LumivaneBase::closeEvent(QCloseEvent* event)
 {
-    if (inputBlocked || shutdownDone || monitorPanel->HoldCloseForExport()) {
+    if (inputBlocked || shutdownDone) {
+        event->ignore();
+        return;
+    }
+    if (!closeAgreed && !GetProjectPanel()->ConfirmSaveChanges()) {
+        event->ignore();
+        return;
+    }
+    closeAgreed = true;
+    if (monitorPanel->HoldCloseForExport()) {
         event->ignore();
         return;
     }
@@ -263,6 +355,12 @@ void LumivaneBase::SaveAndShutdown()
 {
     shutdownDone = true; // from here on nothing new starts (messages, first show)
     pendingMessageTimer.stop();
+    if (consoleWindow) {
+        if (consoleWindow->isVisible())
+            settings::consoleWindowGeometry = consoleWindow->saveGeometry();
+        consoleWindow->close();
+        consoleWindow.reset();
+    }
     keyBindings->SaveUserBindings();
     if (isFullScreen()) {
         settings::menuBarVisible = menuBarWasVisible;
@@ -272,6 +370,7 @@ void LumivaneBase::SaveAndShutdown()
         settings::windowGeometry = saveGeometry();
         settings::windowState = saveState(0);
     }
+    sideBar->SaveState();
     SaveAppSettings();
     projectManager->ShutdownWorkers();
 }

@@ -10,18 +10,28 @@
 
 #include <memory>
 
+class AboutDialog;
+class ConsoleWindow;
 class MonitorPanel;
+class NotesSideBarWidget;
+class PreferencesDialog;
 class ProjectManager;
+class ProjectPanel;
 class QCloseEvent;
+class QDockWidget;
+class QMoveEvent;
 class QShowEvent;
+class SideBarWidget;
 
 // The main window's base: it owns the project manager and the key bindings,
-// builds the look, the actions, the monitor panel and their connections in
-// a fixed order (Initialize, which an edition's constructor calls last and
-// which runs the edition's overrides of the virtual steps), restores the
-// window when it is first shown and then opens what the command line named,
-// takes the arguments of later launches, and on close stores the window,
-// the bindings and the settings file and stops the engine's workers.
+// builds the look, the actions, the monitor panel, the side-bar and notes
+// docks, the console window and their connections in a fixed order
+// (Initialize, which an edition's constructor calls last and which runs the
+// edition's overrides of the virtual steps), restores the window when it is
+// first shown and then opens what the command line named, takes the
+// arguments of later launches, and on close asks to save the project, stores
+// the window, the bindings, the console and side-bar state and the settings
+// file and stops the engine's workers.
 //
 // Start-up and shutdown: LumivaneBase.cpp; action states and the title:
 // LumivaneBaseState.cpp; window commands and instance messages:
@@ -39,6 +49,15 @@ public:
     ProjectManager* GetProjectManager() const { return projectManager; }
     KeyBindingManager* GetKeyBindings() const { return keyBindings.get(); }
     MonitorPanel* GetMonitorPanel() const { return monitorPanel; }
+    SideBarWidget* GetSideBar() const { return sideBar; }
+    NotesSideBarWidget* GetNotesSideBar() const { return notesSideBar; }
+    QDockWidget* GetSideBarDock() const { return sideBarDock; }
+    QDockWidget* GetNotesDock() const { return notesDock; }
+    // Null once the window has shut down.
+    ConsoleWindow* GetConsoleWindow() const { return consoleWindow.get(); }
+    // Null until first shown.
+    PreferencesDialog* GetPreferencesDialog() const { return preferencesDialog; }
+    AboutDialog* GetAboutDialog() const { return aboutDialog; }
     QAction* GetAction(ActionId id) const { return registry.Get(id); }
     const ActionRegistry& GetActionRegistry() const { return registry; }
     // Instance messages waiting for the window to be idle.
@@ -80,10 +99,21 @@ public slots:
     void ToggleFullscreen();
     void ForceRepaint();
     void ToggleSideBarVisibility();
-    void ToggleSideBarPosition();
     void ToggleNotesSideBarVisibility();
+    void SetSideBarLeft(bool left);
+    void ToggleSideBarPosition();
+    void ShowPreferencesDialog();
+    void OnPreferencesAccepted();
     void OpenDocumentation();
+    void ShowAboutDialog();
+    void ShowConsoleWindow();
+    void ShowMayaToolsDialog();
     void OpenNewInstance();
+    // Delete in the focused project tree, clip list or notes view.
+    void ApplicationDelete();
+    // The console's command line: "clear", "about", "cache", "reset audio"
+    // (exact, case-sensitive); any other text does nothing.
+    void ExecuteConsoleCommand(const QString& command);
     // Arguments of a later launch (SingleApplication::MessageAvailable):
     // brings the window forward and opens what they name (see
     // LaunchPaths.h). While the window is busy (input blocked for a parse, a
@@ -109,6 +139,7 @@ protected:
     bool IsInputBlocked() const { return inputBlocked; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -116,6 +147,10 @@ protected:
     std::unique_ptr<KeyBindingManager> keyBindings; // before the registry, which uses it
     ActionRegistry registry;
     MonitorPanel* monitorPanel = nullptr; // child, the central widget's content
+    SideBarWidget* sideBar = nullptr;     // the side-bar dock's content
+    NotesSideBarWidget* notesSideBar = nullptr; // the notes dock's content
+    QDockWidget* sideBarDock = nullptr;   // child, object name "sidebardock"
+    QDockWidget* notesDock = nullptr;     // child, object name "notesdock"
 
 private slots:
     void PostShow();
@@ -127,15 +162,28 @@ private:
     void CreateDocks();
     void CreateCentralWidget();
     void SyncActionStates();
+    // The side-bar dock on the side sideBarLeft names, the notes dock on the
+    // other.
+    void PlaceDocks();
+    void KeepDocksToSettings();
+    ProjectPanel* GetProjectPanel() const;
     void SaveAndShutdown();
     bool IsBusy() const;
     void OpenLaunchPaths(const QStringList& paths, bool fromOtherInstance);
 
     ProjectManager* projectManager = nullptr; // child; deleted first by the destructor
     QStringList startupPaths;
+    // A top-level window without parent, made at start-up and deleted at
+    // shutdown (or with the window).
+    std::unique_ptr<ConsoleWindow> consoleWindow;
+    PreferencesDialog* preferencesDialog = nullptr; // child, first use
+    AboutDialog* aboutDialog = nullptr;             // child, first use
     QTimer menuBarClickGuard; // swallows a press within 100 ms of the last one
     bool firstShowDone = false;
     bool shutdownDone = false; // set when shutting down begins
+    // The save prompt was answered for this close: a close repeated after an
+    // export has stopped does not ask again.
+    bool closeAgreed = false;
     bool inputBlocked = false;
     // Full screen: the strips visible before entering it, restored on leaving
     // it and stored instead of the hidden ones when the window closes in it.

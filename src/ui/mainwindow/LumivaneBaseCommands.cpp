@@ -1,16 +1,27 @@
 // The main window's own commands: window flags, full screen, viewer sizing,
-// later launches and the few actions that start something outside.
+// the docks, the dialogs it owns, later launches, the console's commands and
+// the few actions that start something outside.
 #include "ui/mainwindow/LumivaneBase.h"
 
+#include "app/AppPaths.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "engine/AvManager.h"
 #include "project/ProjectManager.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/ConsoleWindow.h"
+#include "ui/dialogs/PreferencesDialog.h"
 #include "ui/mainwindow/LaunchPaths.h"
 #include "ui/mainwindow/MonitorPanel.h"
+#include "ui/sidebar/NotesSideBarWidget.h"
+#include "ui/sidebar/ProjectPanel.h"
+#include "ui/sidebar/SideBarWidget.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDockWidget>
+#include <QLayout>
 #include <QMenuBar>
 #include <QProcess>
 #include <QThread>
@@ -97,8 +108,8 @@ void LumivaneBase::SetFullscreenEnabled(bool enable)
     if (enable && !isFullScreen()) {
         settings::windowGeometry = saveGeometry();
         settings::windowState = saveState(0);
-        // The side bar's state and the project panel's file dialogs join
-        // here with the side bar.
+        sideBar->SaveState();
+        GetProjectPanel()->SetFileDialogsEnabled(false);
         menuBarWasVisible = menuBar()->isVisible();
         if (menuBarWasVisible) {
             settings::menuBarVisible = false;
@@ -114,6 +125,8 @@ void LumivaneBase::SetFullscreenEnabled(bool enable)
     } else if (!enable && isFullScreen()) {
         restoreState(settings::windowState, 0);
         showNormal();
+        sideBar->RestoreState();
+        GetProjectPanel()->SetFileDialogsEnabled(true);
         if (!isFullScreen()) {
             settings::menuBarVisible = menuBarWasVisible;
             menuBar()->setVisible(menuBarWasVisible);
@@ -137,12 +150,93 @@ void LumivaneBase::ApplicationEscape()
 void LumivaneBase::ToggleSideBarVisibility() { SetSideBarVisible(!settings::sideBarVisible); }
 void LumivaneBase::ToggleNotesSideBarVisibility() { SetNotesSideBarVisible(!settings::notesVisible); }
 
-// The docks follow once they exist; the setting is kept meanwhile.
-void LumivaneBase::ToggleSideBarPosition() { settings::sideBarLeft = !settings::sideBarLeft; }
+void LumivaneBase::SetSideBarLeft(bool left)
+{
+    settings::sideBarLeft = left;
+    PlaceDocks();
+}
+
+void LumivaneBase::ToggleSideBarPosition() { SetSideBarLeft(!settings::sideBarLeft); }
+
+void LumivaneBase::ApplicationDelete()
+{
+    sideBar->DeleteSelectedIfFocused();
+    notesSideBar->DeleteSelectedNoteIfFocused();
+}
+
+// ---- dialogs and the console (none while in full screen) ----
+
+// Made once, modeless; an OK re-applies the bindings the dialog changed to
+// the strips' tool tips.
+void LumivaneBase::ShowPreferencesDialog()
+{
+    if (isFullScreen())
+        return;
+    if (!preferencesDialog) {
+        preferencesDialog = new PreferencesDialog(GetMostRecentProjectDirPath(), keyBindings.get(), this);
+        connect(preferencesDialog, &QDialog::accepted, this, &LumivaneBase::OnPreferencesAccepted);
+        connect(preferencesDialog, &PreferencesDialog::CacheSizeChanged, projectManager, &ProjectManager::RefreshCache);
+        preferencesDialog->layout()->activate();
+        preferencesDialog->resize(preferencesDialog->minimumSizeHint());
+    }
+    preferencesDialog->show();
+}
+
+void LumivaneBase::OnPreferencesAccepted()
+{
+    monitorPanel->UpdateKeyBindings();
+    sideBar->RefreshTimelineHighlight();
+    notesSideBar->UpdateKeyBindings();
+    UpdateWindowTitle();
+}
 
 void LumivaneBase::OpenDocumentation()
 {
     QDesktopServices::openUrl(QUrl(settings::documentationUrl));
+}
+
+void LumivaneBase::ShowAboutDialog()
+{
+    if (isFullScreen())
+        return;
+    if (!aboutDialog)
+        aboutDialog = new AboutDialog(this);
+    aboutDialog->open();
+}
+
+void LumivaneBase::ShowConsoleWindow()
+{
+    if (isFullScreen() || !consoleWindow)
+        return;
+    if (consoleWindow->isHidden())
+        consoleWindow->show();
+    else if (consoleWindow->isMinimized())
+        consoleWindow->showNormal();
+    consoleWindow->raise();
+    consoleWindow->activateWindow();
+}
+
+void LumivaneBase::ShowMayaToolsDialog()
+{
+    if (!isFullScreen())
+        monitorPanel->ShowMayaToolsDialog();
+}
+
+void LumivaneBase::ExecuteConsoleCommand(const QString& command)
+{
+    if (!consoleWindow)
+        return;
+    AvManager* engine = projectManager->GetAvManager();
+    if (command == QLatin1String("clear")) {
+        consoleWindow->ClearOutput();
+    } else if (command == QLatin1String("about")) {
+        consoleWindow->ClearOutput();
+        projectManager->LogSystemInfo();
+    } else if (command == QLatin1String("cache")) {
+        engine->LogCacheStats();
+    } else if (command == QLatin1String("reset audio")) {
+        engine->ResetAudioOutputDevice();
+    }
 }
 
 void LumivaneBase::OpenNewInstance()
@@ -189,22 +283,20 @@ void LumivaneBase::RunPendingMessages()
         pendingMessageTimer.start();
 }
 
-// One road for the command line's and a later launch's paths. A launch's
-// project replaces the current one only when that has no unsaved change
-// (the save prompt joins with the project panel); otherwise the window is
-// raised and the refusal logged.
+// One road for the command line's and a later launch's paths. A later
+// launch's project goes through the save prompt like every other open
+// (Cancel keeps the current project); the command line's opens at once, over
+// the new project nobody has touched yet.
 void LumivaneBase::OpenLaunchPaths(const QStringList& paths, bool fromOtherInstance)
 {
     ProjectManager* manager = GetProjectManager();
     const LaunchRequest request = BuildLaunchRequest(
         paths, fromOtherInstance, [manager](const QString& path) { return manager->HasSourceWithPath(path); });
     if (!request.projectPath.isEmpty()) {
-        if (!manager->IsClean()) {
-            Logger::Warning(QStringLiteral("The project has unsaved changes; not replaced by %1")
-                                .arg(request.projectPath));
-            return;
-        }
-        manager->OpenProject(request.projectPath);
+        if (fromOtherInstance)
+            GetProjectPanel()->OpenProjectFile(request.projectPath);
+        else
+            manager->OpenProject(request.projectPath);
         return;
     }
     if (!request.importPaths.isEmpty())

@@ -7,6 +7,8 @@
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
 #include "ui/mainwindow/MonitorPanel.h"
+#include "ui/sidebar/ProjectPanel.h"
+#include "ui/sidebar/SideBarWidget.h"
 
 #include <QMenu>
 
@@ -18,15 +20,20 @@ void SetChecked(const ActionRegistry& registry, ActionId id, bool checked)
         action->setChecked(checked);
 }
 
-// The newest `count` paths, each an entry whose data is the path, then
-// "Clear All". The entries reach the project panel once it exists.
-template <class Clear> void RebuildRecentMenu(QMenu* menu, const QStringList& paths, int count, LumivaneBase* window, Clear clear)
+// The newest `count` paths, each an entry whose data is the path and which
+// opens it through the project panel, then "Clear All".
+template <class Open, class Clear>
+void RebuildRecentMenu(QMenu* menu, const QStringList& paths, int count, ProjectPanel* panel, Open open,
+                       LumivaneBase* window, Clear clear)
 {
     if (!menu)
         return;
     menu->clear();
-    for (int i = 0; i < std::min<int>(count, int(paths.size())); ++i)
-        menu->addAction(paths[i])->setData(paths[i]);
+    for (int i = 0; i < std::min<int>(count, int(paths.size())); ++i) {
+        QAction* entry = menu->addAction(paths[i]);
+        entry->setData(paths[i]);
+        QObject::connect(entry, &QAction::triggered, panel, open);
+    }
     menu->addSeparator();
     QObject::connect(menu->addAction(QStringLiteral("Clear All")), &QAction::triggered, window, clear);
 }
@@ -79,7 +86,7 @@ void LumivaneBase::UpdateStepScrubActions()
 }
 
 // One checkable entry per audio stream of the primary source; the choice
-// reaches the side bar (SetAudioTrackBySender) once it exists.
+// goes to the timeline properties through the side bar.
 void LumivaneBase::UpdateAudioActions()
 {
     QAction* scrub = registry.Get(ActionId::AudioScrub);
@@ -94,6 +101,7 @@ void LumivaneBase::UpdateAudioActions()
             action->setCheckable(true);
             action->setChecked(entry.current);
             action->setData(entry.index);
+            connect(action, &QAction::triggered, sideBar, &SideBarWidget::SetAudioTrackBySender);
         }
         tracks->setEnabled(!tracks->actions().isEmpty());
     }
@@ -102,14 +110,14 @@ void LumivaneBase::UpdateAudioActions()
 
 void LumivaneBase::UpdateRecentFilesSubMenu()
 {
-    RebuildRecentMenu(registry.Menu(MenuId::RecentFiles), settings::recentFiles, settings::numRecentFiles, this,
-                      &LumivaneBase::ClearRecentFiles);
+    RebuildRecentMenu(registry.Menu(MenuId::RecentFiles), settings::recentFiles, settings::numRecentFiles,
+                      GetProjectPanel(), &ProjectPanel::ImportFiles, this, &LumivaneBase::ClearRecentFiles);
 }
 
 void LumivaneBase::UpdateRecentProjectsSubMenu()
 {
-    RebuildRecentMenu(registry.Menu(MenuId::RecentProjects), settings::recentProjects,
-                      settings::numRecentProjects, this, &LumivaneBase::ClearRecentProjects);
+    RebuildRecentMenu(registry.Menu(MenuId::RecentProjects), settings::recentProjects, settings::numRecentProjects,
+                      GetProjectPanel(), &ProjectPanel::OpenProject, this, &LumivaneBase::ClearRecentProjects);
 }
 
 void LumivaneBase::ClearRecentFiles() { ClearRecentFileList(); }

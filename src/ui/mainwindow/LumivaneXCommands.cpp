@@ -12,6 +12,7 @@
 #include "ui/sidebar/ProjectSettingsDialog.h"
 
 #include <QDialog>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QLayout>
 #include <QUndoStack>
@@ -125,18 +126,18 @@ void LumivaneX::UpdateToolsActions()
     Check(registry, ActionId::AnnotationTools, monitorPanel->AnnotationDrawingEnabled());
 }
 
-// The docks join with the side bar and the notes panel; the settings and
-// the actions follow meanwhile.
 void LumivaneX::SetSideBarVisible(bool visible)
 {
     settings::sideBarVisible = visible;
     Check(registry, ActionId::SideBar, visible);
+    GetSideBarDock()->setVisible(visible);
 }
 
 void LumivaneX::SetNotesSideBarVisible(bool visible)
 {
     settings::notesVisible = visible;
     Check(registry, ActionId::Notes, visible);
+    GetNotesDock()->setVisible(visible);
 }
 
 void LumivaneX::ToggleABWipeSnap() { settings::wipeSnapEnabled = !settings::wipeSnapEnabled; }

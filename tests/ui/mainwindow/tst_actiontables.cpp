@@ -1,12 +1,18 @@
 // The main window's action tables as data: every row made once, bound to
 // its own command, connected to a receiver (but for the commands whose
-// receivers come with later panels), shortcuts from the key bindings.
+// receivers come with later panels), shortcuts from the key bindings that
+// fire their action with the menu bar hidden, and the menu tree.
 #include "app/Settings.h"
 #include "project/ProjectManager.h"
+#include "ui/mainwindow/BaseTables.h"
 #include "ui/mainwindow/LumivaneX.h"
 #include "ui/mainwindow/MonitorPanel.h"
+#include "ui/mainwindow/XTables.h"
+
+#include "MainWindowFixture.h"
 
 #include <QAction>
+#include <QShortcutEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QList>
@@ -26,6 +32,27 @@ QStringList MenuText(const QMenu* menu)
     return texts;
 }
 
+// Takes the shortcut events sent to the actions it watches and records which
+// action got which key, so no command runs (Exit, Open New Instance...).
+class ShortcutRecorder : public QObject
+{
+public:
+    QList<QPair<QObject*, QKeySequence>> hits;
+    int ambiguous = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (shortcut->isAmbiguous())
+            ++ambiguous;
+        hits.append({watched, shortcut->key()});
+        return true;
+    }
+};
+
 } // namespace
 
 class TestActionTables : public QObject
@@ -33,11 +60,7 @@ class TestActionTables : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        settings::hardwareRenderingEnabled = false;
-        settings::clientApiPortEnabled = false;
-    }
+    void initTestCase() { mainwindowtest::UseTestSettings(); }
 
     void tablesAreSound()
     {
@@ -56,14 +79,10 @@ private slots:
 
     void everyActionReachesAReceiver()
     {
-        // Receivers that come with the project panel and the dialogs.
+        // Receivers that come with the edition window's issue: project
+        // panel imports, export dialog, project settings, HUD options,
+        // notes; the undo stack's own pair.
         const QList<ActionId> waiting{
-            ActionId::NewProject,        ActionId::OpenProject,   ActionId::OpenRecentProject,
-            ActionId::SaveProject,       ActionId::SaveProjectAs, ActionId::ImportRecentFile,
-            ActionId::Preferences,       ActionId::Console,       ActionId::MayaTools,
-            ActionId::About,             ActionId::Delete,
-            // The edition's: project panel, export dialog, project settings,
-            // HUD options, notes; the undo stack's own pair.
             ActionId::EditionFile,       ActionId::ImportFolder,  ActionId::ImportProject,
             ActionId::ExportToFile,      ActionId::ProjectSettings, ActionId::HudOptions,
             ActionId::AddEditNote,       ActionId::DeleteCurrentNote, ActionId::DeleteAllNotes,
@@ -71,12 +90,57 @@ private slots:
             ActionId::ClearViewerTimelines, ActionId::ProjectUndo, ActionId::ProjectRedo,
         };
         LumivaneX window({});
+        // The two saves join the project panel once the window has shown.
+        QTRY_VERIFY(window.isVisible());
+        QTRY_VERIFY(window.GetActionRegistry().IsConnected(ActionId::SaveProject));
         for (int i = 0; i < ToIndex(ActionId::Count); ++i) {
             const auto id = static_cast<ActionId>(i);
             if (!waiting.contains(id))
                 QVERIFY2(window.GetActionRegistry().IsConnected(id),
                          qPrintable(window.GetAction(id)->text()));
         }
+    }
+
+    // Every row with a binding: the action is the window's, carries the
+    // binding's first shortcut, and that key reaches it (and only it) with
+    // the menu bar hidden.
+    void everyBoundKeyFiresItsAction()
+    {
+        LumivaneX window({});
+        QTRY_VERIFY(window.isVisible());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.SetMenuBarVisible(false);
+        QVERIFY(window.menuBar()->isHidden());
+        const KeyBindingManager* keys = window.GetKeyBindings();
+        ShortcutRecorder recorder;
+        QList<ActionRow> rows;
+        for (const ActionRow& row : BaseActionRows())
+            rows << row;
+        for (const ActionRow& row : XActionRows())
+            rows << row;
+        int fired = 0;
+        for (const ActionRow& row : rows) {
+            QAction* action = window.GetAction(row.id);
+            if (!row.binding || row.id == ActionId::UndoActive || row.id == ActionId::RedoActive)
+                continue; // the undo pair moves between actions (tested below)
+            const QKeySequence key = keys->GetShortcut(row.binding);
+            QVERIFY2(window.actions().contains(action), row.text);
+            QCOMPARE(action->shortcut(), key);
+            if (key.isEmpty() || !action->isEnabled())
+                continue;
+            action->installEventFilter(&recorder);
+            recorder.hits.clear();
+            const QKeyCombination combination = key[0];
+            QTest::keyClick(&window, combination.key(), combination.keyboardModifiers());
+            QVERIFY2(recorder.hits.size() == 1 && recorder.hits.constFirst().first == action,
+                     qPrintable(QStringLiteral("%1 (%2)").arg(row.text, key.toString())));
+            action->removeEventFilter(&recorder);
+            ++fired;
+        }
+        QCOMPARE(recorder.ambiguous, 0);
+        QVERIFY2(fired > 100, qPrintable(QString::number(fired)));
+        window.SetMenuBarVisible(true);
     }
 
     void shortcuts_data()
@@ -106,48 +170,86 @@ private slots:
         QCOMPARE(window.GetAction(ActionId::Exit)->shortcut(), QKeySequence(QKeySequence::Quit));
     }
 
-    void menus()
+    void menuBarOrder()
     {
         LumivaneX window({});
         QStringList bar;
         for (const QAction* action : window.menuBar()->actions())
             bar << action->text();
         QCOMPARE(bar, (QStringList{"File", "Edit", "Playback", "Audio", "Video", "Bookmark", "Annotation", "Tools", "Help"}));
-        const ActionRegistry& registry = window.GetActionRegistry();
-        QCOMPARE(MenuText(registry.Menu(MenuId::File)),
-                 (QStringList{"Import File(s)...", "Import Folder...", "-", "New Project", "Open Project...",
-                              "Import Project...", "-", "Save Project", "Save Project As...", "-", "Export to File...",
-                              "> Capture Image", "-", "Open New Instance", "-", "> Recent Files", "> Recent Projects",
-                              "-", "Exit"}));
-        // The edition's menus by anchor: Edit gets the project undo pair first
-        // and Project Settings before Preferences; Annotation goes before Tools.
-        QCOMPARE(MenuText(registry.Menu(MenuId::Edit)).mid(0, 4),
-                 (QStringList{"Undo", "Redo", "-", "Range Start to Current"}));
-        QCOMPARE(MenuText(registry.Menu(MenuId::Edit)).mid(13),
-                 (QStringList{"Project Settings...", "Preferences..."}));
-        QCOMPARE(MenuText(registry.Menu(MenuId::Video)).mid(0, 9),
-                 (QStringList{"> Layout", "-", "> Transparency", "> Background", "> Overlays", "> A/B Wipe", "-",
-                              "> Heads Up Display", "-"}));
-        QCOMPARE(MenuText(registry.Menu(MenuId::Visibility)), (QStringList{"Off", "Off During Playback", "On"}));
-        QCOMPARE(MenuText(registry.Menu(MenuId::AnnotationToolsMenu)).mid(0, 3),
-                 (QStringList{"Pencil", "Eraser", "Laser Pointer"}));
-        QCOMPARE(MenuText(registry.Menu(MenuId::Remove)).mid(0, 3),
-                 (QStringList{"Empty Bookmarks", "-", "All Bookmarks"}));
-        QCOMPARE(MenuText(registry.Menu(MenuId::Tools)),
-                 (QStringList{"Swap A/B Timelines", "Clear All Viewer Timelines", "-", "Global Time Control",
-                              "Range Time Control", "Swap Time Controls", "-", "Playback Controls", "Viewer Controls",
-                              "Menu Bar", "-", "Side Bar", "Move Side Bar Right", "-", "Notes", "-", "Annotation Tools", "-",
-                              "Media Info", "Console", "-", "Maya Tools"}));
-        QCOMPARE(MenuText(registry.Menu(MenuId::Looping)),
-                 (QStringList{"Cycle Loop State", "-", "Play Once", "Loop", "Ping Pong", "-", "Turn On Delay", "-",
-                              "Loop Options..."}));
-        QCOMPARE(MenuText(registry.Menu(MenuId::Overlays)).mid(2, 8),
-                 (QStringList{"Off", "Safe Area", "Center", "Grid", "Phi Grid", "Dynamic Symmetry", "Image", "Custom"}));
-        QCOMPARE(MenuText(registry.Menu(MenuId::Help)), (QStringList{"Documentation...", "-", "About..."}));
         // Rebuilt when opened: empty until then.
+        const ActionRegistry& registry = window.GetActionRegistry();
         for (const MenuId id : {MenuId::RecentFiles, MenuId::RecentProjects, MenuId::AudioTrack})
             QVERIFY(registry.Menu(id)->actions().isEmpty());
         QCOMPARE(registry.Validate(), QStringList{});
+    }
+
+    // The base menus and sub-menus as the window shows them (the edition's
+    // entries in place, with project undo on).
+    void menuTree_data()
+    {
+        QTest::addColumn<int>("menu");
+        QTest::addColumn<QStringList>("texts");
+        const auto row = [](const char* name, MenuId id, const QStringList& texts) {
+            QTest::newRow(name) << int(id) << texts;
+        };
+        row("File", MenuId::File,
+            {"Import File(s)...", "Import Folder...", "-", "New Project", "Open Project...", "Import Project...", "-",
+             "Save Project", "Save Project As...", "-", "Export to File...", "> Capture Image", "-",
+             "Open New Instance", "-", "> Recent Files", "> Recent Projects", "-", "Exit"});
+        row("Capture Image", MenuId::CaptureImage, {"To Clipboard", "To Folder..."});
+        row("Edit", MenuId::Edit,
+            {"Undo", "Redo", "-", "Range Start to Current", "Range End to Current", "Reset Range", "-",
+             "Go To Frame...", "-", "> TC Frame Offset Override", "-", "Always on Top", "-", "Project Settings...",
+             "Preferences..."});
+        row("TC Frame Offset Override", MenuId::TcFrameOffsetOverride, {"Enabled", "-", "Edit...", "Reset"});
+        row("Playback", MenuId::Playback,
+            {"> Speed", "-", "Play/Pause", "Play/Pause (Bookmarks Only)", "Play Forwards", "Play Backwards", "Pause",
+             "-", "> Frame Step", "-", "Go to Start", "Go to End", "Go to Range Start", "Go to Range End",
+             "Go to Previous Edit", "Go to Next Edit", "-", "> Looping", "-", "> Stepping and Scrubbing", "-",
+             "Autoplay"});
+        row("Speed", MenuId::Speed,
+            {"Toggle Override", "-", "Normal", "Half", "Quarter", "-", "Custom...", "-", "Increase", "Decrease"});
+        row("Frame Step", MenuId::FrameStep,
+            {"Step Forwards", "Step Backwards", "Multi-Step Forwards", "Multi-Step Backwards"});
+        row("Looping", MenuId::Looping,
+            {"Cycle Loop State", "-", "Play Once", "Loop", "Ping Pong", "-", "Turn On Delay", "-", "Loop Options..."});
+        row("Stepping and Scrubbing", MenuId::SteppingAndScrubbing,
+            {"Loop on Step/Scrub", "-", "Loop Step/Scrub to Range", "Lock Step/Scrub to Range"});
+        row("Audio", MenuId::Audio,
+            {"> Audio Track", "-", "Increase Volume", "Decrease Volume", "Mute", "-", "Audio Scrub"});
+        row("Video", MenuId::Video,
+            {"> Layout", "-", "> Transparency", "> Background", "> Overlays", "> A/B Wipe", "-", "> Heads Up Display",
+             "-", "> Size", "Fullscreen", "-", "> Pan/Zoom", "-", "Rotate CW", "Rotate CCW", "Flip Horizontal",
+             "Flip Vertical", "Reset Flip/Rotate"});
+        row("Overlays", MenuId::Overlays,
+            {"Toggle Overlay", "-", "Off", "Safe Area", "Center", "Grid", "Phi Grid", "Dynamic Symmetry", "Image",
+             "Custom", "-", "Options...", "Edit Custom..."});
+        row("Size", MenuId::Size, {"Original Size", "-", "Half Size", "Quarter Size", "-", "Double Size"});
+        row("Pan/Zoom", MenuId::PanZoom,
+            {"Zoom In", "Zoom Out", "-", "Pan Up", "Pan Down", "Pan Left", "Pan Right", "-", "Toggle Pan/Zoom",
+             "Reset Pan/Zoom"});
+        row("Bookmark", MenuId::Bookmark,
+            {"Toggle Bookmark", "Toggle Range Bookmark", "-", "> Remove", "-", "Previous Bookmark", "Next Bookmark",
+             "Cycle Bookmarks in Range", "-", "Previous Range Bookmark", "Next Range Bookmark", "-",
+             "> Bookmark Filters", "-", "> Notes"});
+        row("Remove", MenuId::Remove,
+            {"Empty Bookmarks", "-", "All Bookmarks", "All Bookmarks in Range", "-", "Range Bookmarks", "-",
+             "Clear All"});
+        row("Tools", MenuId::Tools,
+            {"Swap A/B Timelines", "Clear All Viewer Timelines", "-", "Global Time Control", "Range Time Control",
+             "Swap Time Controls", "-", "Playback Controls", "Viewer Controls", "Menu Bar", "-", "Side Bar",
+             "Move Side Bar Right", "-", "Notes", "-", "Annotation Tools", "-", "Media Info", "Console", "-",
+             "Maya Tools"});
+        row("Help", MenuId::Help, {"Documentation...", "-", "About..."});
+    }
+
+    void menuTree()
+    {
+        QFETCH(int, menu);
+        QFETCH(QStringList, texts);
+        LumivaneX window({});
+        QCOMPARE(MenuText(window.GetActionRegistry().Menu(static_cast<MenuId>(menu))), texts);
     }
 
     void recentMenus()

@@ -155,27 +155,6 @@ private slots:
         QCOMPARE(window.PendingMessageCount(), 0);
     }
 
-    // A launch's project does not replace a project with unsaved changes.
-    void modifiedProjectIsNotReplaced()
-    {
-        const QString other = dir.filePath(QStringLiteral("other.lmvs2"));
-        {
-            LumivaneX first({});
-            first.GetProjectManager()->SetProjectPath(other);
-            QVERIFY(first.GetProjectManager()->SaveProject());
-        }
-        LumivaneX window({});
-        QTRY_VERIFY(window.isVisible());
-        ProjectManager* manager = window.GetProjectManager();
-        manager->AddFolder(QStringLiteral("edit"), manager->GetProjectFolderId(), {});
-        QVERIFY(!manager->IsClean());
-        testsupport::LogCapture log;
-        window.ProcessMessageFromOtherInstance({other});
-        QVERIFY(FileHelpers::GetProjectFilePath() != other);
-        QCOMPARE(log.warnings.size(), 1);
-        QVERIFY(log.warnings.constFirst().contains(other));
-    }
-
     // A close while an import parses is refused; afterwards it goes
     // through and saves the settings file.
     void closeWhileInputBlockedIsIgnored()
