@@ -68,6 +68,8 @@ AvManager::AvManager(QObject* parent)
     connect(playbackManager, &PlaybackManager::LoopDelayActiveStateChanged, this,
             &AvManager::LoopDelayActiveStateChanged);
 
+    parsePool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+
     deferredDeleteTimer.setSingleShot(true);
     deferredDeleteTimer.setInterval(kDeferredReleaseIntervalMs);
     connect(&deferredDeleteTimer, &QTimer::timeout, this, &AvManager::ProcessDeferredDelete);
@@ -83,8 +85,9 @@ AvManager::AvManager(QObject* parent)
 AvManager::~AvManager()
 {
     deferredDeleteTimer.stop();
-    if (!workers.isEmpty() || !finishingWorkers.isEmpty())
+    if (!workers.isEmpty() || !finishingWorkers.isEmpty() || !parseJobs.isEmpty())
         Shutdown(true, kDestroyShutdownMs);
+    StopParsePool();
     // Every task was told to end; a thread still running finishes its task
     // and then its event loop.
     QList<AvWorkerEntry*> left = workers + finishingWorkers;
@@ -159,16 +162,6 @@ void AvManager::StartTask(int type, Timeline* timeline, ExportProperties* proper
     task->timeline = timeline;
     task->exportProperties = properties;
     CreateWorker(task);
-}
-
-void AvManager::ParseSource(Timeline* sourceTimeline)
-{
-    if (!sourceTimeline || !sourceTimeline->IsSourceTimeline()) {
-        Logger::Error(QStringLiteral("Failed to parse source. Invalid source timeline."));
-        return;
-    }
-    queuedParses.append(sourceTimeline);
-    StartQueuedParses();
 }
 
 // ---- decoding timelines in viewer outputs -------------------------------------------
@@ -512,8 +505,6 @@ void AvManager::DeleteWorker(int workerId)
             }
         }
         finishingWorkers.append(entry);
-        if (task->type == AvWorkerTask::ParseSource)
-            StartQueuedParses();
     }
     AvWorkerEntry* entry = FindEntry(finishingWorkers, workerId);
     if (entry && !shuttingDownAll && entry->task->IsDecode() && entry->task->timeline) {
@@ -588,7 +579,8 @@ void AvManager::Shutdown(bool all, int64_t timeoutMs)
     ++shutdownCount;
     ++shutdownDepth;
     pendingDecodeRequests.clear();
-    queuedParses.clear();
+    // Parses not begun never will; those running finish (AvManagerParse.cpp).
+    DropQueuedParses(nullptr);
     playbackManager->Pause();
     SetDecodeBias(DecodeBias::None);
     // A shutdown nested in a full one does not take back its "all".
@@ -612,7 +604,7 @@ void AvManager::Shutdown(bool all, int64_t timeoutMs)
     WakeNestedEventPass();
     QElapsedTimer timer;
     timer.start();
-    while (workers.size() + finishingWorkers.size() > remainingTarget()
+    while (workers.size() + finishingWorkers.size() + parseJobs.size() > remainingTarget()
            && timer.elapsed() < timeoutMs) {
         QCoreApplication::processEvents();
         QThread::msleep(kShutdownPollMs);

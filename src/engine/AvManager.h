@@ -9,8 +9,10 @@
 #include "media/VideoFrame.h"
 
 #include <QList>
+#include <QMultiHash>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdint>
@@ -23,8 +25,9 @@ struct ExportProperties;
 
 // The engine's facade. Lives on the GUI thread; everything here runs there.
 //
-// Owns the playback clock and the list of running workers: starts parse,
-// decode and export tasks (one worker thread each), decides which decoding
+// Owns the playback clock and the list of running workers: starts decode and
+// export tasks (one worker thread each), parses sources on a fixed pool of
+// threads (about one per core, AvManagerParse.cpp), decides which decoding
 // timeline is the primary one (the lowest viewer output; the clock, the time
 // bars and the audio output follow it), shares the cache budget among the
 // decoding timelines, keeps the workers' decode tracks in step with edits of
@@ -67,8 +70,12 @@ public:
     void CancelExportsUsing(const Timeline* timeline);
     void CancelExportsUsing(const Source* source);
 
-    // Workers running or retired whose thread has not finished yet.
-    int GetWorkerCount() const { return int(workers.size() + finishingWorkers.size()); }
+    // Workers running or retired whose thread has not finished yet, and
+    // parses running (or ended, their end not yet taken on this thread).
+    int GetWorkerCount() const
+    {
+        return int(workers.size() + finishingWorkers.size()) + RunningParseCount();
+    }
     static constexpr int settleLimitMs = 2000;
 
     // ---- playback control (AvManagerPlayback.cpp) ----
@@ -199,10 +206,16 @@ private:
     AvWorkerEntry* FindEntry(const QList<AvWorkerEntry*>& list, int workerId) const;
     AvWorkerEntry* AudioOutputEntry() const;
     bool HasDecodeWorker(const Timeline* timeline, int type) const;
-    // Parse tasks run about one per core; the rest wait in request order
-    // (AvManagerParse.cpp).
-    void StartQueuedParses();
+    // Parses (AvManagerParse.cpp). A job waits in the pool's queue until a
+    // pool thread takes it; one dropped before that never runs.
+    struct ParseJob;
+    using ParseJobPtr = std::shared_ptr<ParseJob>;
+    void OnParseJobEnded(const ParseJobPtr& job);
+    // Drops the queued parses of the timeline (null: of every timeline).
+    void DropQueuedParses(const Timeline* timeline);
+    bool HasParseOf(const Timeline* timeline) const;
     int RunningParseCount() const;
+    void StopParsePool();
     // RetireTimeline's helpers (AvManagerRetire.cpp).
     bool HasWorkerOf(const Timeline* timeline) const;
     bool IsWorkerAlive(int workerId) const;
@@ -238,7 +251,10 @@ private:
     // the request is then dropped.
     const Timeline* waitingDecodeTimeline = nullptr; // compared only
     bool waitingDecodeRetired = false;
-    QList<QPointer<Timeline>> queuedParses; // parse requests waiting for a free slot
+    // Parse jobs not yet ended (queued or running), by timeline; the pool's
+    // threads are stopped by the destructor.
+    QMultiHash<const Timeline*, ParseJobPtr> parseJobs;
+    QThreadPool parsePool;
     int shutdownDepth = 0;
     int shutdownCount = 0;
 

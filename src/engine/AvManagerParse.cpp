@@ -1,36 +1,117 @@
 // Parse requests of the engine manager. A large import asks for thousands of
-// parses at once; one thread each would start them all together. Instead
-// about one parse task per core runs at a time and the others start in
-// request order as slots free up, so every request still reports (a
-// timeline deleted while it waited has nobody to report to). GUI thread only.
+// parses at once. They run on a fixed pool of threads, about one per core,
+// made once and kept while there is work: a thread per parse would spend more
+// time being started and torn down than probing a small file. The pool takes
+// the requests in the order they came (first in, first out), so every
+// request still starts in order and reports through its Source; a request
+// whose timeline is retired before a thread took it is dropped (nobody is
+// left to report to). The manager's side runs on the GUI thread.
 
 #include "engine/AvManager.h"
 
-#include "engine/AvWorkerTask.h"
+#include "app/Logger.h"
+#include "media/AvParser.h"
+#include "timeline/Timeline.h"
 
+#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+
+// One parse request. The GUI thread creates it queued and may drop it while
+// it is still queued; a pool thread takes it (queued -> running) and marks it
+// ended. Whichever of the two changes a queued job first wins.
+struct AvManager::ParseJob
+{
+    enum State : int { Queued, Running, Ended, Dropped };
+
+    explicit ParseJob(Timeline* t)
+        : timeline(t)
+    {
+    }
+
+    // Written by the GUI thread before the job is handed to the pool.
+    Timeline* const timeline;
+    std::atomic<int> state{Queued};
+
+    bool Drop()
+    {
+        int expected = Queued;
+        return state.compare_exchange_strong(expected, Dropped);
+    }
+    bool Take()
+    {
+        int expected = Queued;
+        return state.compare_exchange_strong(expected, Running);
+    }
+};
+
+void AvManager::ParseSource(Timeline* sourceTimeline)
+{
+    if (!sourceTimeline || !sourceTimeline->IsSourceTimeline()) {
+        Logger::Error(QStringLiteral("Failed to parse source. Invalid source timeline."));
+        return;
+    }
+    auto job = std::make_shared<ParseJob>(sourceTimeline);
+    parseJobs.insert(sourceTimeline, job);
+    // Runs on a pool thread: probing the first file fills the Source's
+    // records and announces them (Source::Parsed, queued to the GUI thread);
+    // the end is reported to the manager queued behind that announcement.
+    parsePool.start([this, job] {
+        if (!job->Take())
+            return; // dropped while queued
+        if (Source* source = job->timeline->GetSource()) {
+            AvParser parser;
+            parser.Parse(source, 0);
+        } else {
+            Logger::Error(QStringLiteral("Parse source failed. Source timeline is invalid."));
+        }
+        job->state = ParseJob::Ended;
+        QMetaObject::invokeMethod(
+            this, [this, job] { OnParseJobEnded(job); }, Qt::QueuedConnection);
+    });
+}
+
+void AvManager::OnParseJobEnded(const ParseJobPtr& job)
+{
+    parseJobs.remove(job->timeline, job);
+}
+
+void AvManager::DropQueuedParses(const Timeline* timeline)
+{
+    if (parseJobs.isEmpty())
+        return;
+    auto drop = [](const ParseJobPtr& job) { return job->Drop(); };
+    if (timeline) {
+        for (auto it = parseJobs.find(timeline); it != parseJobs.end() && it.key() == timeline;)
+            it = drop(it.value()) ? parseJobs.erase(it) : std::next(it);
+        return;
+    }
+    for (auto it = parseJobs.begin(); it != parseJobs.end();)
+        it = drop(it.value()) ? parseJobs.erase(it) : std::next(it);
+    // What the pool still holds of them are no-ops now; let them go.
+    parsePool.clear();
+}
+
+bool AvManager::HasParseOf(const Timeline* timeline) const
+{
+    return parseJobs.contains(timeline);
+}
 
 int AvManager::RunningParseCount() const
 {
-    return int(std::count_if(workers.begin(), workers.end(), [](const AvWorkerEntry* entry) {
-        return entry->Type() == AvWorkerTask::ParseSource;
+    return int(std::count_if(parseJobs.cbegin(), parseJobs.cend(), [](const ParseJobPtr& job) {
+        return job->state.load() != ParseJob::Queued;
     }));
 }
 
-void AvManager::StartQueuedParses()
+// The destructor's end of the pool: nothing queued starts any more, and the
+// parses running finish (opening and probing one file each) before the
+// threads go. Their end reports are not delivered: the manager is going.
+void AvManager::StopParsePool()
 {
-    // No task starts while the engine shuts down.
-    if (shutdownDepth > 0)
-        return;
-    const int maxRunning = std::max(1, QThread::idealThreadCount());
-    int running = RunningParseCount();
-    while (running < maxRunning && !queuedParses.isEmpty()) {
-        Timeline* timeline = queuedParses.takeFirst();
-        if (!timeline)
-            continue;
-        StartTask(AvWorkerTask::ParseSource, timeline);
-        ++running;
-    }
+    DropQueuedParses(nullptr);
+    parsePool.waitForDone();
+    parseJobs.clear();
 }

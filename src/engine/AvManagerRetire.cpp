@@ -23,7 +23,8 @@ bool AvManager::HasWorkerOf(const Timeline* timeline) const
         return entry->task->timeline == timeline;
     };
     return std::any_of(workers.begin(), workers.end(), uses)
-           || std::any_of(finishingWorkers.begin(), finishingWorkers.end(), uses);
+           || std::any_of(finishingWorkers.begin(), finishingWorkers.end(), uses)
+           || HasParseOf(timeline);
 }
 
 bool AvManager::IsWorkerAlive(int workerId) const
@@ -47,7 +48,7 @@ void AvManager::RetireTimeline(Timeline* timeline)
     if (waitingDecodeTimeline == timeline)
         waitingDecodeRetired = true;
     // A parse of it that has not started yet never will.
-    queuedParses.removeAll(timeline);
+    DropQueuedParses(timeline);
 
     // Its decode tasks end (the output lets go of its last picture); a
     // primary timeline hands the clock and the sound to the next output.

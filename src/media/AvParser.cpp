@@ -59,7 +59,14 @@ private:
 
 } // namespace
 
-AvParser::AvParser() = default;
+// Probing only reads what opening a codec fills in; it decodes nothing, so
+// the codec gets no threads of its own. Parses run many at once (one per
+// core): a set of frame threads started and torn down per file would cost
+// more than the probe.
+AvParser::AvParser()
+{
+    singleCodecThread = true;
+}
 
 bool AvParser::OpenStream(int, int)
 {

@@ -39,7 +39,7 @@ Project::Project(QObject* parent)
     }
     SetImageSequenceFrameRate(settings::defaultImageSequenceFrameRate);
     SetTimeControlFrameOffset(settings::defaultTimeControlFrameOffset);
-    connect(&watcher, &QFileSystemWatcher::fileChanged, this, &Project::OnWatchedFileChanged);
+    connect(&watcher, &SourceFileWatcher::FileChanged, this, &Project::OnWatchedFileChanged);
 }
 
 Project::~Project()
@@ -166,18 +166,75 @@ void Project::MarkSaved()
 
 // ---- watched source files ------------------------------------------------------------
 
+namespace {
+
+// The names a file is filed under: its absolute path and, when it exists and
+// differs, its canonical path (two sources name the same file through a link
+// or a relative step).
+QStringList SourceFileKeys(const QString& path)
+{
+    QStringList keys;
+    if (path.isEmpty())
+        return keys;
+    keys.append(path);
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != path)
+        keys.append(canonical);
+    return keys;
+}
+
+} // namespace
+
 void Project::RegisterSourceItem(TimelineItem* item)
 {
     if (!item)
         return;
-    if (const Source* source = item->GetSource(); source && !source->IsImageSequence()) {
-        const QString path = source->GetAbsolutePathAt(0);
-        // A path already watched is left as it is (the watcher checks; asking
-        // it for its whole list per source would make imports quadratic).
-        if (!path.isEmpty())
-            watcher.addPath(path);
+    const QUuid id = item->GetId();
+    ForgetSourceFiles(id);
+    if (const Source* source = item->GetSource()) {
+        if (source->IsImageSequence()) {
+            sequenceItemIds.insert(id);
+        } else {
+            const QString path = source->GetAbsolutePathAt(0);
+            // A path already watched is left as it is (the watcher checks).
+            watcher.AddPath(path);
+            const QStringList keys = SourceFileKeys(path);
+            for (const QString& key : keys)
+                sourceFileUsers[key].insert(id);
+            sourceFileKeys.insert(id, keys);
+        }
     }
-    sourceItems.insert(item->GetId(), item);
+    sourceItems.insert(id, item);
+}
+
+void Project::ForgetSourceFiles(const QUuid& id)
+{
+    sequenceItemIds.remove(id);
+    const QStringList keys = sourceFileKeys.take(id);
+    for (const QString& key : keys) {
+        auto it = sourceFileUsers.find(key);
+        if (it == sourceFileUsers.end())
+            continue;
+        it->remove(id);
+        if (it->isEmpty())
+            sourceFileUsers.erase(it);
+    }
+}
+
+bool Project::IsFileUsedByOtherSource(const QString& path, const QUuid& id) const
+{
+    // Only the sources filed under one of the file's names, and the image
+    // sequences, can contain it; each is asked as the whole walk would ask it.
+    auto contains = [&](const QUuid& other) {
+        const TimelineItem* item = other != id ? sourceItems.value(other) : nullptr;
+        const Source* source = item ? item->GetSource() : nullptr;
+        return source && source->ContainsFile(path);
+    };
+    for (const QString& key : SourceFileKeys(path))
+        for (const QUuid& other : sourceFileUsers.value(key))
+            if (contains(other))
+                return true;
+    return std::any_of(sequenceItemIds.cbegin(), sequenceItemIds.cend(), contains);
 }
 
 void Project::UnregisterSourceItem(const QUuid& id)
@@ -185,14 +242,10 @@ void Project::UnregisterSourceItem(const QUuid& id)
     TimelineItem* item = sourceItems.value(id);
     if (const Source* source = item ? item->GetSource() : nullptr) {
         const QString path = source->GetAbsolutePathAt(0);
-        const bool stillUsed = std::any_of(
-            sourceItems.keyValueBegin(), sourceItems.keyValueEnd(), [&](const auto& entry) {
-                const Source* other = entry.second->GetSource();
-                return entry.first != id && other && other->ContainsFile(path);
-            });
-        if (!stillUsed && watcher.files().contains(path))
-            watcher.removePath(path);
+        if (!IsFileUsedByOtherSource(path, id) && watcher.Contains(path))
+            watcher.RemovePath(path);
     }
+    ForgetSourceFiles(id);
     sourceItems.remove(id);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "project/SourceDescription.h"
+#include "project/SourceFileWatcher.h"
+#include "project/TimelineItemMap.h"
 
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -96,7 +97,7 @@ public:
     void RegisterSourceItem(TimelineItem* item);
     // Stops watching the file unless another source item uses it; drops the id.
     void UnregisterSourceItem(const QUuid& id);
-    QStringList GetWatchedFiles() const { return watcher.files(); }
+    QStringList GetWatchedFiles() const { return watcher.Files(); }
 
     // ---- lookups (ProjectTree.cpp) ----
     ProjectItem* FindItem(const QUuid& id) const;
@@ -374,6 +375,10 @@ private:
     // step up is a folder's Qt child (a folder is the Qt parent of exactly its
     // children, and an item taken out has none).
     bool IsInTree(const ProjectItem* item) const;
+    // The file index of the registered sources (Project.cpp).
+    void ForgetSourceFiles(const QUuid& id);
+    // Whether a registered source item other than id contains the file.
+    bool IsFileUsedByOtherSource(const QString& path, const QUuid& id) const;
 
     QList<FolderItem*> baseFolders; // PROJECT, SOURCES, TIMELINES; Qt children
     // Items found by id, so that a lookup need not walk the tree (an import
@@ -382,11 +387,18 @@ private:
     // (IsInTree), so moves, removals, id changes, undo and redo never make it
     // answer wrongly; otherwise the tree is walked and the entry renewed.
     mutable QHash<QUuid, QPointer<ProjectItem>> itemIndex;
-    QMap<QUuid, TimelineItem*> timelineItems; // edited timelines of the tree
-    QMap<QUuid, TimelineItem*> sourceItems;   // source items after their first parse
+    TimelineItemMap timelineItems; // edited timelines of the tree
+    TimelineItemMap sourceItems;   // source items after their first parse
+    // The registered single-file sources by the names of their file (path
+    // and canonical path, taken at registration), and the registered image
+    // sequences, so that unregistering asks only the sources that can
+    // contain the file instead of all of them.
+    QHash<QString, QSet<QUuid>> sourceFileUsers;
+    QHash<QUuid, QStringList> sourceFileKeys; // the names each id is filed under
+    QSet<QUuid> sequenceItemIds;
     QString notes;
     QUuid defaultTimelineId;
-    QFileSystemWatcher watcher;
+    SourceFileWatcher watcher;
     QHash<QString, QTimer*> reloadTimers; // per changed path; children
 
     struct ParseEntry

@@ -37,12 +37,12 @@ void Project::OnWatchedFileChanged(const QString& path)
 
 void Project::ReloadWatchedSource(const QString& path)
 {
-    if (watcher.files().contains(path))
-        watcher.removePath(path);
+    if (watcher.Contains(path))
+        watcher.RemovePath(path);
     const QFileInfo info(path);
     if (info.exists() && (info.size() == 0 || !CanOpenMediaFile(path))) {
         // Still being written: the next change tries again.
-        watcher.addPath(path);
+        watcher.AddPath(path);
         return;
     }
     const QString absolute = info.absoluteFilePath();

@@ -1,63 +1,122 @@
 // lmv-test-needs: media
-// Parse requests: a batch far larger than the core count runs about one
-// parse task per core at a time, starts the rest in request order, and every
-// request reports; a request whose timeline is retired before it started is
-// dropped.
+// Parse requests: a batch far larger than the core count runs on at most one
+// pool thread per core (never on the GUI thread) and every request reports;
+// a request whose timeline is retired before a thread took it is dropped.
+// Shutting down drops what has not begun, and destroying the engine while
+// parses run waits for them without hanging.
 #include "engine/AvManager.h"
-#include "engine/AvWorkerTask.h"
+#include "media/Source.h"
 #include "timeline/Timeline.h"
 
 #include "TestSupport.h"
 
-#include <QSignalSpy>
+#include <QMutex>
+#include <QSet>
 #include <QThread>
 #include <QtTest>
 
 #include <memory>
 #include <vector>
 
+namespace {
+
+// Timelines of a batch and the threads their sources were parsed on (the
+// Source announces its records on the parsing thread).
+struct ParseBatch
+{
+    std::vector<std::unique_ptr<Timeline>> timelines;
+    QMutex mutex;
+    QSet<QThread*> threads;
+    int reported = 0; // GUI thread
+
+    void Make(QObject* context, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            timelines.push_back(std::make_unique<Timeline>(
+                testsupport::MediaPath(i % 2 ? "two_audio.mkv" : "h264_gop24.mp4"), QString(),
+                QUuid::createUuid()));
+            Timeline* t = timelines.back().get();
+            QObject::connect(
+                t->GetSource(), &Source::Parsed, context,
+                [this] {
+                    QMutexLocker lock(&mutex);
+                    threads.insert(QThread::currentThread());
+                },
+                Qt::DirectConnection);
+            QObject::connect(t, &Timeline::SourceParsed, context, [this] { ++reported; });
+        }
+    }
+};
+
+} // namespace
+
 class TestAvManagerParse : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void parsesRunOnePerCore()
+    void parsesRunOnAPoolOfOnePerCore()
     {
-        AvManager av;
         const int cores = std::max(1, QThread::idealThreadCount());
         const int count = cores * 3 + 1;
-        int maxRunning = 0;
-        int reported = 0;
-        QList<int> startOrder;
-        std::vector<std::unique_ptr<Timeline>> timelines;
-        connect(&av, &AvManager::TaskStarted, this, [&](int, AvWorkerTask* task) {
-            if (task->type != AvWorkerTask::ParseSource)
-                return;
-            // A parse reports before its worker ends, and the next one starts
-            // when the worker has ended: started minus reported is what runs.
-            for (size_t i = 0; i < timelines.size(); ++i)
-                if (timelines[i].get() == task->timeline)
-                    startOrder.append(int(i));
-            maxRunning = std::max(maxRunning, int(startOrder.size()) - reported);
-        });
-        for (int i = 0; i < count; ++i) {
-            timelines.push_back(std::make_unique<Timeline>(
-                testsupport::MediaPath(i % 2 ? "two_audio.mkv" : "h264_gop24.mp4"), QString(),
-                QUuid::createUuid()));
-            connect(timelines.back().get(), &Timeline::SourceParsed, this, [&] { ++reported; });
+        ParseBatch batch;
+        {
+            AvManager av;
+            batch.Make(this, count);
+            for (auto& t : batch.timelines)
+                av.ParseSource(t.get());
+            // The last request is retired before a thread could take it.
+            av.RetireTimeline(batch.timelines.back().get());
+            QTRY_COMPARE_WITH_TIMEOUT(batch.reported, count - 1, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(av.GetWorkerCount(), 1, 10000); // the audio output
+            for (int i = 0; i < count - 1; ++i)
+                QVERIFY(batch.timelines[size_t(i)]->GetSource()->IsParsed());
+            QVERIFY(!batch.timelines.back()->GetSource()->IsParsed());
+            QMutexLocker lock(&batch.mutex);
+            QVERIFY(!batch.threads.contains(QThread::currentThread()));
+            QVERIFY(batch.threads.size() >= 1);
+            QVERIFY(batch.threads.size() <= cores);
+
+            lock.unlock();
+
+            // A later request reuses the pool's threads.
+            ParseBatch later;
+            later.Make(this, 1);
+            av.ParseSource(later.timelines.front().get());
+            QTRY_COMPARE_WITH_TIMEOUT(later.reported, 1, 30000);
+            QMutexLocker laterLock(&later.mutex);
+            QVERIFY(batch.threads.contains(*later.threads.cbegin()));
+            av.ShutdownAll();
         }
-        // The last request is retired before it could start.
-        for (auto& t : timelines)
-            av.ParseSource(t.get());
-        av.RetireTimeline(timelines.back().get());
-        QTRY_COMPARE_WITH_TIMEOUT(reported, count - 1, 60000);
-        QVERIFY(maxRunning <= cores);
-        QVERIFY(maxRunning >= 1);
-        QCOMPARE(startOrder.size(), count - 1);
-        for (int i = 0; i < startOrder.size(); ++i)
-            QCOMPARE(startOrder[i], i);
-        QTRY_COMPARE_WITH_TIMEOUT(av.GetWorkerCount(), 1, 10000);
-        av.ShutdownAll();
+    }
+
+    // A shutdown drops what no thread has taken yet; the running ones end
+    // within it. Destroying the engine right after a batch was asked for
+    // waits for the parses already running and returns.
+    void shutdownAndDestroyWhileParsing()
+    {
+        const int cores = std::max(1, QThread::idealThreadCount());
+        const int count = cores * 4;
+        ParseBatch batch;
+        batch.Make(this, count);
+        {
+            AvManager av;
+            for (auto& t : batch.timelines)
+                av.ParseSource(t.get());
+            av.ShutdownAll();
+            QCOMPARE(av.GetWorkerCount(), 0);
+            QVERIFY(batch.reported < count);
+        }
+        ParseBatch second;
+        second.Make(this, count);
+        {
+            AvManager av;
+            for (auto& t : second.timelines)
+                av.ParseSource(t.get());
+        }
+        // What the ended parses announced still arrives, and nothing more.
+        QCoreApplication::processEvents();
+        QVERIFY(second.reported <= count);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUndoCommand>
 #include <QtTest>
 
@@ -178,31 +179,53 @@ private slots:
     }
 
     // Two items on one file share one watch; sequences are never watched.
+    // The file stays watched while any registered source contains it, also
+    // one naming it through a link, and after items are taken out and filed
+    // again (the sources are filed by their file's names).
     void fileWatch()
     {
         const QString movie = testsupport::MediaPath("h264_gop24.mp4");
+        QTemporaryDir dir;
+        const QString link = dir.filePath("linked.mp4");
+        QVERIFY(QFile::link(QFileInfo(movie).absoluteFilePath(), link));
         Project project;
         HandParser parser(&project);
         TimelineItem* first = AddSource(project, movie);
         TimelineItem* second = AddSource(project, movie);
         TimelineItem* sequence = AddSource(project, testsupport::MediaDir() + "/seq/img.####.png 1-24");
-        QVERIFY(first && second && sequence);
+        TimelineItem* linked = AddSource(project, link);
+        QVERIFY(first && second && sequence && linked);
         QVERIFY(sequence->GetSource()->IsImageSequence());
         const QString watched = QFileInfo(movie).absoluteFilePath();
-        QCOMPARE(project.GetWatchedFiles(), QStringList{watched});
-        QCOMPARE(project.GetSourceItems().size(), 3);
+        const QString watchedLink = QFileInfo(link).absoluteFilePath();
+        auto watchedFiles = [&project] {
+            QStringList files = project.GetWatchedFiles();
+            files.sort();
+            return files;
+        };
+        QStringList both{watched, watchedLink};
+        both.sort();
+        QCOMPARE(watchedFiles(), both);
+        QCOMPARE(project.GetSourceItems().size(), 4);
         QVERIFY(project.HasSourceWithPath(movie));
 
         project.RemoveSourceItem(first->GetId());
-        QCOMPARE(project.GetWatchedFiles(), QStringList{watched});
+        QCOMPARE(watchedFiles(), both);
+        // Filed again under its id, then the other one goes: still watched.
+        project.RegisterSourceItem(first);
         project.RemoveSourceItem(second->GetId());
-        QVERIFY(project.GetWatchedFiles().isEmpty());
-        QVERIFY(!project.HasSourceWithPath(movie));
+        QCOMPARE(watchedFiles(), both);
+        // The link names the same file.
+        project.RemoveSourceItem(first->GetId());
+        QCOMPARE(watchedFiles(), both);
+        project.RemoveSourceItem(linked->GetId());
+        QCOMPARE(watchedFiles(), QStringList{watched});
+        QVERIFY(!project.HasSourceWithPath(link));
         project.RemoveSourceItem(sequence->GetId());
+        QCOMPARE(watchedFiles(), QStringList{watched});
         QVERIFY(project.GetSourceItems().isEmpty());
-        project.DeleteItem(first);
-        project.DeleteItem(second);
-        project.DeleteItem(sequence);
+        for (TimelineItem* item : {first, second, sequence, linked})
+            project.DeleteItem(item);
     }
 };
 

@@ -4,6 +4,9 @@
 #include "project/ProjectManager.h"
 #include "ui/mainwindow/MonitorPanel.h"
 #include "ui/mainwindow/XTables.h"
+#include "ui/sidebar/NotesSideBarWidget.h"
+#include "ui/sidebar/ProjectPanel.h"
+#include "ui/sidebar/SideBarWidget.h"
 
 #include <QKeyEvent>
 #include <QUndoStack>
@@ -48,13 +51,13 @@ void LumivaneX::CreateMenus()
     }
 }
 
-// Receivers still to come: the project panel's (import files, folder and
-// project, swap and clear viewers) and the notes panel's, with the docks.
 // The panel announced its annotation bars before this connection existed,
 // so the undo keys are placed once for the bars as they are now.
 void LumivaneX::CreateConnections()
 {
     LumivaneBase::CreateConnections();
+    registry.Connect(XProjectPanelSlots(), GetSideBar()->GetProjectPanel());
+    registry.Connect(XNotesSlots(), GetNotesSideBar());
     registry.Connect(XPanelSlots(), monitorPanel);
     registry.Connect(XPanelToggles(), monitorPanel);
     registry.Connect(XWindowSlots(), this);
@@ -62,7 +65,16 @@ void LumivaneX::CreateConnections()
     registry.Connect(XMenuUpdates(), this);
     connect(monitorPanel, &MonitorPanel::AnnotationToolbarVisibilityChanged, this,
             &LumivaneX::SetAnnotationShortcutsEnabled);
+    connect(monitorPanel, &MonitorPanel::BookmarkSeeked, GetNotesSideBar(), &NotesSideBarWidget::OnBookmarkSeeked);
     SetAnnotationShortcutsEnabled(monitorPanel->AnnotationDrawingEnabled());
+}
+
+void LumivaneX::CreateExtraConnections()
+{
+    LumivaneBase::CreateExtraConnections();
+    connect(registry.Get(ActionId::ImportProject), &QAction::triggered, GetSideBar()->GetProjectPanel(),
+            &ProjectPanel::ImportProject);
+    registry.MarkConnected(ActionId::ImportProject);
 }
 
 void LumivaneX::ApplicationEscape()

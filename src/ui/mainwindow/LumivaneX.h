@@ -52,6 +52,7 @@ protected:
     void CreateActions() override;
     void CreateMenus() override;
     void CreateConnections() override;
+    void CreateExtraConnections() override;
     // Control held over the window reaches the viewer (cursor, Ctrl-drag).
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;

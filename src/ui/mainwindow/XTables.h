@@ -4,6 +4,8 @@
 
 class LumivaneX;
 class MonitorPanel;
+class NotesSideBarWidget;
+class ProjectPanel;
 
 // The edition window's tables (XActionTable.cpp, XMenuTable.cpp,
 // XWiring.cpp).
@@ -14,3 +16,5 @@ std::span<const SlotRow<MonitorPanel>> XPanelSlots();
 std::span<const ToggleRow<MonitorPanel>> XPanelToggles();
 std::span<const SlotRow<LumivaneX>> XWindowSlots();
 std::span<const ToggleRow<LumivaneX>> XWindowToggles();
+std::span<const SlotRow<ProjectPanel>> XProjectPanelSlots();
+std::span<const SlotRow<NotesSideBarWidget>> XNotesSlots();

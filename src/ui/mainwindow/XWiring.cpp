@@ -2,12 +2,16 @@
 #include "ui/mainwindow/LumivaneX.h"
 #include "ui/mainwindow/MonitorPanel.h"
 #include "ui/mainwindow/XTables.h"
+#include "ui/sidebar/NotesSideBarWidget.h"
+#include "ui/sidebar/ProjectPanel.h"
 
 namespace {
 
 using A = ActionId;
 using P = MonitorPanel;
 using X = LumivaneX;
+using N = NotesSideBarWidget;
+using PP = ProjectPanel;
 
 constexpr SlotRow<P> kPanelSlots[] = {
     {A::LayoutAB, &P::ToggleViewerLayoutBySender},
@@ -93,6 +97,20 @@ constexpr ToggleRow<X> kWindowToggles[] = {
     {A::Notes, &X::SetNotesSideBarVisible},
 };
 
+// "Import Project..." joins the project panel in CreateExtraConnections.
+constexpr SlotRow<PP> kProjectPanelSlots[] = {
+    {A::EditionFile, &PP::ImportFiles},
+    {A::ImportFolder, &PP::ImportFolder},
+    {A::SwapABTimelines, &PP::SwapViewers},
+    {A::ClearViewerTimelines, &PP::ClearAllViewers},
+};
+
+constexpr SlotRow<N> kNotesSlots[] = {
+    {A::AddEditNote, &N::AddOrEditNote},
+    {A::DeleteCurrentNote, &N::DeleteSelectedNote},
+    {A::DeleteAllNotes, &N::DeleteAllNotes},
+};
+
 constexpr ShowRow<X> kMenuUpdates[] = {
     {MenuId::Annotation, &X::UpdateAnnotationActions},
     {MenuId::BookmarkFilters, &X::UpdateBookmarkFilterActions},
@@ -105,3 +123,5 @@ std::span<const SlotRow<MonitorPanel>> XPanelSlots() { return kPanelSlots; }
 std::span<const ToggleRow<MonitorPanel>> XPanelToggles() { return kPanelToggles; }
 std::span<const SlotRow<LumivaneX>> XWindowSlots() { return kWindowSlots; }
 std::span<const ToggleRow<LumivaneX>> XWindowToggles() { return kWindowToggles; }
+std::span<const SlotRow<ProjectPanel>> XProjectPanelSlots() { return kProjectPanelSlots; }
+std::span<const SlotRow<NotesSideBarWidget>> XNotesSlots() { return kNotesSlots; }

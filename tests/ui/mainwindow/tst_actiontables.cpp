@@ -79,15 +79,14 @@ private slots:
 
     void everyActionReachesAReceiver()
     {
-        // Receivers that come with the edition window's issue: project
-        // panel imports, export dialog, project settings, HUD options,
-        // notes; the undo stack's own pair.
+        // Receivers that come with the edition window's issue: the project
+        // panel's imports and viewer commands, the notes panel's; the undo
+        // stack's own pair.
         const QList<ActionId> waiting{
-            ActionId::EditionFile,       ActionId::ImportFolder,  ActionId::ImportProject,
-            ActionId::ExportToFile,      ActionId::ProjectSettings, ActionId::HudOptions,
+            ActionId::EditionFile,       ActionId::ImportFolder,      ActionId::ImportProject,
             ActionId::AddEditNote,       ActionId::DeleteCurrentNote, ActionId::DeleteAllNotes,
-            ActionId::ImportNotesCsv,    ActionId::ExportNotesCsv, ActionId::SwapABTimelines,
-            ActionId::ClearViewerTimelines, ActionId::ProjectUndo, ActionId::ProjectRedo,
+            ActionId::SwapABTimelines,   ActionId::ClearViewerTimelines,
+            ActionId::ProjectUndo,       ActionId::ProjectRedo,
         };
         LumivaneX window({});
         // The two saves join the project panel once the window has shown.

@@ -12,6 +12,7 @@
 #include "ui/dialogs/HudOptionsWidget.h"
 #include "ui/mainwindow/LumivaneX.h"
 #include "ui/mainwindow/MonitorPanel.h"
+#include "ui/sidebar/NoteEditorWindow.h"
 #include "ui/sidebar/NoteImportDialog.h"
 #include "ui/sidebar/ProjectSettingsDialog.h"
 
@@ -198,6 +199,46 @@ private slots:
         QCOMPARE(TriggerNoting(window->GetAction(ActionId::ImportNotesCsv)), shown);
         dialogs.answers = {QString()};
         QVERIFY(!TriggerNoting(window->GetAction(ActionId::ImportNotesCsv)));
+    }
+
+    // The side bars' commands reach their panels: the project panel's
+    // imports ask for their kind of path, the viewers clear; the notes
+    // panel opens its editor and deletes the notes.
+    void sideBarCommands()
+    {
+        OpenMovie();
+        QVERIFY(window->GetProjectManager()->HasPrimaryTimelineItem());
+        ProjectManager* manager = window->GetProjectManager();
+        FileDialogs dialogs; // every dialog cancelled
+        using Kind = UiDialogs::FileDialogRequest::Kind;
+        const struct
+        {
+            ActionId id;
+            Kind kind;
+        } imports[] = {
+            {ActionId::EditionFile, Kind::OpenFiles},
+            {ActionId::ImportFolder, Kind::ExistingDirectory},
+            {ActionId::ImportProject, Kind::OpenFile},
+        };
+        for (const auto& import : imports) {
+            dialogs.asked.clear();
+            window->GetAction(import.id)->trigger();
+            QCOMPARE(dialogs.asked.size(), 1);
+            QCOMPARE(dialogs.asked[0].kind, import.kind);
+        }
+
+        Timeline* timeline = manager->GetAvManager()->GetPrimaryTimeline();
+        manager->EditNote(timeline, 2, QStringLiteral("first"), -1);
+        manager->EditNote(timeline, 4, QStringLiteral("second"), -1);
+        window->GetAction(ActionId::AddEditNote)->trigger();
+        auto* editor = window->findChild<NoteEditorWindow*>();
+        QVERIFY(editor && editor->isVisible());
+        editor->close();
+        window->GetAction(ActionId::DeleteAllNotes)->trigger();
+        QVERIFY(manager->GetPrimaryTimelineNotes().isEmpty());
+
+        window->GetAction(ActionId::ClearViewerTimelines)->trigger();
+        QTRY_VERIFY(!manager->GetAvManager()->HasPrimaryTimelineClips());
     }
 
     // The windows: one of each, kept and shown again.
