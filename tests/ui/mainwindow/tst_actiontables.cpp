@@ -79,15 +79,9 @@ private slots:
 
     void everyActionReachesAReceiver()
     {
-        // Receivers that come with the edition window's issue: the project
-        // panel's imports and viewer commands, the notes panel's; the undo
-        // stack's own pair.
-        const QList<ActionId> waiting{
-            ActionId::EditionFile,       ActionId::ImportFolder,      ActionId::ImportProject,
-            ActionId::AddEditNote,       ActionId::DeleteCurrentNote, ActionId::DeleteAllNotes,
-            ActionId::SwapABTimelines,   ActionId::ClearViewerTimelines,
-            ActionId::ProjectUndo,       ActionId::ProjectRedo,
-        };
+        // The project undo pair is made by the undo stack, which triggers
+        // itself: the registry records no connection for it.
+        const QList<ActionId> waiting{ActionId::ProjectUndo, ActionId::ProjectRedo};
         LumivaneX window({});
         // The two saves join the project panel once the window has shown.
         QTRY_VERIFY(window.isVisible());
