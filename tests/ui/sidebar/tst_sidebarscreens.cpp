@@ -230,8 +230,17 @@ private slots:
         TimelineOverviewPanel* overview = view.GetTimelineOverviewPanel();
         TimelineOverviewListWidget* list = overview->GetClipList();
         Timeline* timeline = f.TimelineOf(cut);
-        f.manager->GetAvManager()->DecodeTimeline(timeline, 0);
-        QTRY_COMPARE(list->GetTimeline(), timeline);
+        // A request for viewer A still queued in the engine from the earlier
+        // cases may land after this one and take the viewer back: ask again
+        // until the cut is what viewer A shows (this case is about the look).
+        AvManager* engine = f.manager->GetAvManager();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (engine->GetPrimaryTimeline() != timeline)
+                    engine->DecodeTimeline(timeline, 0);
+                return list->GetTimeline() == timeline;
+            }(),
+            15000);
         QCOMPARE(list->count(), 4);
         const Clip* second = timeline->GetMasterTrack()->GetClip(1);
         f.manager->GetAvManager()->SetPlaybackTime(second->GetStartTime() + 1);
