@@ -32,6 +32,13 @@ bool ToTimelineFrame(qint64 value, qint64 offset, int& frame)
     return true;
 }
 
+// The offset between the frame numbers a client writes and the timeline's:
+// the time-code offset unless the client numbers frames plainly.
+qint64 ClientFrameOffset(const QJsonObject& args, const Timeline* timeline)
+{
+    return args.value(QStringLiteral("tc_frame_numbering")).toBool(true) ? timeline->GetTimeControlFrameOffset() : 0;
+}
+
 } // namespace
 
 Timeline* ProjectManager::ApiTimelineArg(const QJsonObject& args, QJsonObject& reply) const
@@ -62,9 +69,7 @@ bool ProjectManager::ApiCreateBookmarks(const QJsonObject& args, QJsonObject& re
     Timeline* timeline = ApiTimelineArg(args, reply);
     if (!timeline)
         return false;
-    const qint64 offset = args.value(QStringLiteral("tc_frame_numbering")).toBool(true)
-                              ? timeline->GetTimeControlFrameOffset()
-                              : 0;
+    const qint64 offset = ClientFrameOffset(args, timeline);
     QList<int> frames;
     for (const QJsonValue value : args.value(QStringLiteral("frames")).toArray()) {
         const int number = value.toInt(kNoFrame);
@@ -129,9 +134,7 @@ bool ProjectManager::ApiAddNotes(const QJsonObject& args, QJsonObject& reply)
     Timeline* timeline = ApiTimelineArg(args, reply);
     if (!timeline)
         return false;
-    const qint64 offset = args.value(QStringLiteral("tc_frame_numbering")).toBool(true)
-                              ? timeline->GetTimeControlFrameOffset()
-                              : 0;
+    const qint64 offset = ClientFrameOffset(args, timeline);
     const bool overwrite = args.value(QStringLiteral("overwrite")).toBool(true);
     const QJsonObject notes = args.value(QStringLiteral("notes")).toObject();
     int added = 0;
