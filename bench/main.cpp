@@ -41,9 +41,11 @@ const Command kCommands[] = {
     {"throughput", "throughput [--reverse] FILE",
      "decoded-and-converted frames per second and peak memory, then ffmpeg_ratio=<ours/ffmpeg>",
      RunThroughputCommand},
-    {"audio", "audio [--reverse] FILE",
+    {"audio", "audio [--reverse | --rate] FILE",
      "decodes the first audio stream into 48 kHz stereo float: \"<sample frames> <md5>\" over the "
-     "samples in time order (decoded backwards from the end and put back in order)",
+     "samples in time order (decoded backwards from the end and put back in order); --rate "
+     "decodes both ways in turn and prints reverse_ratio=<backward speed / forward's> and "
+     "cpu_ratio=",
      RunAudioCommand},
     {"play", "play FILE [--speed S] [--reverse | --compare [--rounds N]] [--seconds N] "
              "[--viewer [--size WxH] | --window [--software]]",
