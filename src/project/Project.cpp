@@ -39,7 +39,7 @@ Project::Project(QObject* parent)
     }
     SetImageSequenceFrameRate(settings::defaultImageSequenceFrameRate);
     SetTimeControlFrameOffset(settings::defaultTimeControlFrameOffset);
-    connect(&watcher, &SourceFileWatcher::FileChanged, this, &Project::OnWatchedFileChanged);
+    connect(&watcher, &FileWatcher::FileChanged, this, &Project::OnWatchedFileChanged);
 }
 
 Project::~Project()

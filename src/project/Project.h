@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/FileWatcher.h"
 #include "project/SourceDescription.h"
-#include "project/SourceFileWatcher.h"
 #include "project/TimelineItemMap.h"
 
 #include <QHash>
@@ -398,7 +398,7 @@ private:
     QSet<QUuid> sequenceItemIds;
     QString notes;
     QUuid defaultTimelineId;
-    SourceFileWatcher watcher;
+    FileWatcher watcher;
     QHash<QString, QTimer*> reloadTimers; // per changed path; children
 
     struct ParseEntry
