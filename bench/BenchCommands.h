@@ -12,6 +12,7 @@ int RunAudioSyncCommand(const QStringList& args);
 int RunImportCommand(const QStringList& args);
 int RunRenderCommand(const QStringList& args);
 int RunProjectCommand(const QStringList& args);
+int RunProjectPanelCommand(const QStringList& args);
 int RunProjectCheckCommand(const QStringList& args);
 int RunExportCommand(const QStringList& args);
 int RunApiCommand(const QStringList& args);

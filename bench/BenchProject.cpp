@@ -4,16 +4,24 @@
 // a new project through a real engine, saves that again, and prints
 //     n=<N> save_ms=<t> load_ms=<t> parse_ms=<t> bytes=<size> identical=<yes/no>
 // load_ms is the whole open, parse_ms the part spent parsing the sources.
+//
+// lumivane-bench project-panel N: the same file opened as the player opens
+// it, through a project manager with its project panel shown (offscreen):
+//     n=<N> panel_load_ms=<t> project_updates=<count> rows=<tree rows>
 
 #include "BenchCommands.h"
 #include "BenchProjectEngine.h"
 
 #include "app/ProjectValues.h"
 #include "project/FolderItem.h"
+#include "project/ProjectManager.h"
 #include "timeline/Clip.h"
 #include "timeline/FrameBookmark.h"
 #include "timeline/Timeline.h"
+#include "ui/sidebar/ProjectPanel.h"
+#include "ui/sidebar/ProjectTreeWidget.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -129,6 +137,31 @@ void BuildProject(Project& project, const QDir& media, int n)
     }
 }
 
+// Writes the project of n sources to path (media in media); false on failure.
+bool WriteProject(const QDir& media, const QString& path, int n, AvManager& av, double& saveMs)
+{
+    if (!MakeMovies(media))
+        return false;
+    Project project;
+    ConnectProjectToEngine(project, av);
+    BuildProject(project, media, n);
+    project.SetProjectPath(path);
+    QElapsedTimer timer;
+    timer.start();
+    if (!project.Save())
+        return false;
+    saveMs = double(timer.nsecsElapsed()) / 1e6;
+    return true;
+}
+
+int CountRows(const QTreeWidgetItem* row)
+{
+    int rows = 1;
+    for (int i = 0; i < row->childCount(); ++i)
+        rows += CountRows(row->child(i));
+    return rows;
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -145,24 +178,13 @@ int RunProjectCommand(const QStringList& args)
         return 2;
     QTemporaryDir dir;
     QDir media(dir.path());
-    if (!MakeMovies(media))
-        return 1;
     const QString first = dir.filePath("first.lmvs2");
     const QString second = dir.filePath("second.lmvs2");
 
     AvManager av;
     double saveMs = 0.0;
-    {
-        Project project;
-        ConnectProjectToEngine(project, av);
-        BuildProject(project, media, n);
-        project.SetProjectPath(first);
-        QElapsedTimer timer;
-        timer.start();
-        if (!project.Save())
-            return 1;
-        saveMs = double(timer.nsecsElapsed()) / 1e6;
-    }
+    if (!WriteProject(media, first, n, av, saveMs))
+        return 1;
 
     Project project;
     ConnectProjectToEngine(project, av);
@@ -190,5 +212,43 @@ int RunProjectCommand(const QStringList& args)
                 saveMs, loadMs, parseMs, static_cast<long long>(a.size()),
                 a == b ? "yes" : "no");
     av.ShutdownAll();
+    return 0;
+}
+
+int RunProjectPanelCommand(const QStringList& args)
+{
+    bool ok = false;
+    const int n = args.value(0).toInt(&ok);
+    if (!ok || n < 1)
+        return 2;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("project.lmvs2");
+    {
+        AvManager av;
+        double saveMs = 0.0;
+        if (!WriteProject(QDir(dir.path()), path, n, av, saveMs))
+            return 1;
+        av.ShutdownAll();
+    }
+    ProjectManager manager;
+    manager.NewProject(false);
+    ProjectPanel panel(&manager);
+    panel.resize(300, 800);
+    panel.show();
+    QCoreApplication::processEvents();
+    int updates = 0;
+    QObject::connect(&manager, &ProjectManager::ProjectUpdated, &panel, [&updates] { ++updates; });
+    QElapsedTimer timer;
+    timer.start();
+    if (!manager.OpenProject(path))
+        return 1;
+    QCoreApplication::processEvents();
+    const double loadMs = double(timer.nsecsElapsed()) / 1e6;
+    int rows = 0;
+    const QTreeWidget* tree = panel.GetTreeWidget();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        rows += CountRows(tree->topLevelItem(i));
+    std::printf("n=%d panel_load_ms=%.1f project_updates=%d rows=%d\n", n, loadMs, updates, rows);
+    manager.GetAvManager()->ShutdownAll();
     return 0;
 }

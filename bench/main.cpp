@@ -76,6 +76,10 @@ const Command kCommands[] = {
      "the file through a real engine and saves again: \"n= save_ms= load_ms= parse_ms= bytes= "
      "identical=<yes/no>\"",
      RunProjectCommand},
+    {"project-panel", "project-panel N",
+     "writes the project of \"project N\" and opens it as the player does, through a project "
+     "manager with its project panel shown (offscreen): \"n= panel_load_ms= project_updates= rows=\"",
+     RunProjectPanelCommand, true},
     {"project-check", "project-check FILE [--save OUT] | project-check --bookmarks FILE [--save OUT]",
      "reads a project file (or imports a bookmark file) into a new project: \"folders= sources= "
      "timelines= clips= frame_bookmarks= range_bookmarks= notes= strokes=\"; a refused file "

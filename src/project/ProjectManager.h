@@ -207,6 +207,12 @@ public:
     // import waits for its parse, an undo macro is open or another of them
     // runs: the project they would replace is in use.
     bool NewProject(bool createDefaultTimeline);
+    // True while a project file is read in or sources wait for their parse:
+    // the model then changes in bursts (ProjectUpdated per finished parse
+    // batch, per folder and per timeline read). Each burst ends with a
+    // ProjectUpdated after loading, or BlockUserInputChanged(false) after a
+    // parse wait, either with this false again.
+    bool IsBurstChangeRunning() const;
     // Checks the file first; a file that cannot become the project leaves
     // the current one untouched (unsaved edits included).
     bool OpenProject(const QString& path);
@@ -289,6 +295,7 @@ private:
     int runningPushCount = 0;  // PushUndoCommand calls still inside push
     bool clearPending = false; // a clear waits for the macros and steps to end
     int projectChangeDepth = 0; // NewProject/LoadProject running (they pump events)
+    int projectLoadDepth = 0;   // LoadProject reading the file in
 
     // ---- client-API command handlers (ProjectManagerApi*.cpp): each reads
     // its arguments from the request, adds its keys to the reply and, on

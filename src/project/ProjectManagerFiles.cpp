@@ -67,6 +67,11 @@ bool ProjectManager::CanChangeProject() const
            && !(project && (project->IsParseActive() || project->HasParseWork()));
 }
 
+bool ProjectManager::IsBurstChangeRunning() const
+{
+    return projectLoadDepth > 0 || (project && project->IsParseActive());
+}
+
 namespace {
 
 bool RefuseProjectChange(const QString& what)
@@ -157,6 +162,7 @@ bool ProjectManager::LoadProject(const QString& path, bool open)
     bool ok = false;
     {
         DepthGuard guard(projectChangeDepth);
+        DepthGuard loading(projectLoadDepth);
         if (path.endsWith(kLegacySuffix))
             ok = project->OpenLegacyProjectFile(path, open);
         else if (path.endsWith(kBookmarkSuffix))

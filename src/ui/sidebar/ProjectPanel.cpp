@@ -81,6 +81,10 @@ ProjectPanel::ProjectPanel(ProjectManager* projectManager, QWidget* parent)
     editTimer.setInterval(0);
     editTimer.setSingleShot(true);
     connect(&editTimer, &QTimer::timeout, treeWidget, &ProjectTreeWidget::EditCurrentItem);
+
+    rebuildTimer.setInterval(rebuildThrottleMs);
+    rebuildTimer.setSingleShot(true);
+    connect(&rebuildTimer, &QTimer::timeout, this, &ProjectPanel::RebuildTree);
 }
 
 ProjectPanel::~ProjectPanel() = default;
@@ -96,6 +100,8 @@ void ProjectPanel::ResetDirectoryMemoryForTesting()
 void ProjectPanel::CreateConnections()
 {
     connect(projectManager, &ProjectManager::ProjectUpdated, this, &ProjectPanel::OnProjectUpdated);
+    connect(projectManager, &ProjectManager::BlockUserInputChanged, this,
+            &ProjectPanel::OnBlockUserInputChanged);
     connect(projectManager, &ProjectManager::FolderUpdated, this, &ProjectPanel::OnFolderUpdated);
     connect(projectManager, &ProjectManager::TimelineUpdated, this, &ProjectPanel::OnTimelineUpdated);
     connect(projectManager, &ProjectManager::DefaultTimelineChanged, this,
@@ -157,7 +163,7 @@ bool ProjectPanel::HasTreeFocus() const
 void ProjectPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    OnProjectUpdated();
+    RebuildTree();
 }
 
 void ProjectPanel::focusInEvent(QFocusEvent* event)
@@ -170,6 +176,25 @@ void ProjectPanel::focusInEvent(QFocusEvent* event)
 
 void ProjectPanel::OnProjectUpdated()
 {
+    if (!projectManager->IsBurstChangeRunning()) {
+        RebuildTree();
+        return;
+    }
+    treeStale = true;
+    if (!rebuildTimer.isActive())
+        rebuildTimer.start();
+}
+
+void ProjectPanel::OnBlockUserInputChanged(bool blocked)
+{
+    if (!blocked && treeStale && !projectManager->IsBurstChangeRunning())
+        RebuildTree();
+}
+
+void ProjectPanel::RebuildTree()
+{
+    rebuildTimer.stop();
+    treeStale = false;
     treeWidget->ClearItems();
     QList<QUuid> baseIds;
     projectManager->GetBaseFolderIds(baseIds);

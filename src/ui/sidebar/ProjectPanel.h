@@ -112,8 +112,15 @@ private:
     void CreateActions();
     QAction* AddAction(const QString& text, void (ProjectPanel::*slot)());
 
-    // Mirroring the model.
+    // Mirroring the model. Outside bursts each ProjectUpdated rebuilds the
+    // tree at once (callers read it right after). Within a burst (a project
+    // read in, sources waiting for their parse) a rebuild per update would
+    // cost the tree's size per source; the tree is then marked stale and
+    // rebuilt at most every rebuildThrottleMs, so the import still shows
+    // progress, and at once when the burst ends.
     void OnProjectUpdated();
+    void OnBlockUserInputChanged(bool blocked);
+    void RebuildTree();
     ProjectTreeWidgetItem* BuildFolderItem(const FolderItem* folder);
     ProjectTreeWidgetItem* BuildTimelineItem(const TimelineItem* item);
     void ApplyExpandedStates(ProjectTreeWidgetItem* row);
@@ -185,5 +192,8 @@ private:
     bool fileDialogsEnabled = true;
     bool contextMenuOpen = false;
     QTimer editTimer;
+    static constexpr int rebuildThrottleMs = 250;
+    QTimer rebuildTimer; // single shot, armed while the tree is stale
+    bool treeStale = false;
     bool editingFinished = true;
 };

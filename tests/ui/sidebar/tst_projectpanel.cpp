@@ -17,6 +17,8 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -157,6 +159,79 @@ private slots:
         f.manager->OnProjectUpdated();
         QVERIFY(!Row(f.folderB)->isExpanded());
         Row(f.folderB)->setExpanded(true);
+    }
+
+    // Loading a project and importing sources change the model in bursts
+    // (an update per parse batch, folder and timeline read): the tree is
+    // rebuilt far less often than updates arrive, and is current the moment
+    // the load or the import returns.
+    void burstsRebuildFewTimes()
+    {
+        const fixture::Watchdog watchdog;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto links = [&](int from, int count) {
+            QList<SourceDescription> descriptions;
+            for (int i = from; i < from + count; ++i) {
+                const QString link = dir.filePath(QStringLiteral("shot%1.mp4").arg(i));
+                QFile::link(testsupport::MediaPath(QStringLiteral("h264_gop24.mp4")), link);
+                SourceDescription description;
+                description.path = link;
+                description.addToDefaultTimeline = false;
+                descriptions.append(description);
+            }
+            return descriptions;
+        };
+        constexpr int sources = 24;
+        constexpr int timelines = 30;
+        const QString path = dir.filePath(QStringLiteral("bursts.lmvs2"));
+        {
+            ProjectManager writer;
+            QVERIFY(writer.NewProject(false));
+            writer.AddSources(links(0, sources));
+            for (int t = 0; t < timelines; ++t)
+                writer.AddTimeline(QStringLiteral("Cut %1").arg(t), QUuid(), {}, -1);
+            writer.SetProjectPath(path);
+            QVERIFY(writer.SaveProject());
+            writer.GetAvManager()->ShutdownAll();
+        }
+
+        ProjectManager manager;
+        QVERIFY(manager.NewProject(false));
+        ProjectPanel burstPanel(&manager);
+        burstPanel.show();
+        const ProjectTreeWidget* burstTree = burstPanel.GetTreeWidget();
+        auto childRows = [&](const QUuid& folderId) {
+            const ProjectTreeWidgetItem* row = burstTree->FindFolderItem(folderId);
+            return row ? row->childCount() : -1;
+        };
+        QSignalSpy updates(&manager, &ProjectManager::ProjectUpdated);
+        QSignalSpy rebuilds(burstTree->model(), &QAbstractItemModel::modelReset);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(manager.OpenProject(path));
+        // A rebuild per throttle period at most, plus the one at the end.
+        const qint64 allowed = 2 + clock.elapsed() / 250;
+        QCOMPARE(childRows(manager.GetSourcesFolderId()), sources);
+        QCOMPARE(childRows(manager.GetTimelinesFolderId()), timelines);
+        QVERIFY2(updates.count() >= timelines, qPrintable(QString::number(updates.count())));
+        QVERIFY2(rebuilds.count() <= allowed, qPrintable(QStringLiteral("%1 rebuilds for %2 updates")
+                                                             .arg(rebuilds.count())
+                                                             .arg(updates.count())));
+
+        updates.clear();
+        rebuilds.clear();
+        clock.restart();
+        manager.AddSources(links(sources, 12));
+        QCOMPARE(childRows(manager.GetSourcesFolderId()), sources + 12);
+        QVERIFY(rebuilds.count() <= 2 + clock.elapsed() / 250);
+
+        // Outside bursts every update is mirrored at once.
+        rebuilds.clear();
+        manager.AddTimeline(QStringLiteral("One more"), QUuid(), {}, -1);
+        QCOMPARE(childRows(manager.GetTimelinesFolderId()), timelines + 1);
+        QCOMPARE(rebuilds.count(), 1);
+        manager.GetAvManager()->ShutdownAll();
     }
 
     // A source whose file is gone is red with its error; a timeline using it
