@@ -108,11 +108,9 @@ TimelineItem* Project::FindItemByTimeline(const Timeline* timeline) const
 {
     if (!timeline)
         return nullptr;
-    for (const auto* map : {&timelineItems, &sourceItems})
-        for (TimelineItem* item : *map)
-            if (item->GetTimeline() == timeline)
-                return item;
-    return nullptr;
+    if (TimelineItem* item = timelineItems.ByTimeline(timeline))
+        return item;
+    return sourceItems.ByTimeline(timeline);
 }
 
 TimelineItem* Project::FindItemByOutputId(int outputId) const

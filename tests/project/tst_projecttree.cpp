@@ -139,12 +139,19 @@ private slots:
         const QUuid sourceId = source->GetId();
         QCOMPARE(project.FindFolder(innerId), inner);
         QCOMPARE(project.FindItem(sourceId), source);
+        const Timeline* sourceTimeline = source->GetTimeline();
+        QCOMPARE(project.FindItemByTimeline(sourceTimeline), source);
+        TimelineItem* edit = project.AddTimeline("Edit", innerId, false);
+        const Timeline* editTimeline = edit->GetTimeline();
+        const QUuid editId = edit->GetId();
+        QCOMPARE(project.FindItemByTimeline(editTimeline), edit);
 
         // Moved (with what it holds) to another folder, and back by undo.
         stack.push(new MoveProjectItemCmd(&project, innerId, project.GetProjectFolder()->GetId(), 0));
         QCOMPARE(project.FindFolder(innerId), inner);
         QCOMPARE(project.FindItem(sourceId), source);
         QVERIFY(project.FolderContains(sourceId, inner));
+        QCOMPARE(project.FindItemByTimeline(sourceTimeline), source);
         stack.undo();
         QCOMPARE(project.FindFolder(innerId)->GetParentId(), outer->GetId());
 
@@ -154,6 +161,9 @@ private slots:
         QVERIFY(!project.FindItem(innerId));
         QVERIFY(!project.FindFolder(innerId));
         QVERIFY(!project.FindItem(sourceId));
+        // The timeline lookup answers as the registered items do.
+        QCOMPARE(project.FindItemByTimeline(sourceTimeline), project.FindSourceItem(sourceId));
+        QCOMPARE(project.FindItemByTimeline(editTimeline), project.FindTimelineItem(editId, false));
         FolderItem* fallback = project.AddFolder("Elsewhere", innerId, false);
         QCOMPARE(fallback->GetParentId(), project.GetProjectFolder()->GetId());
 
@@ -162,10 +172,25 @@ private slots:
         QVERIFY(project.FindFolder(innerId));
         QCOMPARE(project.FindFolder(innerId)->GetParentId(), outer->GetId());
         QVERIFY(project.FindItem(sourceId));
+        QCOMPARE(project.FindItemByTimeline(sourceTimeline), project.FindItem(sourceId));
         stack.redo();
         QVERIFY(!project.FindFolder(innerId));
         QVERIFY(!project.FindItem(sourceId));
+        QCOMPARE(project.FindItemByTimeline(sourceTimeline), project.FindSourceItem(sourceId));
         stack.undo();
+        QCOMPARE(project.FindItemByTimeline(sourceTimeline), project.FindItem(sourceId));
+        QCOMPARE(project.FindItemByTimeline(editTimeline), project.FindItem(editId));
+        QVERIFY(project.FindItemByTimeline(editTimeline));
+        // Taken out of the registers: found no more by its timeline.
+        TimelineItem* editBack = project.FindTimelineItem(editId, false);
+        project.RemoveTimelineItem(editBack->GetId());
+        QVERIFY(!project.FindItemByTimeline(editTimeline));
+        project.InsertTimelineItem(editBack, QUuid(), -1);
+        QCOMPARE(project.FindItemByTimeline(editTimeline), editBack);
+        project.UnregisterSourceItem(sourceId);
+        QVERIFY(!project.FindItemByTimeline(sourceTimeline));
+        project.RegisterSourceItem(source);
+        QCOMPARE(project.FindItemByTimeline(sourceTimeline), source);
         FolderItem* back = project.FindFolder(innerId);
         QVERIFY(back);
         QVERIFY(project.FolderContains(sourceId, back));
