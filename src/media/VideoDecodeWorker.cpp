@@ -158,9 +158,15 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
                              ? double(task->lastFrameTime) + info->frameDuration
                              : double(pts) * task->streamTickUs - double(info->startTime.load());
         const int64_t time = static_cast<int64_t>(t);
+        if (task->priorChunk && time <= task->previousTime) {
+            // Display order within a chunk rises: the older chunk begins.
+            task->priorChunk = false;
+            task->joinedAt = int(task->frames.size());
+        }
+        task->previousTime = time;
         task->lastFrameTime = time;
         ++task->pictureCount;
-        if (time >= task->countFrom && time <= task->convertUntil)
+        if (!task->priorChunk && time >= task->countFrom && time <= task->convertUntil)
             ++task->countedPictures;
         if (task->firstPictureTime == std::numeric_limits<int64_t>::max())
             task->firstPictureTime = time;
@@ -178,7 +184,8 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
         // stream's end, so backward decoding from there has its last frames
         // without converting a whole long GOP; with the end unknown, every
         // picture is converted.
-        int64_t target = task->seekTarget;
+        int64_t target = task->priorChunk ? task->priorSeekTarget : task->seekTarget;
+        const int64_t convertUntil = task->priorChunk ? task->priorConvertUntil : task->convertUntil;
         if (target == std::numeric_limits<int64_t>::max())
             target = info->streamEndTime;
         if (target >= 0 && info->frameDuration > 0.0
@@ -187,7 +194,7 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
             continue;
         }
         emit PacketProcessingCompleted(id);
-        if (time > task->convertUntil) {
+        if (time > convertUntil) {
             av_frame_unref(frame.get());
             continue;
         }

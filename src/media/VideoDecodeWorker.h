@@ -45,6 +45,19 @@ struct VideoDecodeTask
     // Media time of the first picture the codec gave since the decoder last
     // seeked (the largest int64 until one arrives); the decoder resets it.
     int64_t firstPictureTime = std::numeric_limits<int64_t>::max();
+    // Backwards, chunks joined without flushing the codec (the next older
+    // chunk's packets fed right after the newer one's): while priorChunk is
+    // set, the pictures coming out still belong to the newer chunk and are
+    // converted by its target and limit (priorSeekTarget, priorConvertUntil).
+    // The first picture not later than the one before it (previousTime,
+    // passed in and read back) begins this packet's chunk: priorChunk is
+    // cleared and joinedAt is the number of frames made before it (-1: no
+    // such switch in this packet).
+    bool priorChunk = false;
+    int64_t priorSeekTarget = 0;
+    int64_t priorConvertUntil = std::numeric_limits<int64_t>::max();
+    int64_t previousTime = std::numeric_limits<int64_t>::min();
+    int joinedAt = -1;
     // Frames made for this packet in decode order; a null entry marks the end
     // of the stream. Emptied by the decoder.
     std::vector<VideoFramePtr> frames;

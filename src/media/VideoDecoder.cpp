@@ -84,6 +84,7 @@ bool VideoDecoder::Open(Source* newSource, int fileIndex, int streamIndex)
 {
     // Nothing of the previous file's decoding carries over.
     pendingFrames.clear();
+    aheadFrames.clear();
     nextPacketId = 0;
     nextEmitPacketId = 0;
     packetPending = false;
@@ -145,8 +146,14 @@ bool VideoDecoder::OpenStream(int fileIndex, int streamIndex)
         return false;
     }
     ChooseOutputFormat();
-    const AVRational tb = formatContext->streams[opened]->time_base;
+    const AVStream* stream = formatContext->streams[opened];
+    const AVRational tb = stream->time_base;
     streamTickUs = double(tb.num) / double(tb.den) * 1000000.0;
+    // H.264 in an ISO file (avcC) prefixes each NAL unit with its length;
+    // elsewhere start codes separate them.
+    const AVCodecParameters* par = stream->codecpar;
+    joinChunks = par->codec_id == AV_CODEC_ID_H264;
+    nalLengthSize = par->extradata_size >= 7 && par->extradata[0] == 1 ? (par->extradata[4] & 3) + 1 : 0;
     return true;
 }
 
@@ -307,6 +314,12 @@ void VideoDecoder::FillTask(VideoDecodeWorker& worker)
     task->countFrom = chunkKeyPictureTime;
     task->countedPictures = chunkPictures;
     task->firstPictureTime = firstPictureTime;
+    task->priorChunk = !forward && outputChunk < feedChunk;
+    task->priorSeekTarget = priorTarget;
+    task->priorConvertUntil = priorTarget + 1;
+    task->previousTime = previousPictureTime;
+    task->joinedAt = -1;
+    taskPicturesBefore = picturesReceived;
 }
 
 DecodeStatus VideoDecoder::DecodeForward()
@@ -333,7 +346,8 @@ DecodeStatus VideoDecoder::DecodeForward()
     }
     if (decodeStatus == DecodeStatus::Ok && !forward)
         CountChunkPacket(*packet);
-    if (decodeStatus == DecodeStatus::Ok && EndsBackwardChunk(*packet)) {
+    if (decodeStatus == DecodeStatus::Ok && EndsBackwardChunk(*packet)
+        && !(CanJoinNextChunk() && JoinNextChunk(packet))) {
         // The rest of the chunk is in the codec: it is drained in place of
         // decoding pictures the chunk would drop.
         av_packet_unref(packet);
@@ -387,11 +401,19 @@ void VideoDecoder::CountChunkPacket(const AVPacket& packet)
 {
     if (packet.pts == AV_NOPTS_VALUE)
         return;
-    const auto pts = int64_t(double(packet.pts) * streamTickUs - double(streamInfo->startTime.load()));
-    if (chunkKeyPictureTime == kMaxTime && (packet.flags & AV_PKT_FLAG_KEY))
+    const int64_t pts = PacketTime(packet.pts);
+    if (chunkKeyPictureTime == kMaxTime && (packet.flags & AV_PKT_FLAG_KEY)) {
         chunkKeyPictureTime = pts;
-    if (pts >= chunkKeyPictureTime && (seekTarget == kMaxTime || pts <= seekTarget + 1))
+        chunkKeyIsIdr = joinChunks && IsIdrPacket(packet);
+    }
+    if (pts >= chunkKeyPictureTime && (seekTarget == kMaxTime || pts <= seekTarget + 1)) {
         ++chunkPackets;
+        // The worker's convert window, computed the same way.
+        const double frameDuration = streamInfo->frameDuration;
+        if (seekTarget != kMaxTime
+            && !(frameDuration > 0.0 && double(seekTarget) - backwardChunkFrames * frameDuration > double(pts)))
+            chunkOldest = std::min(chunkOldest, pts);
+    }
 }
 
 // A chunk that begins at an open GOP's key frame may lack a picture after it
@@ -413,6 +435,146 @@ bool VideoDecoder::ChunkLostPictures() const
         previous = entry.frame->startTime;
     }
     return false;
+}
+
+// A packet's media time, as the worker times the picture it brings.
+int64_t VideoDecoder::PacketTime(int64_t pts) const
+{
+    return static_cast<int64_t>(double(pts) * streamTickUs - double(streamInfo->startTime.load()));
+}
+
+// Whether an H.264 packet holds an IDR picture: nothing decoded after it
+// leans on anything before it, so the codec may go on from it without a
+// flush.
+bool VideoDecoder::IsIdrPacket(const AVPacket& packet) const
+{
+    const uint8_t* data = packet.data;
+    const int size = packet.size;
+    int pos = 0;
+    while (pos < size) {
+        int nal = -1;
+        int next = size;
+        if (nalLengthSize > 0) {
+            if (pos + nalLengthSize > size)
+                return false;
+            int64_t length = 0;
+            for (int i = 0; i < nalLengthSize; ++i)
+                length = (length << 8) | data[pos + i];
+            nal = pos + nalLengthSize;
+            next = int(std::min<int64_t>(int64_t(nal) + length, size));
+        } else {
+            // The next start code (00 00 01) and the unit after it.
+            while (pos + 3 <= size && !(data[pos] == 0 && data[pos + 1] == 0 && data[pos + 2] == 1))
+                ++pos;
+            if (pos + 3 > size)
+                return false;
+            nal = pos + 3;
+            next = nal;
+        }
+        if (nal >= size)
+            return false;
+        const int type = data[nal] & 0x1f;
+        if (type == 5)
+            return true;
+        if (type >= 1 && type <= 4)
+            return false; // a slice of another picture
+        pos = std::max(next, pos + 1);
+    }
+    return false;
+}
+
+// Backwards, at the end of a chunk that began at an IDR picture before its
+// target: the next older chunk can follow in the codec without a flush when
+// its start is known (the chunk's oldest kept picture, from its packets),
+// the codec gives this chunk's pictures already (one join at a time), and
+// that start does not lie at the stream's beginning (that chunk is found the
+// ordinary way).
+bool VideoDecoder::CanJoinNextChunk() const
+{
+    if (!joinChunks || forward || seekTarget == kMaxTime || !chunkKeyIsIdr || chunkEndPacketId >= 0
+        || feedChunk != gatherChunk || outputChunk != feedChunk || decodingFromStart || landingSlack != 0
+        || chunkOldest == kMaxTime || chunkKeyPictureTime >= seekTarget)
+        return false;
+    const double frameDuration = streamInfo->frameDuration > 0.0 ? streamInfo->frameDuration : 0.0;
+    return double(chunkOldest - kBackwardSeekUs) - 2.0 * frameDuration > 0.0;
+}
+
+// Seeks where the next older chunk starts, as SeekBackwardFrom would for the
+// chunk's oldest picture, but leaves the codec as it is, and puts that
+// chunk's first packet into *packet. It must be an IDR key frame before the
+// chunk's target; otherwise (or when the seek or the read fails) false: the
+// codec is then drained and the next chunk sought the ordinary way. A key
+// frame that is no IDR picture (an open GOP) ends joins for the stream.
+bool VideoDecoder::JoinNextChunk(AVPacket* packet)
+{
+    const int64_t next = chunkOldest;
+    const int64_t time = next - kBackwardSeekUs;
+    const int64_t target = static_cast<int64_t>(double(time) - 2.0 * std::max(streamInfo->frameDuration, 0.0));
+    av_packet_unref(packet);
+    if (SeekInput(time, target) < 0)
+        return false;
+    for (;;) {
+        if (av_read_frame(formatContext.get(), packet) < 0) {
+            av_packet_unref(packet);
+            return false;
+        }
+        if (packet->stream_index == streamInfo->streamIndex)
+            break;
+        av_packet_unref(packet);
+    }
+    const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    const bool idr = key && IsIdrPacket(*packet);
+    if (key && !idr)
+        joinChunks = false;
+    if (!idr || packet->pts == AV_NOPTS_VALUE || PacketTime(packet->pts) >= next) {
+        av_packet_unref(packet);
+        return false;
+    }
+    priorTarget = seekTarget;
+    priorSeekPosition = seekPosition;
+    ++feedChunk;
+    seekTarget = next;
+    seekPosition = target;
+    chunkKeyTime = -1.0;
+    chunkKeyPictureTime = kMaxTime;
+    chunkPackets = 0;
+    chunkPictures = 0;
+    chunkOldest = kMaxTime;
+    chunkKeyIsIdr = false;
+    CountChunkPacket(*packet);
+    return true;
+}
+
+// Backwards: every picture of the gathered chunk came out: the codec gives a
+// later chunk's pictures, or one at or after the chunk's target (pictures
+// come out in display order, so nothing older follows).
+bool VideoDecoder::GatheredChunkDone() const
+{
+    return outputChunk > gatherChunk || (outputChunk == gatherChunk && outputNewest >= GatherTarget());
+}
+
+// The gathered chunk reaches its target: its newest frame lies within a
+// frame of it.
+bool VideoDecoder::JoinedChunkWhole() const
+{
+    const int64_t target = GatherTarget();
+    if (target == kMaxTime)
+        return true;
+    const auto newest = std::find_if(pendingFrames.rbegin(), pendingFrames.rend(),
+                                     [](const PendingFrame& p) { return p.frame != nullptr; });
+    return newest != pendingFrames.rend()
+           && double(newest->frame->startTime) > double(target) - std::max(streamInfo->frameDuration, 1.0);
+}
+
+// The chunk that was joined becomes the one gathered and delivered; its
+// packets go on where they stopped.
+void VideoDecoder::TakeJoinedChunk()
+{
+    gatherChunk = feedChunk;
+    pendingFrames = std::move(aheadFrames);
+    aheadFrames.clear();
+    gatherComplete = false;
+    retryBack = 0;
 }
 
 void VideoDecoder::OnPacketProcessingCompleted(int id)
@@ -467,40 +629,61 @@ void VideoDecoder::OnDecodingTaskCompleted(int id)
         }
     } else if (forward) {
         for (VideoFramePtr& f : task->frames)
-            AddPending(task->packetId, std::move(f));
+            AddPending(pendingFrames, task->packetId, std::move(f));
     } else {
-        // A backward chunk keeps the frames up to the last delivered one.
-        // The drain at a chunk's end is not the stream's end.
-        const int64_t limit = seekTarget == kMaxTime ? kMaxTime : seekTarget + 1;
-        const bool chunkEnd = task->packetId == chunkEndPacketId;
-        for (VideoFramePtr& f : task->frames)
-            if (f ? f->startTime <= limit : !chunkEnd)
-                AddPending(task->packetId, std::move(f));
+        RouteBackwardFrames(*task);
     }
     task->frames.clear();
     idleWorkers.push_back(std::move(worker));
 }
 
-void VideoDecoder::AddPending(int packetId, VideoFramePtr frame)
+void VideoDecoder::AddPending(std::deque<PendingFrame>& list, int packetId, VideoFramePtr frame)
 {
-    if (pendingFrames.empty() || packetId < pendingFrames.front().packetId) {
-        pendingFrames.push_front({packetId, std::move(frame)});
+    if (list.empty() || packetId < list.front().packetId) {
+        list.push_front({packetId, std::move(frame)});
         return;
     }
-    auto pos = pendingFrames.end();
-    while (pos != pendingFrames.begin() && std::prev(pos)->packetId > packetId)
+    auto pos = list.end();
+    while (pos != list.begin() && std::prev(pos)->packetId > packetId)
         --pos;
-    pendingFrames.insert(pos, {packetId, std::move(frame)});
+    list.insert(pos, {packetId, std::move(frame)});
+}
+
+// Backwards: each frame goes to the chunk it belongs to. Frames made before
+// the worker saw the older chunk begin belong to the newer one.
+void VideoDecoder::RouteBackwardFrames(VideoDecodeTask& task)
+{
+    const int firstChunk = task.priorChunk || task.joinedAt >= 0 ? feedChunk - 1 : feedChunk;
+    // The drain at a chunk's end is not the stream's end.
+    const bool chunkEnd = task.packetId == chunkEndPacketId;
+    for (size_t i = 0; i < task.frames.size(); ++i) {
+        VideoFramePtr& f = task.frames[i];
+        const int chunk = task.joinedAt >= 0 && int(i) >= task.joinedAt ? feedChunk : firstChunk;
+        if (!f && chunkEnd)
+            continue;
+        // A chunk keeps the frames up to the last delivered one.
+        const int64_t target = chunk == feedChunk ? seekTarget : priorTarget;
+        if (f && target != kMaxTime && f->startTime > target + 1)
+            continue;
+        if (chunk == gatherChunk)
+            AddPending(pendingFrames, task.packetId, std::move(f));
+        else if (chunk > gatherChunk)
+            AddPending(aheadFrames, task.packetId, std::move(f));
+    }
+    if (!task.priorChunk)
+        outputChunk = feedChunk;
+    // The last picture is outputChunk's.
+    if (task.pictureCount != taskPicturesBefore)
+        outputNewest = task.lastFrameTime;
+    previousPictureTime = task.previousTime;
 }
 
 DecodeStatus VideoDecoder::DecodeBackward()
 {
-    if (pendingFrames.empty()) {
-        // Pictures come out in display order, so once one at the target
-        // itself arrived nothing older can follow.
+    const bool filling = pendingFrames.empty() || !gatherComplete;
+    if (filling) {
         lastDecodedTime = 0;
-        const int64_t countBefore = picturesReceived;
-        while (busy && (picturesReceived == countBefore || lastDecodedTime < seekTarget)) {
+        while (busy && !GatheredChunkDone()) {
             const DecodeStatus status = DecodeForward();
             emit ProcessEventsRequested();
             if (status != DecodeStatus::Ok || pictureBudget->refused || chunkEndPacketId >= 0)
@@ -509,13 +692,43 @@ DecodeStatus VideoDecoder::DecodeBackward()
         while (GetBusyWorkerCount() > 0 && busy)
             emit ProcessEventsRequested();
         if (pictureBudget->refused) {
-            pendingFrames.clear(); // the chunk is decoded again
+            // The chunk is decoded again, without a join in flight.
+            if (feedChunk != gatherChunk) {
+                seekTarget = priorTarget;
+                seekPosition = priorSeekPosition;
+            }
+            pendingFrames.clear();
             return RecoverFromRefusedPicture();
         }
     }
     decodeStatus = DecodeStatus::Ok;
     if (!busy) {
         pendingFrames.clear();
+        aheadFrames.clear();
+        gatherComplete = false;
+        outputNewest = kMinTime;
+        return decodeStatus;
+    }
+    // A joined chunk whose pictures did not come out whole (the worker took a
+    // picture for the next chunk's beginning too early) is decoded again the
+    // ordinary way, and the stream joins no more chunks.
+    if (filling && feedChunk != seekChunk && !JoinedChunkWhole()) {
+        const int64_t target = GatherTarget();
+        joinChunks = false;
+        pendingFrames.clear();
+        if (!SeekBackwardFrom(target))
+            decodeStatus = DecodeStatus::StartReached;
+        return decodeStatus;
+    }
+    gatherComplete = true;
+    // A chunk that joined another, or came from a join, began at an IDR
+    // picture before its target: nothing below can befall it.
+    if (!filling || feedChunk != seekChunk) {
+        if (pendingFrames.empty()) {
+            decodeStatus = DecodeStatus::StartReached;
+            return decodeStatus;
+        }
+        decodeStatus = DeliverBackward();
         return decodeStatus;
     }
     // An index-less file (MPEG-TS, MPEG-PS) seeks to any packet, and the
@@ -565,8 +778,16 @@ DecodeStatus VideoDecoder::DeliverBackward()
         pendingFrames.clear();
         return DecodeStatus::StartReached;
     }
+    if (!pendingFrames.empty())
+        return DecodeStatus::Ok;
+    // The next chunk is in the codec already when it was joined for the
+    // frame just delivered.
+    if (feedChunk != gatherChunk && deliveredStart == seekTarget) {
+        TakeJoinedChunk();
+        return DecodeStatus::Ok;
+    }
     // A stream that cannot seek back any further ends here.
-    if (pendingFrames.empty() && !SeekBackwardFrom(deliveredStart))
+    if (!SeekBackwardFrom(deliveredStart))
         return DecodeStatus::StartReached;
     return DecodeStatus::Ok;
 }
@@ -646,6 +867,14 @@ void VideoDecoder::Seek(int64_t time)
 bool VideoDecoder::SeekTo(int64_t time)
 {
     pendingFrames.clear();
+    aheadFrames.clear();
+    ++feedChunk;
+    gatherChunk = outputChunk = seekChunk = feedChunk;
+    gatherComplete = false;
+    previousPictureTime = kMinTime;
+    outputNewest = kMinTime;
+    chunkOldest = kMaxTime;
+    chunkKeyIsIdr = false;
     chunkEndPacketId = -1;
     chunkKeyTime = -1.0;
     chunkKeyPictureTime = kMaxTime;

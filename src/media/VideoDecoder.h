@@ -114,9 +114,18 @@ private:
     bool EndsBackwardChunk(const AVPacket& packet);
     void CountChunkPacket(const AVPacket& packet);
     bool ChunkLostPictures() const;
+    int64_t PacketTime(int64_t pts) const;
+    bool IsIdrPacket(const AVPacket& packet) const;
+    bool CanJoinNextChunk() const;
+    bool JoinNextChunk(AVPacket* packet);
+    bool GatheredChunkDone() const;
+    bool JoinedChunkWhole() const;
+    int64_t GatherTarget() const { return feedChunk == gatherChunk ? seekTarget : priorTarget; }
+    void TakeJoinedChunk();
+    void RouteBackwardFrames(VideoDecodeTask& task);
     DecodeStatus RecoverFromRefusedPicture();
     void EmitForward(const VideoFramePtr& frame);
-    void AddPending(int packetId, VideoFramePtr frame);
+    static void AddPending(std::deque<PendingFrame>& list, int packetId, VideoFramePtr frame);
     void FillStreamContext(VideoDecodeTask* task) const;
     void FillTask(VideoDecodeWorker& worker);
     void ScanStreamTimes();
@@ -130,6 +139,7 @@ private:
     const bool isExport;
     int64_t lastDecodedTime = 0;
     int64_t picturesReceived = 0; // pictures the codec gave, ever
+    int64_t taskPicturesBefore = 0; // picturesReceived when the last task was filled
     bool packetPending = false;
     bool busy = false;
     bool forward = true;
@@ -168,6 +178,35 @@ private:
     int64_t chunkKeyPictureTime = std::numeric_limits<int64_t>::max();
     int64_t chunkPackets = 0;
     int64_t chunkPictures = 0;
+    // Backwards: the oldest picture the chunk keeps, from its packets' times
+    // (the largest int64 while none), and whether its first key frame is an
+    // IDR picture.
+    int64_t chunkOldest = std::numeric_limits<int64_t>::max();
+    bool chunkKeyIsIdr = false;
+
+    // Backwards, chunks joined without a codec flush: for streams whose key
+    // frames are IDR pictures (nothing after one leans on anything before
+    // it), the next older chunk's packets go into the codec right after the
+    // newer chunk's last one, so the codec's frame threads stay busy across
+    // the join; the pictures still come out chunk after chunk. Chunks are
+    // numbered, rising as decoding goes back: feedChunk is the chunk whose
+    // packets are read (its target is seekTarget), gatherChunk the one whose
+    // frames pendingFrames collects and then delivers, outputChunk the one
+    // whose pictures the codec gives now. feedChunk is at most one ahead of
+    // the other two; seekChunk is feedChunk's number at the last seek.
+    bool joinChunks = false;  // the stream's key frames may be IDR pictures (H.264)
+    int nalLengthSize = 0;    // bytes of a NAL unit's length prefix; 0: start codes
+    int feedChunk = 0;
+    int gatherChunk = 0;
+    int outputChunk = 0;
+    int seekChunk = 0;
+    bool gatherComplete = false; // every picture of gatherChunk is in
+    int64_t priorTarget = 0;       // before a join: the newer chunk's target
+    int64_t priorSeekPosition = 0; // and where its seek went
+    int64_t previousPictureTime = std::numeric_limits<int64_t>::min(); // the codec's last picture
+    int64_t outputNewest = std::numeric_limits<int64_t>::min(); // outputChunk's newest picture
+    std::deque<PendingFrame> aheadFrames; // feedChunk's frames while gatherChunk is delivered
+
     int nextEmitPacketId = 0;
     std::deque<PendingFrame> pendingFrames; // sorted by packet id
     std::map<int, std::unique_ptr<VideoDecodeWorker>> busyWorkers;

@@ -428,6 +428,40 @@ private slots:
         QCOMPARE(rig.decoder.GetBusyWorkerCount(), 0);
     }
 
+    // An abort while the next older chunk is already in the codec (joined
+    // without a flush) leaves no packet in flight, and a seek afterwards
+    // decodes exactly from there.
+    void abortBetweenJoinedChunks()
+    {
+        const QString path = testsupport::MediaPath("h264_gop24.mp4");
+        const QList<QByteArray> reference = FfmpegFrameMd5s(path, "yuv420p");
+        Rig rig(path);
+        QVERIFY(rig.Open());
+        rig.decoder.SetForward(false);
+        rig.decoder.Seek(FrameToTime(90, rig.Info().frameDuration));
+        // Into the second chunk: the third is joined by then.
+        for (int step = 0; step < 40; ++step)
+            QCOMPARE(rig.decoder.DecodeNext(), DecodeStatus::Ok);
+        rig.frames.clear();
+        const QMetaObject::Connection abort = connect(&rig.decoder, &VideoDecoder::ProcessEventsRequested,
+                                                      &rig.decoder, [&rig] { rig.decoder.AbortDecode(); });
+        for (int step = 0; step < 30; ++step)
+            QCOMPARE(rig.decoder.DecodeNext(), DecodeStatus::Ok);
+        QCOMPARE(rig.decoder.GetBusyWorkerCount(), 0);
+        disconnect(abort);
+
+        rig.decoder.Seek(FrameToTime(70, rig.Info().frameDuration));
+        rig.frames.clear();
+        DecodeStatus last{};
+        const QList<Decoded> out = WithoutRepeats(rig.Run(DecodeStatus::StartReached, &last));
+        QCOMPARE(last, DecodeStatus::StartReached);
+        QCOMPARE(out.size(), 71);
+        for (int i = 0; i < out.size(); ++i) {
+            QCOMPARE(out[i].index, 70 - i);
+            QCOMPARE(out[i].md5, reference[70 - i]);
+        }
+    }
+
     void seekTargets()
     {
         Rig rig(testsupport::MediaPath("h264_gop24.mp4"));
