@@ -4,9 +4,15 @@
 // on the display, see BenchPlayViewer.h), measures seeks to
 // frames not cached, then plays and prints per second the pictures handed to
 // the output, the clock ticks and how many of them were held; at the end
-// frames_per_second, held_share (after the first second) and exact=yes/no:
+// frames_per_second, held_share (after the first second), decode_fps (how
+// fast the edge of the cached span moved in the direction of play after the
+// first second: the decode loop's own rate while playing) and exact=yes/no:
 // every picture handed out is a frame the clock asked for, in the direction
 // of play, with the md5 the `frames` command gives that frame.
+// play FILE --compare [--rounds N] [--speed S] [--seconds N]: in the same
+// engine, plays forwards from the first frame and backwards from the last,
+// alternating for N rounds (default 3), and prints each run, the medians and
+// held_points=<median of the rounds' backward held share minus forward's>.
 
 #include "BenchCommands.h"
 #include "BenchEngineShutdown.h"
@@ -17,6 +23,7 @@
 #include "app/Settings.h"
 #include "engine/AvManager.h"
 #include "engine/PlaybackManager.h"
+#include "timeline/CacheManager.h"
 #include "timeline/Timeline.h"
 
 #include <QCoreApplication>
@@ -26,11 +33,14 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -44,6 +54,8 @@ struct PlayOptions
     QSize viewerSize{1280, 720};
     bool window = false;      // through the real main window at its default size
     bool software = false;    // the window with the software renderer
+    bool compare = false;     // forwards and backwards, alternating
+    int rounds = 3;
 };
 
 bool ParsePlayOptions(const QStringList& args, PlayOptions* o)
@@ -63,6 +75,12 @@ bool ParsePlayOptions(const QStringList& args, PlayOptions* o)
             o->viewer = o->window = true;
         else if (a == QLatin1String("--software"))
             o->software = true;
+        else if (a == QLatin1String("--compare"))
+            o->compare = true;
+        else if (a == QLatin1String("--rounds") && i + 1 < args.size()) {
+            o->rounds = args[++i].toInt(&ok);
+            ok = ok && o->rounds > 0 && o->rounds <= 15;
+        }
         else if (a == QLatin1String("--size") && i + 1 < args.size()) {
             const QStringList wh = args[++i].split(QLatin1Char('x'));
             bool okW = false, okH = false;
@@ -76,11 +94,13 @@ bool ParsePlayOptions(const QStringList& args, PlayOptions* o)
             ok = false;
         if (!ok)
             break;
-        if (i == args.size() - 1 && !o->file.isEmpty() && o->seconds > 0 && o->speed > 0)
+        if (i == args.size() - 1 && !o->file.isEmpty() && o->seconds > 0 && o->speed > 0
+            && !(o->compare && (o->viewer || o->reverse)))
             return true;
     }
     std::fprintf(stderr, "usage: lumivane-bench play FILE [--speed S] [--reverse] [--seconds N] "
-                         "[--viewer [--size WxH] | --window [--software]]\n");
+                         "[--viewer [--size WxH] | --window [--software]]\n"
+                         "       lumivane-bench play FILE --compare [--rounds N] [--speed S] [--seconds N]\n");
     return false;
 }
 
@@ -225,88 +245,191 @@ int RunPlayCommand(const QStringList& args)
         worstSeekMs = std::max(worstSeekMs, ms);
     }
 
-    const int startFrame = o.reverse ? endFrame : 0;
-    if (showFrame(startFrame) < 0)
-        return 1;
-    // The whole file is played at most once.
-    const double available = double(timeline.GetDuration()) / 1e6 / o.speed;
-    const double seconds = std::min(o.seconds, available);
-
+    // One run: plays from the first frame forwards or from the last one
+    // backwards and measures it. The connections below count into `run`
+    // while one is active.
+    struct Run
+    {
+        bool active = false;
+        bool reverse = false;
+        int previousFrame = 0;
+        bool inOrder = true;
+        int frames = 0, ticks = 0, held = 0;
+        int totalFrames = 0, laterTicks = 0, laterHeld = 0;
+        QSet<int> askedFrames;
+    } run;
     PictureChecker checker(reference);
-    QSet<int> askedFrames;
-    bool inOrder = true;
-    int previousFrame = startFrame;
-    int frames = 0, ticks = 0, held = 0;
-    int totalFrames = 0, laterTicks = 0, laterHeld = 0;
-    QObject::connect(&av, &AvManager::PlaybackFrameChanged,
-                     [&](int frame) { askedFrames.insert(frame); });
-    askedFrames.insert(startFrame);
+    QObject::connect(&av, &AvManager::PlaybackFrameChanged, [&](int frame) {
+        if (run.active)
+            run.askedFrames.insert(frame);
+    });
     // Connected after the engine's own handler, so the hold is this tick's.
     QObject::connect(clock, &PlaybackManager::PlaybackTimeChanged, [&](int64_t, bool) {
-        ++ticks;
+        if (!run.active)
+            return;
+        ++run.ticks;
         if (clock->IsClockHeld())
-            ++held;
+            ++run.held;
     });
     QObject::connect(&av, &AvManager::VideoFrameChanged,
                      [&](int output, VideoFramePtr p, VideoFramePtr, VideoFramePtr) {
-                         if (output != 0 || !p || p->isEmpty)
+                         if (!run.active || output != 0 || !p || p->isEmpty)
                              return;
-                         ++frames;
-                         ++totalFrames;
+                         ++run.frames;
+                         ++run.totalFrames;
                          if (shown)
                              shown->HandedOut(p);
-                         if (!askedFrames.contains(p->frame)
-                             || (o.reverse ? p->frame > previousFrame : p->frame < previousFrame))
-                             inOrder = false;
-                         previousFrame = p->frame;
+                         if (!run.askedFrames.contains(p->frame)
+                             || (run.reverse ? p->frame > run.previousFrame
+                                             : p->frame < run.previousFrame))
+                             run.inOrder = false;
+                         run.previousFrame = p->frame;
                          checker.Add(std::move(p));
                      });
-
+    // The edge of the cached span in the direction of play, in frames.
+    auto cachedEdge = [&](bool reverse) {
+        return reverse ? timeline.TimeToFrame(timeline.GetCachedVideoFrameStartTime())
+                       : timeline.TimeToFrame(timeline.GetCachedVideoFrameEndTime());
+    };
+    // The whole file is played at most once.
+    const double available = double(timeline.GetDuration()) / 1e6 / o.speed;
+    const double seconds = std::min(o.seconds, available);
     av.SetPlaybackSpeed(o.speed);
-    av.Play(!o.reverse);
-    int laterPainted = 0, laterUnpainted = 0, laterHandedOut = 0;
-    if (shown) {
-        int discardP = 0, discardU = 0;
-        shown->TakeCounts(&discardP, &discardU);
-    }
-    QElapsedTimer timer;
-    timer.start();
-    for (int second = 1; second <= int(std::ceil(seconds)); ++second) {
-        RunUntil([&] { return timer.elapsed() >= second * 1000 || !av.IsPlaying(); },
-                 second * 1000 + 1000);
-        if (shown) {
-            int painted = 0, unpainted = 0;
-            shown->TakeCounts(&painted, &unpainted);
-            std::printf("second=%d painted=%d unpainted=%d\n", second, painted, unpainted);
-            if (second > 1) {
-                laterPainted += painted;
-                laterUnpainted += unpainted;
-                laterHandedOut += frames;
-            }
-        } else {
-            std::printf("second=%d frames=%d ticks=%d held=%d\n", second, frames, ticks, held);
-        }
-        std::fflush(stdout);
-        if (second > 1) {
-            laterTicks += ticks;
-            laterHeld += held;
-        }
-        frames = ticks = held = 0;
-        if (!av.IsPlaying())
-            break;
-    }
-    const double elapsed = double(timer.elapsed()) / 1000.0;
-    av.Pause();
-    const int mismatches = checker.Finish();
-    av.ShutdownAll();
 
-    if (shown)
-        std::printf("after_first_second: painted=%d unpainted=%d handed_out=%d unpainted_share=%.2f%%\n",
-                    laterPainted, laterUnpainted, laterHandedOut,
-                    laterHandedOut ? 100.0 * laterUnpainted / laterHandedOut : 0.0);
-    const bool exact = inOrder && mismatches == 0;
-    std::printf("frames_per_second=%.1f held_share=%.2f%% worst_seek_ms=%.1f exact=%s\n",
-                totalFrames / elapsed, laterTicks ? 100.0 * laterHeld / laterTicks : 0.0,
-                worstSeekMs, exact ? "yes" : "no");
+    struct Result
+    {
+        bool started = false; // the start frame was shown
+        bool ok = false;      // every picture in order and asked for
+        double framesPerSecond = 0.0, heldShare = 0.0, decodeFps = 0.0;
+    };
+    auto playOnce = [&](bool reverse, bool print) {
+        Result result;
+        if (o.compare) {
+            // Every run starts from an empty cache: the decode task ends
+            // (which clears it) and a new one starts.
+            av.EndDecodingTask(0, false);
+            if (!RunUntil([&] { return timeline.GetCache()->GetVideoFrameCount() == 0; }, 10000))
+                return result;
+            last.reset();
+            av.DecodeTimeline(&timeline, 0);
+        }
+        const int startFrame = reverse ? endFrame : 0;
+        if (showFrame(startFrame) < 0)
+            return result;
+        result.started = true;
+        run = Run{};
+        run.reverse = reverse;
+        run.previousFrame = startFrame;
+        run.askedFrames.insert(startFrame);
+        run.active = true;
+        if (qEnvironmentVariableIsSet("LMV_BENCH_DEBUG"))
+            std::printf("cached=%d edge=%d\n", timeline.GetCache()->GetVideoFrameCount(), cachedEdge(reverse));
+        av.Play(!reverse);
+        int laterPainted = 0, laterUnpainted = 0, laterHandedOut = 0;
+        if (shown) {
+            int discardP = 0, discardU = 0;
+            shown->TakeCounts(&discardP, &discardU);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        int edgeAfterFirst = -1;
+        qint64 msAfterFirst = 0;
+        int lastEdge = 0;
+        qint64 lastEdgeMs = 0;
+        for (int second = 1; second <= int(std::ceil(seconds)); ++second) {
+            RunUntil([&] { return timer.elapsed() >= second * 1000 || !av.IsPlaying(); },
+                     second * 1000 + 1000);
+            lastEdge = cachedEdge(reverse);
+            lastEdgeMs = timer.elapsed();
+            if (second == 1) {
+                edgeAfterFirst = lastEdge;
+                msAfterFirst = lastEdgeMs;
+            }
+            if (shown) {
+                int painted = 0, unpainted = 0;
+                shown->TakeCounts(&painted, &unpainted);
+                if (print)
+                    std::printf("second=%d painted=%d unpainted=%d\n", second, painted, unpainted);
+                if (second > 1) {
+                    laterPainted += painted;
+                    laterUnpainted += unpainted;
+                    laterHandedOut += run.frames;
+                }
+            } else if (print) {
+                std::printf("second=%d frames=%d ticks=%d held=%d\n", second, run.frames,
+                            run.ticks, run.held);
+            }
+            std::fflush(stdout);
+            if (second > 1) {
+                run.laterTicks += run.ticks;
+                run.laterHeld += run.held;
+            }
+            run.frames = run.ticks = run.held = 0;
+            if (!av.IsPlaying())
+                break;
+        }
+        const double elapsed = double(timer.elapsed()) / 1000.0;
+        av.Pause();
+        run.active = false;
+        if (shown && print)
+            std::printf("after_first_second: painted=%d unpainted=%d handed_out=%d unpainted_share=%.2f%%\n",
+                        laterPainted, laterUnpainted, laterHandedOut,
+                        laterHandedOut ? 100.0 * laterUnpainted / laterHandedOut : 0.0);
+        result.ok = run.inOrder;
+        result.framesPerSecond = run.totalFrames / elapsed;
+        result.heldShare = run.laterTicks ? 100.0 * run.laterHeld / run.laterTicks : 0.0;
+        // Once the whole file is cached the edge stands: the rate then says
+        // how fast it got there.
+        if (lastEdgeMs > msAfterFirst)
+            result.decodeFps = std::abs(lastEdge - edgeAfterFirst) * 1000.0
+                               / double(lastEdgeMs - msAfterFirst);
+        return result;
+    };
+
+    bool exact = true;
+    if (!o.compare) {
+        const Result r = playOnce(o.reverse, true);
+        if (!r.started)
+            return 1;
+        exact = r.ok && checker.Finish() == 0;
+        av.ShutdownAll();
+        std::printf("frames_per_second=%.1f held_share=%.2f%% decode_fps=%.1f worst_seek_ms=%.1f "
+                    "exact=%s\n",
+                    r.framesPerSecond, r.heldShare, r.decodeFps, worstSeekMs, exact ? "yes" : "no");
+        return exact ? 0 : 1;
+    }
+
+    // Forwards and backwards in turn; the order flips every round so
+    // neither side always runs first after the other.
+    std::vector<double> forwardHeld, reverseHeld, points;
+    for (int round = 1; round <= o.rounds; ++round) {
+        Result side[2];
+        for (int k = 0; k < 2; ++k) {
+            const bool reverse = (k == 1) != (round % 2 == 0);
+            const Result r = playOnce(reverse, false);
+            if (!r.started)
+                return 1;
+            exact = exact && r.ok;
+            side[reverse ? 1 : 0] = r;
+            std::printf("round=%d direction=%s frames_per_second=%.1f held_share=%.2f%% "
+                        "decode_fps=%.1f\n",
+                        round, reverse ? "backward" : "forward", r.framesPerSecond, r.heldShare,
+                        r.decodeFps);
+            std::fflush(stdout);
+        }
+        forwardHeld.push_back(side[0].heldShare);
+        reverseHeld.push_back(side[1].heldShare);
+        points.push_back(side[1].heldShare - side[0].heldShare);
+    }
+    exact = checker.Finish() == 0 && exact;
+    av.ShutdownAll();
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("forward_held_share=%.2f%% backward_held_share=%.2f%% held_points=%.2f "
+                "worst_seek_ms=%.1f exact=%s\n",
+                median(forwardHeld), median(reverseHeld), median(points), worstSeekMs,
+                exact ? "yes" : "no");
     return exact ? 0 : 1;
 }

@@ -41,13 +41,18 @@ const Command kCommands[] = {
     {"throughput", "throughput [--reverse] FILE",
      "decoded-and-converted frames per second and peak memory, then ffmpeg_ratio=<ours/ffmpeg>",
      RunThroughputCommand},
-    {"audio", "audio [--reverse] FILE",
+    {"audio", "audio [--reverse | --rate] FILE",
      "decodes the first audio stream into 48 kHz stereo float: \"<sample frames> <md5>\" over the "
-     "samples in time order (decoded backwards from the end and put back in order)",
+     "samples in time order (decoded backwards from the end and put back in order); --rate "
+     "decodes both ways in turn and prints reverse_ratio=<backward speed / forward's> and "
+     "cpu_ratio=",
      RunAudioCommand},
-    {"play", "play FILE [--speed S] [--reverse] [--seconds N] [--viewer [--size WxH] | --window [--software]]",
+    {"play", "play FILE [--speed S] [--reverse | --compare [--rounds N]] [--seconds N] "
+             "[--viewer [--size WxH] | --window [--software]]",
      "plays FILE in a real engine: seek latencies, then per second the pictures handed out and "
-     "the held clock ticks, then exact=<yes/no> against the frames' md5s; with --viewer through "
+     "the held clock ticks, then decode_fps and exact=<yes/no> against the frames' md5s; "
+     "--compare plays forwards and backwards in turn and prints held_points=<backward held share "
+     "minus forward's>; with --viewer through "
      "a viewer widget on the display (default 1280x720), per second the pictures painted and "
      "those handed out but never on screen; with --window the same through the real main window "
      "at its default size (--software: its software renderer)",
