@@ -16,10 +16,17 @@
 
 using namespace videodecoder;
 
+// The next backward chunk, for the frame at time. Every picture of an
+// intra-only codec is a key frame, so its chunk would hold only the few
+// pictures of kBackwardSeekUs, each chunk decoding its boundary picture once
+// more and seeking again: it goes back a whole convert window instead.
 bool VideoDecoder::SeekBackwardFrom(int64_t time)
 {
     retryBack = 0;
-    if (!SeekTo(time - kBackwardSeekUs - landingSlack))
+    int64_t back = kBackwardSeekUs;
+    if (streamInfo && streamInfo->frameDuration > 0.0 && CanSliceThread(videoCodec))
+        back = std::max(back, static_cast<int64_t>((backwardChunkFrames - 4.0) * streamInfo->frameDuration));
+    if (!SeekTo(time - back - landingSlack))
         return false;
     seekTarget = time;
     return true;
