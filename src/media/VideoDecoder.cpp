@@ -138,11 +138,20 @@ bool VideoDecoder::OpenStream(int fileIndex, int streamIndex)
     const AVStream* stream = formatContext->streams[opened];
     const AVRational tb = stream->time_base;
     streamTickUs = double(tb.num) / double(tb.den) * 1000000.0;
-    // H.264 in an ISO file (avcC) prefixes each NAL unit with its length;
-    // elsewhere start codes separate them.
+    // Backward chunks join in the codec for H.264 (from IDR pictures) and
+    // for intra-only codecs. H.264 in an ISO file (avcC) prefixes each NAL
+    // unit with its length; elsewhere start codes separate them.
     const AVCodecParameters* par = stream->codecpar;
-    joinChunks = par->codec_id == AV_CODEC_ID_H264;
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(par->codec_id);
+    intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
+    joinChunks = par->codec_id == AV_CODEC_ID_H264 || intraOnly;
     nalLengthSize = par->extradata_size >= 7 && par->extradata[0] == 1 ? (par->extradata[4] & 3) + 1 : 0;
+    // An intra-only codec whose chunks join keeps its frame threads
+    // backwards as well.
+    if (!forward && preferSliceThreads == joinChunks) {
+        preferSliceThreads = !joinChunks;
+        ApplyThreading();
+    }
     return true;
 }
 
@@ -185,7 +194,7 @@ void VideoDecoder::SetForward(bool isForward)
     if (forward == isForward)
         return;
     forward = isForward;
-    preferSliceThreads = !forward;
+    preferSliceThreads = !forward && !joinChunks;
     // Inside a step (from event processing) the codec in use stays until the
     // step is over.
     if (busy)

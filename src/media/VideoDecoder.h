@@ -118,6 +118,7 @@ private:
     bool IsIdrPacket(const AVPacket& packet) const;
     bool CanJoinNextChunk() const;
     bool JoinNextChunk(AVPacket* packet);
+    int64_t JoinSeekTime(int64_t next) const;
     bool GatheredChunkDone() const;
     bool JoinedChunkWhole() const;
     int64_t GatherTarget() const { return feedChunk == gatherChunk ? seekTarget : priorTarget; }
@@ -194,7 +195,8 @@ private:
     // frames pendingFrames collects and then delivers, outputChunk the one
     // whose pictures the codec gives now. feedChunk is at most one ahead of
     // the other two; seekChunk is feedChunk's number at the last seek.
-    bool joinChunks = false;  // the stream's key frames may be IDR pictures (H.264)
+    bool joinChunks = false;  // H.264 (key frames that are IDR pictures join) or intra-only
+    bool intraOnly = false;   // every picture of the stream is a key frame
     int nalLengthSize = 0;    // bytes of a NAL unit's length prefix; 0: start codes
     int feedChunk = 0;
     int gatherChunk = 0;

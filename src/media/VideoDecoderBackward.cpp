@@ -91,11 +91,13 @@ int64_t VideoDecoder::PacketTime(int64_t pts) const
     return static_cast<int64_t>(double(pts) * streamTickUs - double(streamInfo->startTime.load()));
 }
 
-// Whether an H.264 packet holds an IDR picture: nothing decoded after it
-// leans on anything before it, so the codec may go on from it without a
-// flush.
+// Whether a key packet starts afresh: an IDR picture of H.264 (nothing
+// decoded after it leans on anything before it), or any picture of an
+// intra-only codec. The codec may then go on from it without a flush.
 bool VideoDecoder::IsIdrPacket(const AVPacket& packet) const
 {
+    if (intraOnly)
+        return true;
     const uint8_t* data = packet.data;
     const int size = packet.size;
     int pos = 0;
@@ -144,7 +146,19 @@ bool VideoDecoder::CanJoinNextChunk() const
         || chunkOldest == kMaxTime || chunkKeyPictureTime >= seekTarget)
         return false;
     const double frameDuration = streamInfo->frameDuration > 0.0 ? streamInfo->frameDuration : 0.0;
-    return double(chunkOldest - kBackwardSeekUs) - 2.0 * frameDuration > 0.0;
+    return double(JoinSeekTime(chunkOldest)) - 2.0 * frameDuration > 0.0;
+}
+
+// Where a joined chunk for the target next is sought: as SeekBackwardFrom
+// would, or, with every picture a key frame, a whole convert window back
+// (a key frame is then never far, and a short chunk would leave the frame
+// threads waiting for the join).
+int64_t VideoDecoder::JoinSeekTime(int64_t next) const
+{
+    if (!intraOnly || streamInfo->frameDuration <= 0.0)
+        return next - kBackwardSeekUs;
+    const double back = std::max(double(kBackwardSeekUs), (backwardChunkFrames - 4.0) * streamInfo->frameDuration);
+    return next - static_cast<int64_t>(back);
 }
 
 // Seeks where the next older chunk starts, as SeekBackwardFrom would for the
@@ -156,7 +170,7 @@ bool VideoDecoder::CanJoinNextChunk() const
 bool VideoDecoder::JoinNextChunk(AVPacket* packet)
 {
     const int64_t next = chunkOldest;
-    const int64_t time = next - kBackwardSeekUs;
+    const int64_t time = JoinSeekTime(next);
     const int64_t target = static_cast<int64_t>(double(time) - 2.0 * std::max(streamInfo->frameDuration, 0.0));
     av_packet_unref(packet);
     if (SeekInput(time, target) < 0)
