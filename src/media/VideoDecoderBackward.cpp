@@ -137,16 +137,14 @@ bool VideoDecoder::IsIdrPacket(const AVPacket& packet) const
 // target: the next older chunk can follow in the codec without a flush when
 // its start is known (the chunk's oldest kept picture, from its packets),
 // the codec gives this chunk's pictures already (one join at a time), and
-// that start does not lie at the stream's beginning (that chunk is found the
-// ordinary way).
+// there is an older picture (the chunk did not begin at the stream's start).
+// The joined chunk may reach back to the stream's start: the stream's first
+// picture then ends the decoding as it ends an ordinary chunk.
 bool VideoDecoder::CanJoinNextChunk() const
 {
-    if (!joinChunks || forward || seekTarget == kMaxTime || !chunkKeyIsIdr || chunkEndPacketId >= 0
-        || feedChunk != gatherChunk || outputChunk != feedChunk || decodingFromStart || landingSlack != 0
-        || chunkOldest == kMaxTime || chunkKeyPictureTime >= seekTarget)
-        return false;
-    const double frameDuration = streamInfo->frameDuration > 0.0 ? streamInfo->frameDuration : 0.0;
-    return double(JoinSeekTime(chunkOldest)) - 2.0 * frameDuration > 0.0;
+    return joinChunks && !forward && seekTarget != kMaxTime && chunkKeyIsIdr && chunkEndPacketId < 0
+           && feedChunk == gatherChunk && outputChunk == feedChunk && !decodingFromStart && landingSlack == 0
+           && chunkOldest != kMaxTime && chunkKeyPictureTime < seekTarget && chunkOldest > 0;
 }
 
 // Where a joined chunk for the target next is sought: as SeekBackwardFrom
@@ -170,8 +168,9 @@ int64_t VideoDecoder::JoinSeekTime(int64_t next) const
 bool VideoDecoder::JoinNextChunk(AVPacket* packet)
 {
     const int64_t next = chunkOldest;
-    const int64_t time = JoinSeekTime(next);
-    const int64_t target = static_cast<int64_t>(double(time) - 2.0 * std::max(streamInfo->frameDuration, 0.0));
+    const int64_t time = std::max<int64_t>(JoinSeekTime(next), 0);
+    const int64_t target = std::max<int64_t>(
+        static_cast<int64_t>(double(time) - 2.0 * std::max(streamInfo->frameDuration, 0.0)), 0);
     av_packet_unref(packet);
     if (SeekInput(time, target) < 0)
         return false;

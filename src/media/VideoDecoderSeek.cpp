@@ -133,7 +133,8 @@ bool VideoDecoder::SeekTo(int64_t time)
 }
 
 // The seek by time: to the key frame at or before the target, the stream's
-// start, or its last key frame (time: the largest int64).
+// start, or its last key frame (time: the largest int64; backwards on an
+// intra-only stream, the key frame a convert window before the end).
 int VideoDecoder::SeekInput(int64_t time, int64_t target)
 {
     AVFormatContext* fc = formatContext.get();
@@ -146,8 +147,17 @@ int VideoDecoder::SeekInput(int64_t time, int64_t target)
             rc = avformat_seek_file(fc, -1, 0, 0, 0, AVSEEK_FLAG_BYTE);
         return rc;
     }
-    if (time == kMaxTime)
-        return av_seek_frame(fc, avStream, kMaxTime, AVSEEK_FLAG_BACKWARD);
+    if (time == kMaxTime) {
+        // Backwards from the end, an intra-only stream's last key frame is its
+        // last picture: a chunk of one, after which the codec's frame threads
+        // would fill again for the next. It starts a convert window back.
+        const int64_t end = streamInfo->streamEndTime.load();
+        if (forward || !intraOnly || streamInfo->frameDuration <= 0.0 || end <= 0)
+            return av_seek_frame(fc, avStream, kMaxTime, AVSEEK_FLAG_BACKWARD);
+        target = end - static_cast<int64_t>(backwardChunkFrames * streamInfo->frameDuration);
+        if (target <= 0)
+            return av_seek_frame(fc, avStream, kMaxTime, AVSEEK_FLAG_BACKWARD);
+    }
     const int64_t start = std::max<int64_t>(streamInfo->startTime, 0);
     const int64_t t = target > kMaxTime - start ? kMaxTime : target + start;
     int64_t ts = av_rescale_q(t, AVRational{1, 1000000}, fc->streams[avStream]->time_base);

@@ -373,18 +373,21 @@ private slots:
     // inside B-frame runs alike, so that its chunks end at every kind of
     // picture, and with convert windows shorter than a GOP (a long GOP then
     // takes several chunks, each decoded from the same key frame): every
-    // frame is ffmpeg's, newest first, down to the first.
+    // frame is ffmpeg's, newest first, down to the first. An intra-only
+    // stream played from its end starts a window before it, and its last
+    // joined chunk reaches the stream's start.
     void backwardChunkJoins_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("windowFrames"); // 0: the default memory
-        QTest::addColumn<QList<int>>("starts");
+        QTest::addColumn<QList<int>>("starts"); // -1: from the end
         QTest::newRow("gop 24, b-frames") << "h264_gop24.mp4" << 0 << QList<int>{26, 27, 47, 48, 49, 50};
         QTest::newRow("open gop, mpeg-ts") << "h264_open_gop48.ts" << 0 << QList<int>{45, 46, 47, 50, 51, 97};
         QTest::newRow("irregular key frames") << "h264_keys_0_5_31_90.mp4" << 0 << QList<int>{6, 33, 91};
         QTest::newRow("gop 250, 24-frame window") << "h264_gop250.mp4" << 1 << QList<int>{299, 131};
         QTest::newRow("gop 250, 70-frame window") << "h264_gop250.mp4" << 70 << QList<int>{261, 200};
         QTest::newRow("open gop, 30-frame window") << "h264_open_gop48.mp4" << 30 << QList<int>{95, 140};
+        QTest::newRow("intra-only, 24-frame window") << "prores_3s.mov" << 1 << QList<int>{-1, 49, 23};
     }
 
     void backwardChunkJoins()
@@ -400,9 +403,11 @@ private slots:
             const VideoStreamInfo& info = rig.Info();
             rig.decoder.SetBackwardChunkBytes(int64_t(windowFrames) * info.width * info.height * 3 / 2);
         }
-        for (const int start : starts) {
+        for (const int wanted : starts) {
+            const int start = wanted < 0 ? int(reference.size()) - 1 : wanted;
             rig.decoder.SetForward(false);
-            rig.decoder.Seek(FrameToTime(start, rig.Info().frameDuration));
+            rig.decoder.Seek(wanted < 0 ? std::numeric_limits<int64_t>::max()
+                                        : FrameToTime(start, rig.Info().frameDuration));
             rig.frames.clear();
             DecodeStatus last{};
             const QList<Decoded> out = WithoutRepeats(rig.Run(DecodeStatus::StartReached, &last));

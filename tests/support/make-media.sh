@@ -28,6 +28,7 @@ h264_gop250.mp4|-f lavfi -i testsrc2=size=320x240:rate=25 -t 12 $X264 -g 250 -ke
 h264_odd_444.mkv|-f lavfi -i testsrc2=size=321x241:rate=24 -t 1 -c:v libx264 -preset ultrafast -pix_fmt yuv444p -g 12 -bf 2 -an
 ffv1_odd_420.mkv|-f lavfi -i testsrc2=size=321x241:rate=24 -t 1 -c:v ffv1 -pix_fmt yuv420p -an
 prores10.mov|-f lavfi -i testsrc2=size=320x240:rate=24 -t 1 -c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le -an
+prores_3s.mov|$V -t 3 -c:v prores_ks -profile:v 0 -pix_fmt yuv422p10le -an
 h264_2997.mp4|-f lavfi -i testsrc2=size=320x240:rate=30000/1001 -t 2 $X264 -g 15 -bf 2 -an
 h264_23976.mkv|-f lavfi -i testsrc2=size=320x240:rate=24000/1001 -t 2 $X264 -g 12 -an
 av_h264_aac.mp4|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3 $X264 -g 24 -bf 2 -c:a aac -ac 2 -shortest
