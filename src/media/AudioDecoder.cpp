@@ -172,6 +172,8 @@ void AudioDecoder::DecodePacket()
 {
     drained = false;
     AVCodecContext* ctx = audioCodecContext.get();
+    packetBytesBefore = bytesSinceSeek;
+    bytesSinceSeek += std::max(packet->size, 0);
 
     int64_t time = nextFrameTime;
     int64_t sample = nextFrameSample;
@@ -256,13 +258,13 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
         SetupResampler();
     }
 
-    if (skipWarmupBlock) {
-        skipWarmupBlock = false;
-        if (!forward
-            && start + TimeBaseUs() != streamInfo->startTime.load()) {
+    if (warmingUp) {
+        warmingUp = !endSeekWarmup && !WarmupDone(n);
+        if (!forward && start + TimeBaseUs() != streamInfo->startTime.load()) {
             PrimeResampler(keep);
             return;
         }
+        warmingUp = false; // the stream's first block has nothing before it
     }
 
     if (timesOnly) {
@@ -293,6 +295,13 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
     if (resampler.IsValid()) {
         int m = resampler.Convert(frame->extended_data, keep,
                                   reinterpret_cast<uint8_t*>(block->data.data()), int(capacity));
+        if (m > 0 && primedHeldBack > 0) {
+            const int drop = int(std::min<int64_t>(primedHeldBack, m));
+            const qsizetype frameBytes = qsizetype(channels) * bytesPerSample;
+            std::memmove(block->data.data(), block->data.data() + drop * frameBytes, (m - drop) * frameBytes);
+            m -= drop;
+            primedHeldBack -= drop;
+        }
         if (m >= 0) {
             if (endsChunk)
                 m += resampler.Flush(reinterpret_cast<uint8_t*>(block->data.data())
@@ -319,6 +328,46 @@ void AudioDecoder::MatchResamplerToBlock(int rate)
                         frame->format);
 }
 
+// An MPEG layer III frame may take its data from up to 511 bytes of the
+// frames before it (the bit reservoir).
+bool AudioDecoder::IsBitReservoirCodec() const
+{
+    const AVCodecID id = audioCodecContext->codec_id;
+    return id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_MP3ADU || id == AV_CODEC_ID_MP3ON4;
+}
+
+namespace {
+constexpr int64_t kReservoirBytes = 511;
+}
+
+// Whether the codec is warm after skipping a block of blockSamples. Every
+// lossy codec overlaps each block into the next, so at least one block is
+// skipped, and as many as the codec's seek pre-roll asks (Opus: 80 ms). A
+// bit-reservoir codec is warm only after the block of a packet sent when the
+// reservoir's bytes had gone before it, and the overlap of one more.
+bool AudioDecoder::WarmupDone(int blockSamples)
+{
+    warmupSamples += blockSamples;
+    const AVCodecParameters* par = formatContext->streams[streamInfo->streamIndex]->codecpar;
+    return warmupSamples >= std::max(par->seek_preroll, 1)
+           && (!IsBitReservoirCodec() || packetBytesBefore >= kReservoirBytes);
+}
+
+// How much further back a backward chunk of a lossy codec reads, so that
+// its warm-up blocks still leave the usual pre-roll before its target.
+int64_t AudioDecoder::WarmupLeadUs() const
+{
+    const AVCodecParameters* par = formatContext->streams[streamInfo->streamIndex]->codecpar;
+    const int rate = par->sample_rate > 0 ? par->sample_rate : audioSampleRate;
+    int64_t lead = av_rescale(std::max(par->seek_preroll, 0), 1000000, rate);
+    if (IsBitReservoirCodec()) {
+        const int64_t frameUs = av_rescale(1152, 1000000, rate);
+        lead += 2 * frameUs
+                + (par->bit_rate > 0 ? av_rescale(kReservoirBytes * 8, 1000000, par->bit_rate) : 200000);
+    }
+    return std::min<int64_t>(lead, 1000000);
+}
+
 bool AudioDecoder::IsLossyCodec() const
 {
     const AVCodecDescriptor* desc = avcodec_descriptor_get(audioCodecContext->codec_id);
@@ -335,8 +384,13 @@ void AudioDecoder::PrimeResampler(int sampleFrames)
     if (!resampler.IsValid() || capacity > maxBlockSampleFrames)
         return;
     QByteArray scratch(qsizetype(capacity) * channels * bytesPerSample, Qt::Uninitialized);
-    resampler.Convert(frame->extended_data, sampleFrames,
-                      reinterpret_cast<uint8_t*>(scratch.data()), int(capacity));
+    const int m = resampler.Convert(frame->extended_data, sampleFrames,
+                                    reinterpret_cast<uint8_t*>(scratch.data()), int(capacity));
+    // The converter holds back the last few samples of a rate change; those
+    // of this block would come out in front of the next one.
+    if (m >= 0 && rate > 0)
+        primedHeldBack += std::max<int64_t>(
+            av_rescale_rnd(sampleFrames, audioSampleRate, rate, AV_ROUND_UP) - m, 0);
 }
 
 // The rate of the decoded block: its own, else the codec's, else what the
@@ -491,7 +545,9 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
         return;
 
     AVFormatContext* fmt = formatContext.get();
-    const int64_t from = std::max<int64_t>(time - preroll, 0);
+    const bool lossyBackward = !forward && IsLossyCodec();
+    const int64_t lead = lossyBackward ? WarmupLeadUs() : 0;
+    const int64_t from = std::max<int64_t>(time - preroll - lead, 0);
     const bool onVideo = syncVideoStreamIndex >= 0
                          && syncVideoStreamIndex < int(fmt->nb_streams);
     const int index = onVideo ? syncVideoStreamIndex : streamInfo->streamIndex;
@@ -524,12 +580,19 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
     avcodec_flush_buffers(audioCodecContext.get());
     // Samples the converter still holds belong to the old position.
     resampler.Restart();
+    primedHeldBack = 0;
     seekTarget = time;
-    // A lossy codec's first block after a seek lacks what the previous block
-    // would have overlapped into it. Forwards that is heard once; backwards
-    // it would be heard at every chunk join, so that block only primes the
-    // codec and the converter, and the next chunk delivers it.
-    skipWarmupBlock = !forward && from > 0 && IsLossyCodec();
+    // A lossy codec's first blocks after a seek lack what the blocks before
+    // would have carried into them (an overlap, a bit reservoir). Forwards
+    // that is heard once; backwards it would be heard at every chunk join,
+    // so those blocks only prime the codec and the converter (the chunk reads
+    // WarmupLeadUs further back for them), and the next chunk delivers them.
+    warmingUp = lossyBackward && from > 0;
+    // The seek to the end lands where the container says (the last few
+    // packets, or the sync stream's last key frame): its first block only.
+    endSeekWarmup = time == std::numeric_limits<int64_t>::max();
+    warmupSamples = 0;
+    bytesSinceSeek = 0;
 }
 
 int64_t AudioDecoder::TimeBaseUs() const

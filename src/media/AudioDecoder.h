@@ -110,9 +110,19 @@ private:
     // lands after the audio already delivered.
     int64_t backwardPreroll = 100000;
     static constexpr int64_t maxBackwardPrerollUs = 10000000;
-    // Backwards: the next block converted follows a seek and is not
-    // delivered (see SeekTo).
-    bool skipWarmupBlock = false;
+    // Backwards, after a seek of a lossy codec, the blocks that only warm the
+    // codec up and are not delivered (see SeekTo and WarmupDone).
+    bool warmingUp = false;
+    bool endSeekWarmup = false;    // after a seek to the end: one block only
+    int64_t warmupSamples = 0;     // samples of the blocks skipped so far
+    int64_t bytesSinceSeek = 0;    // packet bytes sent to the codec since the seek
+    int64_t packetBytesBefore = 0; // of those, sent before the packet being decoded
+    bool WarmupDone(int blockSamples);
+    int64_t WarmupLeadUs() const;
+    bool IsBitReservoirCodec() const;
+    // Output samples of a skipped block that the converter still held back;
+    // they are dropped from the front of the next converted block.
+    int64_t primedHeldBack = 0;
     // The time scan needs block times only, not converted samples.
     bool timesOnly = false;
 };

@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 
+#include <cstring>
 #include <QCryptographicHash>
 #include <QtTest>
 
@@ -121,10 +122,14 @@ private slots:
 
     // Backwards from the end, with the blocks put back in time order, gives
     // the forward samples: exactly for 48 kHz PCM (also in Matroska, whose
-    // millisecond stamps round block positions) and for MP2, whose first
-    // block after each backward seek only primes the codec; where the
-    // converter or an overlapping codec starts afresh at each backward chunk,
-    // the same amount of audio within a small difference per sample.
+    // millisecond stamps round block positions), for MP2, whose first
+    // block after each backward seek only primes the codec, and for MP3,
+    // whose frames draw on the bytes of those before (its chunks warm up
+    // over that reservoir); where the converter or an overlapping codec
+    // starts afresh at each backward chunk, the same amount of audio within a
+    // small difference per sample, and for converted coded audio within a
+    // few sample frames (the converter's held-back samples of a warm-up
+    // block are not delivered again).
     void backwardEqualsForward_data()
     {
         QTest::addColumn<QString>("file");
@@ -133,15 +138,19 @@ private slots:
         // Sample frames gained or lost where millisecond stamps place rate-
         // converted blocks (the samples are then not compared).
         QTest::addColumn<int>("slack");
-        QTest::newRow("wav 48k float") << "tone_48k_stereo.wav" << 0 << 0.0 << 0;
-        QTest::newRow("mkv 48k pcm") << "two_audio_untitled.mka" << 0 << 0.0 << 0;
-        QTest::newRow("wav 44.1k converted") << "tone_44k_mono.wav" << 0 << 0.001 << 0;
-        QTest::newRow("mkv 44.1k converted") << "two_audio_untitled.mka" << 1 << 0.001 << 64;
-        QTest::newRow("aac") << "tone_aac.m4a" << 0 << 0.02 << 0;
+        // Sample frames that may differ where the tolerance is 0.
+        QTest::addColumn<int>("differing");
+        QTest::newRow("wav 48k float") << "tone_48k_stereo.wav" << 0 << 0.0 << 0 << 0;
+        QTest::newRow("mkv 48k pcm") << "two_audio_untitled.mka" << 0 << 0.0 << 0 << 0;
+        QTest::newRow("wav 44.1k converted") << "tone_44k_mono.wav" << 0 << 0.001 << 0 << 0;
+        QTest::newRow("mkv 44.1k converted") << "two_audio_untitled.mka" << 1 << 0.001 << 64 << 0;
+        QTest::newRow("aac") << "tone_aac.m4a" << 0 << 0.02 << 0 << 0;
+        QTest::newRow("mp3 48k") << "noise_mp3_48k.mp3" << 0 << 0.0 << 0 << 1152;
+        QTest::newRow("aac 44.1k converted") << "tone_aac_44k.m4a" << 0 << 0.0 << 16 << 0;
         // MPEG-TS: the codec learns its rate only from the first packet it
         // decodes after each backward seek.
-        QTest::newRow("mp2 in ts") << "mp2_tone.ts" << 0 << 0.0 << 0;
-        QTest::newRow("aac in ts with video") << "av_h264_aac.ts" << 0 << 0.001 << 0;
+        QTest::newRow("mp2 in ts") << "mp2_tone.ts" << 0 << 0.0 << 0 << 0;
+        QTest::newRow("aac in ts with video") << "av_h264_aac.ts" << 0 << 0.001 << 0 << 0;
     }
 
     void backwardEqualsForward()
@@ -150,6 +159,7 @@ private slots:
         QFETCH(int, stream);
         QFETCH(double, tolerance);
         QFETCH(int, slack);
+        QFETCH(int, differing);
         auto source = ParsedSource(file);
         Run forward;
         forward.Decode(source.get(), stream, true, 0);
@@ -165,6 +175,16 @@ private slots:
             return;
         }
         QCOMPARE(b.size(), f.size());
+        if (tolerance == 0.0 && differing > 0) {
+            const auto* x = reinterpret_cast<const float*>(f.constData());
+            const auto* y = reinterpret_cast<const float*>(b.constData());
+            const qsizetype channels = AudioSampleFrameBytes() / qsizetype(sizeof(float));
+            qsizetype count = 0;
+            for (qsizetype i = 0; i < f.size() / qsizetype(sizeof(float)); i += channels)
+                count += std::memcmp(x + i, y + i, size_t(channels) * sizeof(float)) != 0 ? 1 : 0;
+            QVERIFY2(count <= differing, qPrintable(QString::number(count)));
+            return;
+        }
         if (tolerance == 0.0) {
             QVERIFY(b == f);
             return;
