@@ -168,13 +168,20 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The command's source count, or 0 when it is missing or not positive.
+int SourceCount(const QStringList& args)
+{
+    bool ok = false;
+    const int n = args.value(0).toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
 } // namespace
 
 int RunProjectCommand(const QStringList& args)
 {
-    bool ok = false;
-    const int n = args.value(0).toInt(&ok);
-    if (!ok || n < 1)
+    const int n = SourceCount(args);
+    if (n == 0)
         return 2;
     QTemporaryDir dir;
     QDir media(dir.path());
@@ -217,9 +224,8 @@ int RunProjectCommand(const QStringList& args)
 
 int RunProjectPanelCommand(const QStringList& args)
 {
-    bool ok = false;
-    const int n = args.value(0).toInt(&ok);
-    if (!ok || n < 1)
+    const int n = SourceCount(args);
+    if (n == 0)
         return 2;
     QTemporaryDir dir;
     const QString path = dir.filePath("project.lmvs2");

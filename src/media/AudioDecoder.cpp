@@ -259,7 +259,9 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
     }
 
     if (warmingUp) {
-        warmingUp = !endSeekWarmup && !WarmupDone(n);
+        // The seek to the end lands where the container says (the last few
+        // packets, or the sync stream's last key frame): its first block only.
+        warmingUp = seekTarget != std::numeric_limits<int64_t>::max() && !WarmupDone(n);
         if (!forward && start + TimeBaseUs() != streamInfo->startTime.load()) {
             PrimeResampler(keep);
             return;
@@ -588,9 +590,6 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
     // so those blocks only prime the codec and the converter (the chunk reads
     // WarmupLeadUs further back for them), and the next chunk delivers them.
     warmingUp = lossyBackward && from > 0;
-    // The seek to the end lands where the container says (the last few
-    // packets, or the sync stream's last key frame): its first block only.
-    endSeekWarmup = time == std::numeric_limits<int64_t>::max();
     warmupSamples = 0;
     bytesSinceSeek = 0;
 }

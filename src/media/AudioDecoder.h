@@ -113,7 +113,6 @@ private:
     // Backwards, after a seek of a lossy codec, the blocks that only warm the
     // codec up and are not delivered (see SeekTo and WarmupDone).
     bool warmingUp = false;
-    bool endSeekWarmup = false;    // after a seek to the end: one block only
     int64_t warmupSamples = 0;     // samples of the blocks skipped so far
     int64_t bytesSinceSeek = 0;    // packet bytes sent to the codec since the seek
     int64_t packetBytesBefore = 0; // of those, sent before the packet being decoded

@@ -180,21 +180,19 @@ void ProjectPanel::OnProjectUpdated()
         RebuildTree();
         return;
     }
-    treeStale = true;
     if (!rebuildTimer.isActive())
         rebuildTimer.start();
 }
 
 void ProjectPanel::OnBlockUserInputChanged(bool blocked)
 {
-    if (!blocked && treeStale && !projectManager->IsBurstChangeRunning())
+    if (!blocked && rebuildTimer.isActive() && !projectManager->IsBurstChangeRunning())
         RebuildTree();
 }
 
 void ProjectPanel::RebuildTree()
 {
     rebuildTimer.stop();
-    treeStale = false;
     treeWidget->ClearItems();
     QList<QUuid> baseIds;
     projectManager->GetBaseFolderIds(baseIds);

@@ -194,6 +194,5 @@ private:
     QTimer editTimer;
     static constexpr int rebuildThrottleMs = 250;
     QTimer rebuildTimer; // single shot, armed while the tree is stale
-    bool treeStale = false;
     bool editingFinished = true;
 };
