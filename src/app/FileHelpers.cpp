@@ -1,9 +1,10 @@
 #include "app/FileHelpers.h"
 
 #include "app/FileNameParts.h"
+#include "app/Logger.h"
+#include "app/UserFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -181,10 +182,13 @@ QStringList FileHelpers::UrlsToLocalFiles(const QList<QUrl>& urls)
 QStringList FileHelpers::ReadTextFileLines(const QString& path)
 {
     QStringList lines;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    QString why;
+    if (!UserFile::Read(path, UserFile::Kind::PathList, bytes, &why)) {
+        Logger::Error(QStringLiteral("Failed to read the file %1: %2").arg(path, why));
         return lines;
-    QTextStream stream(&file);
+    }
+    QTextStream stream(bytes);
     stream.setEncoding(QStringConverter::Utf8);
     QString line;
     while (stream.readLineInto(&line)) {

@@ -3,6 +3,7 @@
 #include "app/AppPaths.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "app/UserIniFile.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -140,8 +141,14 @@ void KeyBindingManager::ReadUserBinding(const QSettings& file, KeyBinding& bindi
 void KeyBindingManager::LoadUserBindings()
 {
     const QString path = GetBindingsFilePath();
-    if (!path.isEmpty() && QFileInfo::exists(path)) {
-        QSettings file(path, QSettings::IniFormat);
+    UserIniFile ini;
+    QString why;
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        // no file: the defaults stand
+    } else if (!ini.Open(path, UserFile::Kind::KeyBindings, &why)) {
+        Logger::Error(QStringLiteral("Failed to read key bindings file: %1 (%2)").arg(path, why));
+    } else {
+        QSettings& file = ini.Settings();
         if (file.status() != QSettings::NoError)
             Logger::Error(QStringLiteral("Failed to read key bindings file: %1").arg(path));
         file.beginGroup(kUserBindingsGroup);

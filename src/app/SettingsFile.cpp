@@ -5,6 +5,7 @@
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "app/SettingsTable.h"
+#include "app/UserIniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -172,9 +173,14 @@ void LoadSettingsFile(const QString& path, const QString& overridePath,
         return;
 
     {
-        const QSettings file(path, QSettings::IniFormat);
+        UserIniFile file;
+        QString why;
+        if (!file.Open(path, UserFile::Kind::Settings, &why)) {
+            Logger::Error(QStringLiteral("Failed to read the settings file: %1 (%2)").arg(path, why));
+            return;
+        }
         for (const SettingKey& row : settingstable::SettingKeys())
-            ReadKey(file, row);
+            ReadKey(file.Settings(), row);
     }
     if (!ffmpegOverridePath.isEmpty()) {
         settings::ffmpegExePath = ffmpegOverridePath;
@@ -191,10 +197,15 @@ void ApplySettingsOverrideFile(const QString& path)
         return;
     // Only the "preferences" keys marked in the table; a path key the file
     // lacks becomes empty, even a path forced from the environment.
-    const QSettings file(path, QSettings::IniFormat);
+    UserIniFile file;
+    QString why;
+    if (!file.Open(path, UserFile::Kind::Settings, &why)) {
+        Logger::Error(QStringLiteral("Failed to read the settings override file: %1 (%2)").arg(path, why));
+        return;
+    }
     for (const SettingKey& row : settingstable::SettingKeys()) {
         if (row.overridable)
-            ReadKey(file, row);
+            ReadKey(file.Settings(), row);
     }
 }
 

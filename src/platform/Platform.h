@@ -4,6 +4,7 @@
 // implementation is chosen by the build (src/platform/<platform>/).
 // All functions are called on the GUI thread unless they say otherwise.
 
+#include <QString>
 #include <QtGlobal>
 
 class QWindow;
@@ -102,5 +103,31 @@ enum class RevealRequest
 };
 using RevealHook = bool (*)(RevealRequest request, const QUrl& url);
 void SetRevealHookForTesting(RevealHook hook); // nullptr restores the desktop
+
+} // namespace platform
+
+// ---- Opening files that a user names ----
+
+namespace platform {
+
+// What OpenRegularFile found: a descriptor open for reading (the caller owns
+// it, e.g. handing it to QFile with AutoCloseHandle) and the file's size, or
+// -1 and a short reason ("it is a named pipe, not a regular file").
+struct OpenedFile
+{
+    int fd = -1;
+    qint64 size = 0;
+    QString refusal;
+};
+
+// Opens the file at the path for reading only when it is a regular file after
+// following symbolic links, and never waits on the way: the type is looked up
+// before the open (so a device is never opened), the open does not wait for a
+// writer on a pipe, and the type is checked again on the opened descriptor (a
+// path swapped meanwhile is refused). Any thread.
+OpenedFile OpenRegularFile(const QString& path);
+// Empty when the path names nothing (after following links) or a regular
+// file; otherwise the reason a save must not replace it. Any thread.
+QString ReplaceRefusal(const QString& path);
 
 } // namespace platform

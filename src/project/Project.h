@@ -213,6 +213,12 @@ public:
     // Deletes the waiting items now.
     void DeletePendingItems();
     bool HasPendingDeletes() const { return !pendingDeletes.isEmpty(); }
+    // True while a call of the project that runs events is under way: a
+    // deletion waiting for the engine to let go, a parse wait. Whatever runs
+    // meanwhile (a client's request) may replace the project, but the
+    // project must not be deleted under that call; BusyEnded is emitted when
+    // the outermost such call returns.
+    bool IsBusy() const { return busyDepth > 0; }
 
     // ---- project files (ProjectFileWriter.cpp, ProjectFileReader.cpp,
     // ProjectLegacyReader.cpp, ProjectBookmarkFile.cpp) ----
@@ -278,6 +284,8 @@ signals:
     // engine's workers must have let go of the copies they were given before
     // the last edits: connect directly to AvManager::SettleDecodeTracks.
     void SettleDecodeTracksRequested();
+    // See IsBusy.
+    void BusyEnded();
 
 public slots:
     void OnTimelineUpdated(const QUuid& timelineId);
@@ -425,4 +433,18 @@ private:
     QList<PendingReplacement> pendingReplacements;
     QList<ProjectItem*> pendingDeletes; // owned; out of the tree, no Qt parent
     bool pendingDeleteScheduled = false;
+
+    // Counts the calls that run events (IsBusy) for the scope it lives in.
+    class BusyScope
+    {
+    public:
+        explicit BusyScope(Project& project);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        Project& project;
+    };
+    int busyDepth = 0;
 };

@@ -4,6 +4,8 @@
 
 #include "project/Project.h"
 
+#include "app/Logger.h"
+#include "app/UserIniFile.h"
 #include "project/TimelineItem.h"
 #include "timeline/Timeline.h"
 
@@ -44,7 +46,14 @@ bool Project::ImportBookmarkFile(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return false;
-    QSettings file(QFileInfo(path).absoluteFilePath(), QSettings::IniFormat);
+    // Read through the guard: a pipe, a device or a huge file is refused.
+    UserIniFile ini;
+    QString why;
+    if (!ini.Open(QFileInfo(path).absoluteFilePath(), UserFile::Kind::BookmarkFile, &why)) {
+        Logger::Error(QStringLiteral("Failed to open bookmark file: %1 (%2)").arg(path, why));
+        return false;
+    }
+    QSettings& file = ini.Settings();
     file.beginGroup(QStringLiteral("main"));
     const QString mediaPath = file.value(QStringLiteral("mediaPath")).toString();
     // One quoted text; written without quotes the settings library hands

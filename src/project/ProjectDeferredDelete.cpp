@@ -4,6 +4,11 @@
 // (the engine's retirement) in the middle of it. So the project takes the
 // item over at once and deletes it through DeleteItem from its own queued
 // call; whatever is still waiting goes when the project goes.
+//
+// Those deletions, like the parse waits, run events while the engine lets go.
+// A client's request handled meanwhile may replace the project; the project
+// counts such calls (BusyScope) so that its owner deletes it only after the
+// outermost one has returned.
 
 #include "project/Project.h"
 
@@ -31,4 +36,16 @@ void Project::DeletePendingItems()
     // meanwhile are taken in the same loop.
     while (!pendingDeletes.isEmpty())
         DeleteItem(pendingDeletes.takeFirst());
+}
+
+Project::BusyScope::BusyScope(Project& project)
+    : project(project)
+{
+    ++project.busyDepth;
+}
+
+Project::BusyScope::~BusyScope()
+{
+    if (--project.busyDepth == 0)
+        emit project.BusyEnded();
 }

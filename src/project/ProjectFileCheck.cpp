@@ -4,16 +4,14 @@
 #include "project/Project.h"
 
 #include "app/Logger.h"
-
-#include <QFile>
-#include <QFileInfo>
+#include "app/UserFile.h"
 
 bool Project::CheckProjectFile(const QString& path) const
 {
     if (path.endsWith(QLatin1String(".bmk"))) {
-        QFile file(path);
-        if (!QFileInfo::exists(path) || !file.open(QIODevice::ReadOnly)) {
-            Logger::Error(QStringLiteral("Failed to open bookmark file: %1").arg(path));
+        if (const QString why = UserFile::CheckReadable(path, UserFile::Kind::BookmarkFile);
+            !why.isEmpty()) {
+            Logger::Error(QStringLiteral("Failed to open bookmark file: %1 (%2)").arg(path, why));
             return false;
         }
         return true;

@@ -7,6 +7,7 @@
 #include "app/Logger.h"
 #include "app/ProjectValues.h"
 #include "app/Settings.h"
+#include "app/UserFile.h"
 #include "project/FolderItem.h"
 #include "project/ProjectFileFormat.h"
 #include "project/TimelineItem.h"
@@ -15,7 +16,6 @@
 #include "timeline/Timeline.h"
 #include "timeline/Track.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonParseError>
 
@@ -36,14 +36,17 @@ QJsonDocument Project::ReadJsonFile(const QString& path, bool& ok)
         Logger::Error(QStringLiteral("Failed to open project. File does not exist: %1").arg(path));
         return QJsonDocument();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Logger::Error(QStringLiteral("Failed to open project file: %1").arg(path));
+    // Only a regular file within the size limit is read: a pipe would block,
+    // a device or a huge file would fill the memory.
+    QByteArray bytes;
+    QString why;
+    if (!UserFile::Read(path, UserFile::Kind::Project, bytes, &why)) {
+        Logger::Error(QStringLiteral("Failed to open project file: %1 (%2)").arg(path, why));
         return QJsonDocument();
     }
     ok = true;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     // A damaged file reads as an empty document, which the format check
     // refuses; say why it did not parse.
     if (error.error != QJsonParseError::NoError)

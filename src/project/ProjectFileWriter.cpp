@@ -7,6 +7,7 @@
 #include "app/FileHelpers.h"
 #include "app/Logger.h"
 #include "app/ProjectValues.h"
+#include "app/UserFile.h"
 #include "media/Source.h"
 #include "project/FolderItem.h"
 #include "project/ProjectFileFormat.h"
@@ -95,6 +96,14 @@ bool Project::Save()
     if (path.isEmpty())
         return false;
     const QFileInfo info(path);
+    // Only a regular file (or a new name) is replaced: the save renames its
+    // temporary file over the path, which would put a file in place of a
+    // pipe or a device.
+    if (const QString why = UserFile::CheckReplaceable(info.absoluteFilePath()); !why.isEmpty()) {
+        Logger::Error(QStringLiteral("Failed to open project file for write: %1 (%2)").arg(path, why));
+        return false;
+    }
+
     const QString dirPath = info.absoluteDir().absolutePath();
     if (!QDir(dirPath).exists() && !QDir().mkpath(dirPath)) {
         Logger::Error(QStringLiteral("Failed to create project directory: %1").arg(dirPath));

@@ -63,7 +63,7 @@ void ProjectManager::TakeProject(Project* newProject)
         // or once an open macro closes).
         ClearUndoStack();
         disconnect(old, nullptr, this, nullptr);
-        old->deleteLater();
+        DeleteWhenIdle(old);
     }
     project = newProject;
     modified = false; // unsaved values belonged to the project let go
@@ -71,6 +71,20 @@ void ProjectManager::TakeProject(Project* newProject)
         return;
     project->setParent(this);
     ConnectProjectSignals(project);
+}
+
+void ProjectManager::DeleteWhenIdle(Project* old)
+{
+    // Deleted on a later pass. A project replaced from inside one of its own
+    // calls that run events (a client's new_project arriving while a deferred
+    // deletion waits for the engine) goes only once that call has returned:
+    // the deletion posted there runs when the event loop is back below it.
+    if (!old->IsBusy()) {
+        old->deleteLater();
+        return;
+    }
+    connect(old, &Project::BusyEnded, old, &QObject::deleteLater,
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 void ProjectManager::ConnectProjectSignals(Project* target)

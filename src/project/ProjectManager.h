@@ -270,6 +270,9 @@ private:
     // held before goes on a later event-loop pass, after the undo stack has
     // let go of it.
     void TakeProject(Project* newProject);
+    // Deletes a replaced project on a later pass, never under one of its own
+    // calls that run events (Project::IsBusy).
+    void DeleteWhenIdle(Project* old);
     void ConnectProjectSignals(Project* target);
     // Runs a deferred clear once nothing holds it back.
     void ClearIfPending();

@@ -85,6 +85,32 @@ const ProjectManager::ApiCommand* ProjectManager::FindApiCommand(const QString& 
     return table.value(name, nullptr);
 }
 
+namespace {
+
+// A failure reply echoes the request's command text, and messages name what
+// the client sent; only this much of it goes back, so a request of megabytes
+// is not answered with megabytes.
+constexpr qsizetype kMaxEchoedChars = 256;
+// Longest failure message: a handler's message naming a huge path or id.
+constexpr qsizetype kMaxMessageChars = 4 * kMaxEchoedChars;
+
+QString Clipped(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = limit;
+    if (text.at(end - 1).isHighSurrogate())
+        --end; // never half a character
+    return text.left(end) + QStringLiteral("...");
+}
+
+QString Echoed(const QString& text)
+{
+    return Clipped(text, kMaxEchoedChars);
+}
+
+} // namespace
+
 bool ProjectManager::StartCmdServer(int port)
 {
     if (port < 0 || port > 65535)
@@ -122,15 +148,18 @@ void ProjectManager::OnExecuteCmd(const QString& text)
             apiExportRecord = std::make_unique<ExportProperties>();
         success = (this->*row->handler)(request, reply);
     } else {
-        reply[QStringLiteral("msg")] = QStringLiteral("Invalid command (%1)").arg(cmd);
+        reply[QStringLiteral("msg")] = QStringLiteral("Invalid command (%1)").arg(Echoed(cmd));
     }
 
     if (success) {
         reply[QStringLiteral("success")] = true;
     } else {
-        reply[QStringLiteral("cmd")] = cmd.isEmpty() ? QStringLiteral("???") : cmd;
-        if (reply.value(QStringLiteral("msg")).toString().isEmpty())
+        reply[QStringLiteral("cmd")] = cmd.isEmpty() ? QStringLiteral("???") : Echoed(cmd);
+        const QString msg = reply.value(QStringLiteral("msg")).toString();
+        if (msg.isEmpty())
             reply[QStringLiteral("msg")] = QStringLiteral("Undefined Error");
+        else if (msg.size() > kMaxMessageChars)
+            reply[QStringLiteral("msg")] = Clipped(msg, kMaxMessageChars);
         reply[QStringLiteral("success")] = false;
     }
     cmdServer->Write(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
@@ -166,7 +195,7 @@ bool ProjectManager::ApiInitialize(const QJsonObject& args, QJsonObject& reply)
         valid = ok && (i == 0 ? number > 0 : number >= 0);
     }
     if (!valid) {
-        reply[QStringLiteral("msg")] = QStringLiteral("Invalid API Version (%1)").arg(version);
+        reply[QStringLiteral("msg")] = QStringLiteral("Invalid API Version (%1)").arg(Echoed(version));
         return false;
     }
     cmdServer->SetInitialized(true);

@@ -101,6 +101,7 @@ QList<Timeline*> Project::TimelinesToRetire(const ProjectItem* item) const
 
 void Project::RetireTimelines(const QList<Timeline*>& timelines)
 {
+    const BusyScope busy(*this);
     for (Timeline* timeline : timelines)
         emit RetireTimelineRequested(timeline);
 }
@@ -123,7 +124,8 @@ void Project::DeleteItem(ProjectItem* item)
     if (std::find(baseFolders.cbegin(), baseFolders.cend(), item) != baseFolders.cend())
         return;
     // The engine pumps events while it lets go; what those events do to the
-    // item is checked afterwards.
+    // item is checked afterwards. The project itself stays (IsBusy).
+    const BusyScope busy(*this);
     const QPointer<ProjectItem> guard(item);
     // A worker may still decode an older copy of an edited timeline's clips
     // (the copy the timeline itself no longer holds): it lets go first.

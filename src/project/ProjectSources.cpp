@@ -51,6 +51,7 @@ void Project::WaitForParseBatches()
     // wait at least every 10 ms whatever happens. No time limit: the engine
     // reports every parse it was asked for (and a batch with no parser
     // connected finishes unparsed).
+    const BusyScope busy(*this);
     QTimer tick;
     tick.start(kParseWaitTickMs);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())

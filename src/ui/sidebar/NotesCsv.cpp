@@ -1,8 +1,8 @@
 #include "ui/sidebar/NotesCsv.h"
 
 #include "app/Logger.h"
+#include "app/UserFile.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -115,22 +115,11 @@ bool WriteNotesFile(const QString& path, const QMap<int, QString>& notes)
 
 bool ReadImportText(const QString& path, QString& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // The size is checked on the open file, and the read is capped as well:
-    // a device or a file that grows reports no size that can be trusted.
-    if (file.size() > maxImportFileSize) {
-        Logger::Warning(QStringLiteral("Notes file too large (over %1 MiB): %2")
-                            .arg(maxImportFileSize / (1024 * 1024))
-                            .arg(path));
-        return false;
-    }
-    const QByteArray bytes = file.read(maxImportFileSize + 1);
-    if (bytes.size() > maxImportFileSize) {
-        Logger::Warning(QStringLiteral("Notes file too large (over %1 MiB): %2")
-                            .arg(maxImportFileSize / (1024 * 1024))
-                            .arg(path));
+    // Regular files only, bounded: a pipe or a device is refused unread.
+    QByteArray bytes;
+    QString why;
+    if (!UserFile::Read(path, UserFile::Kind::Notes, bytes, &why)) {
+        Logger::Warning(QStringLiteral("Failed to read notes file %1: %2").arg(path, why));
         return false;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

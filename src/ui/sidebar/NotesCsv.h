@@ -25,7 +25,7 @@
 namespace NotesCsv {
 
 // The largest file the import reads.
-inline constexpr qint64 maxImportFileSize = 16 * 1024 * 1024;
+inline constexpr qint64 maxImportFileSize = 16 * 1024 * 1024; // UserFile::Kind::Notes
 
 // The whole file for the notes (displayed frame -> plain text).
 QByteArray FormatNotes(const QMap<int, QString>& notes);

@@ -2,6 +2,7 @@
 
 #include "app/AppPaths.h"
 #include "app/Logger.h"
+#include "app/UserIniFile.h"
 #include "ui/controls/UiGlobals.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
-#include <QTemporaryFile>
 #include <QUuid>
 #include <QVariant>
 
@@ -21,9 +21,6 @@
 #include <vector>
 
 namespace {
-
-// An overlay file holds about forty short keys; anything far larger is not one.
-constexpr qint64 maxOverlayFileSize = 1024 * 1024;
 
 using Composition = OverlayComposition;
 using Field = std::variant<bool Composition::*, int Composition::*, QColor Composition::*,
@@ -294,28 +291,17 @@ bool ReadCustomOverlayFile(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
-    const QString shownPath = QDir::toNativeSeparators(path);
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) {
-        Logger::Warning(QStringLiteral("Failed to read the overlay file %1: %2").arg(shownPath, source.errorString()));
+    // A private copy under a fresh name is always parsed (QSettings keeps
+    // the files it read and parses one again only when its size or time stamp
+    // changed), and only a regular file within the limit is read.
+    UserIniFile copy;
+    QString why;
+    if (!copy.Open(path, UserFile::Kind::Overlay, &why)) {
+        Logger::Warning(QStringLiteral("Failed to read the overlay file %1: %2")
+                            .arg(QDir::toNativeSeparators(path), why));
         return false;
     }
-    if (source.size() > maxOverlayFileSize) {
-        Logger::Warning(QStringLiteral("Failed to read the overlay file %1: it is too large for an overlay file")
-                            .arg(shownPath));
-        return false;
-    }
-    // QSettings keeps the files it read and parses one again only when its
-    // size or time stamp changed, so a file rewritten within the same
-    // millisecond at the same size would read as before. A private copy under
-    // a fresh name is always parsed.
-    QTemporaryFile copy;
-    if (!copy.open() || copy.write(source.readAll()) < 0 || !copy.flush()) {
-        Logger::Warning(QStringLiteral("Failed to read the overlay file %1: %2").arg(shownPath, copy.errorString()));
-        return false;
-    }
-    copy.close();
-    const QSettings file(copy.fileName(), QSettings::IniFormat);
+    const QSettings& file = copy.Settings();
     Composition record = customOverlayComposition;
     for (const OverlayKey& key : OverlayKeys())
         ReadKey(file, path, key, record);

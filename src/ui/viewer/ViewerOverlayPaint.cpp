@@ -4,14 +4,17 @@
 
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "app/UserFile.h"
 #include "media/Source.h"
 #include "media/StreamInfo.h"
 #include "timeline/Timeline.h"
 #include "ui/controls/UiGlobals.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -98,14 +101,21 @@ void ViewerOverlay::DrawImageOverlay(QPainter* painter, int left, int top)
     if (overlayImage.source.isNull()) {
         if (overlayImage.failed)
             return; // tried once; read again only after a reset
-        // Only regular files: a pipe or device named by a shared overlay file
-        // would block or never end.
-        if (QFileInfo(c.image_path).isFile())
-            overlayImage.source.load(c.image_path);
+        // Only regular files within the limit: a pipe or device named by a
+        // shared overlay file would block or never end.
+        QByteArray bytes;
+        QString why;
+        if (UserFile::Read(c.image_path, UserFile::Kind::OverlayImage, bytes, &why)) {
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer, QFileInfo(c.image_path).suffix().toLatin1());
+            overlayImage.source = reader.read();
+            if (overlayImage.source.isNull())
+                why = reader.errorString();
+        }
         if (overlayImage.source.isNull()) {
             overlayImage.failed = true;
-            Logger::Warning(QStringLiteral("Failed to load the overlay image %1")
-                                .arg(QDir::toNativeSeparators(c.image_path)));
+            Logger::Warning(QStringLiteral("Failed to load the overlay image %1: %2")
+                                .arg(QDir::toNativeSeparators(c.image_path), why));
             return;
         }
         overlayImage.scale = -1.0f;
