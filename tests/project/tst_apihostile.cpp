@@ -53,8 +53,11 @@ class TestApiHostile : public QObject
     // changed at once, before the deferred deletion of the removal has run
     // (or, nested, while it waits for the engine to let go).
     enum class Change { NewProject, OpenProject, Close };
+    // When the change comes: with the deletion still to run, inside it, or
+    // sent right behind the removal over the connection.
+    enum class When { Pending, Inside, Socket };
 
-    void RemoveThenChange(Change change, bool playing, bool nested, int rounds)
+    void RemoveThenChange(Change change, bool playing, When when, int rounds)
     {
         const QString saved = Path(QStringLiteral("round.lmvs2"));
         auto f = std::make_unique<ApiFixture>();
@@ -90,7 +93,9 @@ class TestApiHostile : public QObject
                 QVERIFY(f->Call(Request("set_playing", {{"playing", true}})).value("success").toBool());
 
             QPointer<Project> old = f->manager->GetProject();
-            if (nested) {
+            const QString removeRequest = QString::fromUtf8(
+                QJsonDocument(Request("remove", {{"id", sourceId}, {"force", true}})).toJson(QJsonDocument::Compact));
+            if (when == When::Inside) {
                 // The change arrives while the deletion runs events (as the
                 // engine's wait does): an event of its own, handled there.
                 QObject::connect(
@@ -108,33 +113,32 @@ class TestApiHostile : public QObject
                             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                     },
                     Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
-                QVERIFY(f->Call(Request("remove", {{"id", sourceId}, {"force", true}})).value("success").toBool());
-                QTRY_VERIFY_WITH_TIMEOUT(!old, 60000);
-                const std::optional<QByteArray> changed = f->client.Receive(60000);
-                QVERIFY(changed);
-                QVERIFY2(QJsonDocument::fromJson(*changed).object().value("success").toBool(),
-                         changed->constData());
-            } else if (change == Change::Close) {
-                QVERIFY(f->Call(Request("remove", {{"id", sourceId}, {"force", true}})).value("success").toBool());
+                f->manager->OnExecuteCmd(removeRequest);
+            } else if (when == When::Pending) {
+                // Handled one after the other, before the deletion's queued
+                // call has run.
+                f->manager->OnExecuteCmd(removeRequest);
                 QVERIFY(old->HasPendingDeletes());
-                f.reset(); // the player closing with the deletion still to run
-                QVERIFY(!old);
-                f = std::make_unique<ApiFixture>();
-                QVERIFY(f->Start(false));
-                continue;
-            } else {
-                // Both requests in one go: the change comes before the
-                // deletion's queued call, or while it runs.
-                f->client.Send(Request("remove", {{"id", sourceId}, {"force", true}}));
-                f->client.Send(changeRequest.toUtf8());
-                for (int reply = 0; reply < 2; ++reply) {
-                    const std::optional<QByteArray> answer = f->client.Receive(60000);
-                    QVERIFY(answer);
-                    QVERIFY2(QJsonDocument::fromJson(*answer).object().value("success").toBool(),
-                             answer->constData());
+                if (change == Change::Close) {
+                    f.reset(); // the player closing
+                    QVERIFY(!old);
+                    f = std::make_unique<ApiFixture>();
+                    QVERIFY(f->Start(false));
+                    continue;
                 }
-                QTRY_VERIFY_WITH_TIMEOUT(!old, 60000);
+                f->manager->OnExecuteCmd(changeRequest);
+            } else {
+                // Both requests in one go over the connection.
+                f->client.Send(removeRequest.toUtf8());
+                f->client.Send(changeRequest.toUtf8());
             }
+            for (int reply = 0; reply < 2; ++reply) {
+                const std::optional<QByteArray> answer = f->client.Receive(60000);
+                QVERIFY(answer);
+                QVERIFY2(QJsonDocument::fromJson(*answer).object().value("success").toBool(),
+                         answer->constData());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!old, 60000);
             QVERIFY(f->manager->GetProject() != nullptr);
             QVERIFY(f->manager->GetProject()->GetSourceItems().isEmpty());
             QVERIFY(f->Call(Request("echo", {{"text", "alive"}})).value("success").toBool());
@@ -224,7 +228,7 @@ private slots:
             const testsupport::BlockWatchdog watchdog(qPrintable(node), 60);
             testsupport::LogCapture log;
             const QJsonObject reply = f.Call(Request("save_project", {{"file_path", node}}));
-            QCOMPARE(reply.value("success"), false);
+            QCOMPARE(reply.value("success").toBool(true), false);
             QVERIFY(log.HasErrorContaining(QStringLiteral("named pipe")));
             QVERIFY(IsFifo(Path("save-pipe.lmvs2")));
             QVERIFY(QFileInfo(Path("save-pipe-link.lmvs2")).isSymLink());
@@ -253,7 +257,7 @@ private slots:
         const QByteArray raw = f.Raw(QJsonDocument(QJsonObject{{"cmd", name}}).toJson(QJsonDocument::Compact));
         QVERIFY2(raw.size() < 2048, QByteArray::number(raw.size()));
         const QJsonObject reply = QJsonDocument::fromJson(raw).object();
-        QCOMPARE(reply.value("success"), false);
+        QCOMPARE(reply.value("success").toBool(true), false);
         QCOMPARE(reply.value("cmd").toString(), QString(256, u'x') + QStringLiteral("..."));
         QCOMPARE(reply.value("msg").toString(),
                  QStringLiteral("Invalid command (%1...)").arg(QString(256, u'x')));
@@ -266,22 +270,32 @@ private slots:
     {
         QTest::addColumn<int>("change");
         QTest::addColumn<bool>("playing");
-        QTest::addColumn<bool>("nested");
+        QTest::addColumn<int>("when");
 
-        QTest::newRow("new project, playing") << int(Change::NewProject) << true << false;
-        QTest::newRow("new project, paused") << int(Change::NewProject) << false << false;
-        QTest::newRow("new project inside the deletion") << int(Change::NewProject) << true << true;
-        QTest::newRow("open project, playing") << int(Change::OpenProject) << true << false;
-        QTest::newRow("open project inside the deletion") << int(Change::OpenProject) << true << true;
-        QTest::newRow("close, playing") << int(Change::Close) << true << false;
+        QTest::newRow("new project, deletion pending, playing")
+            << int(Change::NewProject) << true << int(When::Pending);
+        QTest::newRow("new project, deletion pending, paused")
+            << int(Change::NewProject) << false << int(When::Pending);
+        QTest::newRow("new project inside the deletion, playing")
+            << int(Change::NewProject) << true << int(When::Inside);
+        QTest::newRow("new project inside the deletion, paused")
+            << int(Change::NewProject) << false << int(When::Inside);
+        QTest::newRow("new project right behind, playing")
+            << int(Change::NewProject) << true << int(When::Socket);
+        QTest::newRow("open project, deletion pending, playing")
+            << int(Change::OpenProject) << true << int(When::Pending);
+        QTest::newRow("open project inside the deletion, playing")
+            << int(Change::OpenProject) << true << int(When::Inside);
+        QTest::newRow("close, deletion pending, playing")
+            << int(Change::Close) << true << int(When::Pending);
     }
 
     void removeInUseSourceThenChangeProject()
     {
         QFETCH(int, change);
         QFETCH(bool, playing);
-        QFETCH(bool, nested);
-        RemoveThenChange(Change(change), playing, nested, 20);
+        QFETCH(int, when);
+        RemoveThenChange(Change(change), playing, When(when), 20);
     }
 };
 
