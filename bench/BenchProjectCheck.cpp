@@ -106,7 +106,7 @@ int RunProjectCheckCommand(const QStringList& args)
     bool ok = false;
     if (bookmarks || file.endsWith(projectfile::bookmarkExtensionSuffix)) {
         ok = project.ImportBookmarkFile(file);
-        if (!ok)
+        if (!ok && errors.isEmpty()) // a file refused unread says why itself
             errors.append(QStringLiteral("Failed to import bookmark file. File does not exist: %1")
                               .arg(file));
     } else if (file.endsWith(projectfile::legacyExtensionSuffix)) {
