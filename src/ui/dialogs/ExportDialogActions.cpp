@@ -7,6 +7,7 @@
 #include "app/FileHelpers.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "app/UserFile.h"
 #include "ui/controls/EnhancedComboBox.h"
 #include "ui/controls/PopUpWidget.h"
 
@@ -325,6 +326,9 @@ void ExportDialog::OnOutputDisplayTypeChanged()
 
 bool ExportDialog::WriteOutputLog(const QString& path) const
 {
+    // The save renames over the path: never in place of a pipe or a device.
+    if (!UserFile::CheckReplaceable(path).isEmpty())
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
         return false;
