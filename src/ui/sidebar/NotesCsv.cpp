@@ -100,8 +100,8 @@ QByteArray FormatNotes(const QMap<int, QString>& notes)
 bool WriteNotesFile(const QString& path, const QMap<int, QString>& notes)
 {
     // The save renames over the path: never in place of a pipe or a device.
-    if (const QString why = UserFile::CheckReplaceable(path); !why.isEmpty()) {
-        Logger::Error(QStringLiteral("Failed to open file: %1 (%2)").arg(path, why));
+    if (!UserFile::CheckReplaceable(path).isEmpty()) {
+        Logger::Error(QStringLiteral("Failed to open file: %1").arg(path));
         return false;
     }
     QSaveFile file(path);
