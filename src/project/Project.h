@@ -446,5 +446,5 @@ private:
     private:
         Project& project;
     };
-    int busyDepth = 0;
+    int busyDepth = 0; // GUI thread, like every call of the project
 };
