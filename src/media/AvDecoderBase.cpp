@@ -185,6 +185,8 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
         return -1;
     }
     context->pkt_timebase = stream->time_base;
+    if (isVideo && SizeClaimRefused(stream->codecpar))
+        DropSizeClaim(context.get());
 
     if (avStreamIndex >= 0) {
         found = avcodec_find_decoder(context->codec_id);
@@ -228,6 +230,22 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
         pictureBudget->frameThreads = std::max(context->thread_count, 1);
     codec = found;
     return index;
+}
+
+// The header claims a picture size that the codec or the pixel limit
+// refuses: the codec opens without it and takes the size of the pictures it
+// decodes, to which the limit then applies.
+void AvDecoderBase::DropSizeClaim(AVCodecContext* context)
+{
+    if (!sizeClaimReported) {
+        sizeClaimReported = true;
+        Logger::Warning(QStringLiteral("Ignoring the picture size %1x%2 claimed by %3: taking the size of its pictures")
+                            .arg(context->width)
+                            .arg(context->height)
+                            .arg(source ? source->GetFileName() : QString()));
+    }
+    context->width = context->height = 0;
+    context->coded_width = context->coded_height = 0;
 }
 
 bool AvDecoderBase::CanSliceThread(const AVCodec* codec)

@@ -97,4 +97,7 @@ protected:
 private:
     int OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& context,
                   const AVCodec*& codec);
+    void DropSizeClaim(AVCodecContext* context);
+
+    bool sizeClaimReported = false; // the refused size claim was logged (once per object)
 };
