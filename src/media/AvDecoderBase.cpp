@@ -185,7 +185,10 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
         return -1;
     }
     context->pkt_timebase = stream->time_base;
-    if (isVideo && SizeClaimRefused(stream->codecpar))
+    // A codec that needs the claimed size (FFV1 keeps none in its pictures)
+    // then fails to open, as it would with the claim.
+    const bool claimDropped = isVideo && SizeClaimRefused(stream->codecpar);
+    if (claimDropped)
         DropSizeClaim(context.get());
 
     if (avStreamIndex >= 0) {
@@ -226,6 +229,8 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
         Logger::Error(kind.openFailed, openRc);
         return -1;
     }
+    if (claimDropped)
+        ReportDroppedSizeClaim(stream->codecpar);
     if (isVideo && (context->active_thread_type & FF_THREAD_FRAME))
         pictureBudget->frameThreads = std::max(context->thread_count, 1);
     codec = found;
@@ -237,15 +242,19 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
 // decodes, to which the limit then applies.
 void AvDecoderBase::DropSizeClaim(AVCodecContext* context)
 {
-    if (!sizeClaimReported) {
-        sizeClaimReported = true;
-        Logger::Warning(QStringLiteral("Ignoring the picture size %1x%2 claimed by %3: taking the size of its pictures")
-                            .arg(context->width)
-                            .arg(context->height)
-                            .arg(source ? source->GetFileName() : QString()));
-    }
     context->width = context->height = 0;
     context->coded_width = context->coded_height = 0;
+}
+
+void AvDecoderBase::ReportDroppedSizeClaim(const AVCodecParameters* parameters)
+{
+    if (sizeClaimReported)
+        return;
+    sizeClaimReported = true;
+    Logger::Warning(QStringLiteral("Ignoring the picture size %1x%2 claimed by %3: taking the size of its pictures")
+                        .arg(parameters->width)
+                        .arg(parameters->height)
+                        .arg(source ? source->GetFileName() : QString()));
 }
 
 bool AvDecoderBase::CanSliceThread(const AVCodec* codec)

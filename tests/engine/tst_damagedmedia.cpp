@@ -256,6 +256,14 @@ private slots:
             return;
         }
         QVERIFY(!name.contains(QStringLiteral("pipe")));
+        if (compare) {
+            // The size is the pictures' own, and a file without a length is
+            // as long as its packets.
+            const VideoStreamInfo& info = *run.decoder.GetStreamInfo();
+            QCOMPARE(QSize(info.width, info.height), QSize(320, 240));
+            QVERIFY2(run.source.GetDuration() > 0 && info.frameCount > 0,
+                     qPrintable(QStringLiteral("duration %1, %2 frames").arg(run.source.GetDuration()).arg(info.frameCount)));
+        }
         const int wanted = name.contains(QStringLiteral("VP9")) ? 0 : FfmpegPictureCount(file.path);
 
         const QList<int> forward = run.Decode(true, 0);
