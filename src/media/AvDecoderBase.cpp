@@ -185,6 +185,11 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
         return -1;
     }
     context->pkt_timebase = stream->time_base;
+    // A codec that needs the claimed size (FFV1 keeps none in its pictures)
+    // then fails to open, as it would with the claim.
+    const bool claimDropped = isVideo && SizeClaimRefused(stream->codecpar);
+    if (claimDropped)
+        DropSizeClaim(context.get());
 
     if (avStreamIndex >= 0) {
         found = avcodec_find_decoder(context->codec_id);
@@ -224,10 +229,32 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
         Logger::Error(kind.openFailed, openRc);
         return -1;
     }
+    if (claimDropped)
+        ReportDroppedSizeClaim(stream->codecpar);
     if (isVideo && (context->active_thread_type & FF_THREAD_FRAME))
         pictureBudget->frameThreads = std::max(context->thread_count, 1);
     codec = found;
     return index;
+}
+
+// The header claims a picture size that the codec or the pixel limit
+// refuses: the codec opens without it and takes the size of the pictures it
+// decodes, to which the limit then applies.
+void AvDecoderBase::DropSizeClaim(AVCodecContext* context)
+{
+    context->width = context->height = 0;
+    context->coded_width = context->coded_height = 0;
+}
+
+void AvDecoderBase::ReportDroppedSizeClaim(const AVCodecParameters* parameters)
+{
+    if (sizeClaimReported)
+        return;
+    sizeClaimReported = true;
+    Logger::Warning(QStringLiteral("Ignoring the picture size %1x%2 claimed by %3: taking the size of its pictures")
+                        .arg(parameters->width)
+                        .arg(parameters->height)
+                        .arg(source ? source->GetFileName() : QString()));
 }
 
 bool AvDecoderBase::CanSliceThread(const AVCodec* codec)

@@ -97,4 +97,8 @@ protected:
 private:
     int OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& context,
                   const AVCodec*& codec);
+    void DropSizeClaim(AVCodecContext* context);
+    void ReportDroppedSizeClaim(const AVCodecParameters* parameters);
+
+    bool sizeClaimReported = false; // the refused size claim was logged (once per object)
 };

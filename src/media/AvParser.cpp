@@ -119,7 +119,7 @@ void AvParser::FindStreamInfo(int fileIndex)
     }
 
     if (!isSequence)
-        source->SetDuration(fmt->duration >= 1 ? fmt->duration - 1 : -1);
+        source->SetDuration(ContainerDuration());
     source->SetFileMetadataAt(fileIndex, probe::CopyTags(fmt->metadata));
 
     int videoRecords = 0;
@@ -144,6 +144,22 @@ void AvParser::FindStreamInfo(int fileIndex)
     source->SetFileParsedAt(fileIndex);
     if (!isSequence)
         source->SetError(SourceError::None);
+}
+
+// The container's duration less one microsecond, -1 when unknown. A
+// container that gives none (a render still being written, a live
+// recording, a copy cut short) is as long as the packets that are there.
+int64_t AvParser::ContainerDuration()
+{
+    AVFormatContext* fmt = formatContext.get();
+    if (fmt->duration >= 1)
+        return fmt->duration - 1;
+    // A raw stream has no times of its own to measure.
+    if (fmt->iformat->flags & AVFMT_NOTIMESTAMPS)
+        return -1;
+    const int64_t end = ScanPacketsEnd(fmt);
+    // Nothing else reads this input: the stream parsers only open codecs.
+    return end >= 1 ? end - 1 : -1;
 }
 
 void AvParser::AppendPlaceholderVideoRecord(int fileIndex)

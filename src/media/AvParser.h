@@ -36,5 +36,6 @@ private:
     // A default, invalid video record, so every probed file of an image
     // sequence keeps a video record at index 0.
     void AppendPlaceholderVideoRecord(int fileIndex);
+    int64_t ContainerDuration();
     void ReconcileDuration(int fileIndex);
 };

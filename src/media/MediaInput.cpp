@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,16 +78,68 @@ int OpenMediaInput(const QString& path, FormatContextPtr* out)
     return rc;
 }
 
+bool SizeClaimRefused(const AVCodecParameters* parameters)
+{
+    if (!parameters || parameters->codec_type != AVMEDIA_TYPE_VIDEO
+        || (parameters->width == 0 && parameters->height == 0))
+        return false;
+    // Checked quietly: the refusal is handled, not an error.
+    return av_image_check_size2(unsigned(parameters->width), unsigned(parameters->height),
+                                maxPicturePixels, AV_PIX_FMT_NONE, 0, nullptr)
+           < 0;
+}
+
 int FindMediaStreamInfo(AVFormatContext* input)
 {
     const unsigned count = input->nb_streams;
     std::vector<AVDictionary*> options(std::max(count, 1u), nullptr);
-    for (unsigned i = 0; i < count; ++i)
+    // Refused size claims, taken out while the codecs look at the pictures.
+    std::vector<std::pair<int, int>> claims(count, {0, 0});
+    for (unsigned i = 0; i < count; ++i) {
         av_dict_set_int(&options[i], "max_pixels", maxPicturePixels, 0);
+        AVCodecParameters* par = input->streams[i]->codecpar;
+        if (SizeClaimRefused(par)) {
+            claims[i] = {par->width, par->height};
+            par->width = par->height = 0;
+        }
+    }
     const int rc = avformat_find_stream_info(input, count > 0 ? options.data() : nullptr);
     for (AVDictionary*& d : options)
         av_dict_free(&d);
+    for (unsigned i = 0; i < count && i < input->nb_streams; ++i) {
+        AVCodecParameters* par = input->streams[i]->codecpar;
+        if (claims[i].first != 0 && par->width <= 0 && par->height <= 0) {
+            par->width = claims[i].first;
+            par->height = claims[i].second;
+        }
+    }
     return rc;
+}
+
+int64_t ScanPacketsEnd(AVFormatContext* input)
+{
+    AvPacketPtr packet = MakeAvPacket();
+    if (!input || !packet)
+        return -1;
+    int64_t first = AV_NOPTS_VALUE;
+    int64_t end = AV_NOPTS_VALUE;
+    while (av_read_frame(input, packet.get()) >= 0) {
+        const AVStream* stream = input->streams[packet->stream_index];
+        const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (ts != AV_NOPTS_VALUE) {
+            const AVRational us{1, AV_TIME_BASE};
+            const int64_t start = av_rescale_q(ts, stream->time_base, us);
+            const int64_t length = packet->duration > 0 && ts < INT64_MAX - packet->duration ? packet->duration : 0;
+            const int64_t stop = av_rescale_q(ts + length, stream->time_base, us);
+            first = first == AV_NOPTS_VALUE ? start : std::min(first, start);
+            end = end == AV_NOPTS_VALUE ? stop : std::max(end, stop);
+        }
+        av_packet_unref(packet.get());
+    }
+    if (end == AV_NOPTS_VALUE)
+        return -1;
+    const int64_t origin = input->start_time != AV_NOPTS_VALUE ? input->start_time : first;
+    return std::max<int64_t>(end - origin, 0);
 }
 
 void LimitPictureSize(AVCodecContext* context)

@@ -35,8 +35,20 @@ bool IsRegularMediaFile(const QString& path);
 int OpenMediaInput(const QString& path, FormatContextPtr* out);
 
 // avformat_find_stream_info with the picture size limit on the codecs it
-// opens to look at the streams.
+// opens to look at the streams. A video stream whose header claims a picture
+// size that is refused (SizeClaimRefused) is looked at without the claim, so
+// the size comes from its decoded pictures; when none decodes the claim
+// stays, and opening the stream fails as before.
 int FindMediaStreamInfo(AVFormatContext* input);
+
+// True when a video stream's header claims a picture size that libavcodec or
+// the pixel limit refuses (65535x65535 in a damaged sample description, say).
+bool SizeClaimRefused(const AVCodecParameters* parameters);
+
+// The end of the input's last packet in microseconds from its start, read by
+// going through every packet (for a container that gives no duration); -1 when
+// no packet has a time. Leaves the read position at the end.
+int64_t ScanPacketsEnd(AVFormatContext* input);
 
 // Applies the picture size limit to a codec context before avcodec_open2.
 void LimitPictureSize(AVCodecContext* context);

@@ -116,11 +116,17 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
     bool gotPicture = false;
     bool anyPicture = false;
     int drainPasses = 0;
+    int errors = 0;
     static const AVPacket* const kDrain = nullptr;
 
     for (;;) {
         const int rc = SendReceive(firstPass ? packet.get() : kDrain, &gotPicture);
         if (rc < 0) {
+            // A damaged picture's error (frame threads report it when it is
+            // received) ends neither the packet nor the drain: the pictures
+            // queued behind it still come.
+            if (++errors < kMaxDrainPasses)
+                continue;
             emit PacketProcessingCompleted(id);
             return anyPicture;
         }

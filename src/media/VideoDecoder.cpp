@@ -451,7 +451,8 @@ void VideoDecoder::ScanStreamTimes()
     const QString fileName = source->GetFileNameAt(0);
     Seek(0);
     int64_t start = streamInfo->startTime;
-    if (!scanner.ScanFirstFrameTime(&start, formatContext.get())) {
+    const bool startFound = scanner.ScanFirstFrameTime(&start, formatContext.get());
+    if (!startFound) {
         Logger::Warning(QStringLiteral("Failed to set startTimeOffset for video stream (%1): %2")
                             .arg(index)
                             .arg(fileName));
@@ -472,9 +473,15 @@ void VideoDecoder::ScanStreamTimes()
     streamInfo->streamEndTime = streamEnd;
     if (streamEnd < 0) {
         // Nothing decodes: the end and frame count stay the container's.
-        Logger::Warning(QStringLiteral("Failed to find the last frame of video stream (%1): %2")
-                            .arg(index)
-                            .arg(fileName));
+        // Without a single picture the movie shows nothing, which is said.
+        if (startFound)
+            Logger::Warning(QStringLiteral("Failed to find the last frame of video stream (%1): %2")
+                                .arg(index)
+                                .arg(fileName));
+        else
+            Logger::Error(QStringLiteral("No picture decodes from video stream (%1): %2")
+                              .arg(index)
+                              .arg(source->GetAbsolutePathAt(0)));
         return;
     }
 

@@ -141,10 +141,17 @@ int VideoDecoder::SeekInput(int64_t time, int64_t target)
     const int avStream = streamInfo->streamIndex;
     if (target <= 0) {
         int rc = av_seek_frame(fc, -1, 0, AVSEEK_FLAG_BACKWARD);
+        if (rc >= 0)
+            return rc;
+        // A container with times whose seek fails (a WebM without cues, cut
+        // short) may have left its reader anywhere, even past the end: it
+        // reads from its first byte again when opened anew.
+        if (!(fc->iformat->flags & AVFMT_NOTIMESTAMPS) && ReopenInput())
+            return 0;
         // Streams without timestamps (raw H.264, ...) cannot seek by time;
         // their start is byte 0.
-        if (rc < 0 && !(fc->iformat->flags & AVFMT_NO_BYTE_SEEK))
-            rc = avformat_seek_file(fc, -1, 0, 0, 0, AVSEEK_FLAG_BYTE);
+        if (formatContext && !(formatContext->iformat->flags & AVFMT_NO_BYTE_SEEK))
+            rc = avformat_seek_file(formatContext.get(), -1, 0, 0, 0, AVSEEK_FLAG_BYTE);
         return rc;
     }
     if (time == kMaxTime) {

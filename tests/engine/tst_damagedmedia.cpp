@@ -15,10 +15,13 @@
 #include "EngineFixture.h"
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -48,7 +51,52 @@ const Case kCases[] = {
     {"mp4 key frames shifted by 3", Damage::ShiftedKeyFrames, 2},
     {"TS cut at 63%", Damage::TruncatedTs, 1},
     {"TS cut at 76%", Damage::TruncatedTs, 2},
+    {"WebM cut at 50%", Damage::TruncatedWebm, 1},
+    {"WebM without a length cut at 57%", Damage::TruncatedWebm, 2},
+    {"mp4 with its index first cut at 50%", Damage::TruncatedMp4, 1},
+    {"mp4 with its index last cut at 50%", Damage::TruncatedMp4, 2},
+    {"mp4 sample description claims 65535x65535", Damage::HugeSampleSize, 1},
+    {"AVI headers claim 2147483647x2147483647", Damage::HugeAviSize, 1},
 };
+
+// Kinds whose pictures are compared with ffmpeg's one by one.
+bool ComparesPictures(Damage kind)
+{
+    return kind == Damage::TruncatedWebm || kind == Damage::TruncatedMp4 || kind == Damage::HugeSampleSize
+           || kind == Damage::HugeAviSize;
+}
+
+// ffmpeg's name for the format of a picture layout.
+const char* LayoutPixelFormat(int layout)
+{
+    static const char* const names[] = {"rgb24", "rgba", "yuv420p", "yuv420p16le", "yuv422p16le", "yuv444p16le"};
+    return layout >= 0 && layout < int(std::size(names)) ? names[layout] : "yuv420p";
+}
+
+QByteArray PictureMd5(const VideoFrame& f)
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    for (int i = 0; i < f.GetPlaneCount(); ++i)
+        for (int y = 0; y < f.GetPlaneRows(i); ++y)
+            md5.addData(QByteArrayView(f.GetPlaneData(i) + int64_t(y) * f.GetPlaneLineSize(i),
+                                       f.GetPlaneRowBytes(i)));
+    return md5.result().toHex();
+}
+
+// The md5 of every picture ffmpeg decodes from the file, converted to the
+// layout's format the way the decoder converts.
+QSet<QByteArray> FfmpegPictureMd5s(const QString& path, int layout)
+{
+    const QByteArray text = testsupport::RunProgram(
+        testsupport::FfmpegPath(),
+        {"-nostdin", "-v", "quiet", "-i", path, "-map", "0:v:0", "-autoscale", "0", "-sws_flags",
+         "bilinear+full_chroma_int+accurate_rnd", "-f", "framemd5", "-pix_fmt", LayoutPixelFormat(layout), "-"});
+    QSet<QByteArray> md5s;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.startsWith('#') && line.count(',') == 5)
+            md5s.insert(line.mid(line.lastIndexOf(',') + 1).trimmed());
+    return md5s;
+}
 
 // Pictures ffmpeg decodes from the file (framemd5 lines), in display order.
 int FfmpegPictureCount(const QString& path)
@@ -70,9 +118,12 @@ public:
     {
         AvParser().Parse(&source, 0);
         QObject::connect(&decoder, &VideoDecoder::VideoFrameDecoded, [this](const VideoFramePtr& f) {
-            if (f && !f->isEmpty)
+            if (f && !f->isEmpty) {
                 frames << TimeToFrame(f->startTime + (f->endTime - f->startTime) / 2,
                                       decoder.GetStreamInfo()->frameDuration);
+                md5s.insert(PictureMd5(*f));
+                layout = f->pixelLayout;
+            }
         });
         decoder.UseInlineWorker();
     }
@@ -85,6 +136,7 @@ public:
     QList<int> Decode(bool forward, int64_t seekTime)
     {
         frames.clear();
+        md5s.clear();
         decoder.SetForward(forward);
         decoder.Seek(seekTime);
         const DecodeStatus stop = forward ? DecodeStatus::EndReached : DecodeStatus::StartReached;
@@ -99,6 +151,8 @@ public:
     Source source;
     VideoDecoder decoder;
     QList<int> frames;
+    QSet<QByteArray> md5s; // of the pictures of the last Decode
+    int layout = 2;
 };
 
 // A sequence decoded by the pool as the decode loop drives it.
@@ -144,6 +198,7 @@ private slots:
                 testsupport::MakeDamagedMedia(c.kind, c.seed, QDir(dir.path()).filePath(sub));
             QVERIFY2(made.error.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(c.name, made.error)));
             files[c.name] = made;
+            kinds[c.name] = c.kind;
         }
     }
 
@@ -187,23 +242,53 @@ private slots:
             return;
         }
 
+        const bool compare = ComparesPictures(kinds[name]);
         MovieRun run(file.path);
         if (!run.Open()) {
             QVERIFY2(!log.errors.isEmpty(), "a file that does not open logs why");
             if (name.contains(QStringLiteral("pipe")))
                 QVERIFY(log.HasErrorContaining(QStringLiteral("named pipe")));
+            if (compare) {
+                QVERIFY2(FfmpegPictureCount(file.path) == 0, "ffmpeg decodes pictures we do not open");
+                QVERIFY2(log.errors.size() == 1, qPrintable(log.errors.join('\n')));
+                QVERIFY(log.errors.first().contains(QFileInfo(file.path).fileName()));
+            }
             return;
         }
         QVERIFY(!name.contains(QStringLiteral("pipe")));
+        if (compare) {
+            // The size is the pictures' own, and a file without a length is
+            // as long as its packets.
+            const VideoStreamInfo& info = *run.decoder.GetStreamInfo();
+            QCOMPARE(QSize(info.width, info.height), QSize(320, 240));
+            QVERIFY2(run.source.GetDuration() > 0 && info.frameCount > 0,
+                     qPrintable(QStringLiteral("duration %1, %2 frames").arg(run.source.GetDuration()).arg(info.frameCount)));
+        }
         const int wanted = name.contains(QStringLiteral("VP9")) ? 0 : FfmpegPictureCount(file.path);
 
         const QList<int> forward = run.Decode(true, 0);
         const QSet<int> forwardSet(forward.begin(), forward.end());
+        qInfo("%s: %lld pictures forwards, ffmpeg %d", qPrintable(name), qsizetype(forwardSet.size()),
+              name.contains(QStringLiteral("VP9")) ? -1 : FfmpegPictureCount(file.path));
         QVERIFY2(forwardSet.size() >= wanted,
                  qPrintable(QStringLiteral("%1 pictures forwards, ffmpeg finds %2").arg(forwardSet.size()).arg(wanted)));
+        QSet<QByteArray> reference;
+        if (compare) {
+            // The very pictures ffmpeg gives, none more, none less.
+            reference = FfmpegPictureMd5s(file.path, run.layout);
+            QVERIFY2(run.md5s == reference,
+                     qPrintable(QStringLiteral("forwards: %1 pictures, ffmpeg %2, %3 the same")
+                                    .arg(run.md5s.size())
+                                    .arg(reference.size())
+                                    .arg(QSet<QByteArray>(run.md5s).intersect(reference).size())));
+            if (reference.isEmpty())
+                QVERIFY2(log.errors.size() == 1, qPrintable(log.errors.join('\n')));
+        }
         const QList<int> backward = run.Decode(false, kMaxTime);
         const QSet<int> backwardSet(backward.begin(), backward.end());
         QCOMPARE(backwardSet, forwardSet);
+        if (compare)
+            QVERIFY2(run.md5s == reference, "backwards, the pictures differ from ffmpeg's");
 
         if (!forward.isEmpty()) {
             // A picture at or before a frame past the middle, from a seek.
@@ -215,6 +300,8 @@ private slots:
             if (nearest != forward.rend())
                 QVERIFY2(fromSeek.contains(*nearest),
                          qPrintable(QStringLiteral("frame %1 missing after a seek to %2").arg(*nearest).arg(target)));
+            if (compare)
+                QVERIFY2(reference.contains(run.md5s), "after a seek, a picture ffmpeg does not give");
         } else {
             QVERIFY2(!log.errors.isEmpty(), "nothing decoded and nothing logged");
         }
@@ -291,6 +378,7 @@ private slots:
 private:
     QTemporaryDir dir;
     std::map<QString, testsupport::DamagedFile> files;
+    std::map<QString, Damage> kinds;
 };
 
 QTEST_GUILESS_MAIN(TestDamagedMedia)

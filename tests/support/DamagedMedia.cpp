@@ -123,6 +123,54 @@ bool ShiftKeyFrameTable(QByteArray& bytes, int shift)
     return count > 0;
 }
 
+void WriteLe32(QByteArray& b, qsizetype at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// The first video sample description ("avc1" inside "stsd") claims
+// width x height: its size follows 6 reserved bytes, the data reference
+// index and 16 bytes of predefined fields.
+bool PatchMp4SampleSize(QByteArray& bytes, int width, int height)
+{
+    const qsizetype stsd = bytes.indexOf("stsd");
+    const qsizetype entry = stsd < 0 ? -1 : bytes.indexOf("avc1", stsd);
+    const qsizetype at = entry + 4 + 6 + 2 + 16;
+    if (entry < 0 || at + 4 > bytes.size())
+        return false;
+    bytes[at] = char(width >> 8);
+    bytes[at + 1] = char(width & 0xFF);
+    bytes[at + 2] = char(height >> 8);
+    bytes[at + 3] = char(height & 0xFF);
+    return true;
+}
+
+// The AVI's main header ("avih": width and height at bytes 32 and 36 of its
+// data) and the video format ("strf": a bitmap header, width and height at
+// bytes 4 and 8) both claim width x height.
+bool PatchAviSize(QByteArray& bytes, uint32_t width, uint32_t height)
+{
+    const qsizetype avih = bytes.indexOf("avih");
+    const qsizetype strf = bytes.indexOf("strf");
+    if (avih < 0 || strf < 0 || avih + 8 + 40 > bytes.size() || strf + 8 + 12 > bytes.size())
+        return false;
+    WriteLe32(bytes, avih + 8 + 32, width);
+    WriteLe32(bytes, avih + 8 + 36, height);
+    WriteLe32(bytes, strf + 8 + 4, width);
+    WriteLe32(bytes, strf + 8 + 8, height);
+    return true;
+}
+
+// Keeps the first `percent` of the file.
+std::function<bool(QByteArray&)> CutAt(int percent)
+{
+    return [percent](QByteArray& b) {
+        b.truncate(b.size() * percent / 100);
+        return true;
+    };
+}
+
 } // namespace
 
 DamagedFile MakeDamagedMedia(Damage kind, int seed, const QString& dir)
@@ -176,6 +224,46 @@ DamagedFile MakeDamagedMedia(Damage kind, int seed, const QString& dir)
                                  return true;
                              }))
             out.error = QStringLiteral("making the TS failed");
+        return out;
+    case Damage::TruncatedWebm: {
+        // Seed 1: cut at half, the header still giving the whole length.
+        // Seed 2: written as a live stream (no length anywhere), cut at 57%.
+        out.frameCount = 48;
+        out.path = QDir(dir).filePath(QStringLiteral("cut_%1.webm").arg(seed));
+        QStringList args{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "2",
+                         "-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-g", "24",
+                         "-c:a", "libopus"};
+        if (seed % 2 == 0)
+            args << "-live" << "1";
+        if (!GenerateDamaged(args, out.path, CutAt(seed % 2 ? 50 : 57)))
+            out.error = QStringLiteral("making the WebM failed");
+        return out;
+    }
+    case Damage::TruncatedMp4: {
+        // Seed 1: the index first (faststart), so the first half plays. Seed
+        // 2: the index at the end, cut off with it: nothing decodes.
+        out.frameCount = 48;
+        out.path = QDir(dir).filePath(QStringLiteral("cut_%1.mp4").arg(seed));
+        QStringList args = QStringList{"-frames:v", "48"} + x264.split(' ') + QStringList{"-g", "24", "-an"};
+        if (seed % 2)
+            args << "-movflags" << "+faststart";
+        if (!GenerateDamaged(args, out.path, CutAt(50)))
+            out.error = QStringLiteral("making the mp4 failed");
+        return out;
+    }
+    case Damage::HugeSampleSize:
+        out.frameCount = 48;
+        out.path = QDir(dir).filePath(QStringLiteral("claims_%1.mp4").arg(seed));
+        if (!GenerateDamaged(QStringList{"-frames:v", "48"} + x264.split(' ') + QStringList{"-g", "24", "-an"},
+                             out.path, [](QByteArray& b) { return PatchMp4SampleSize(b, 65535, 65535); }))
+            out.error = QStringLiteral("making the mp4 failed");
+        return out;
+    case Damage::HugeAviSize:
+        out.frameCount = 36;
+        out.path = QDir(dir).filePath(QStringLiteral("claims_%1.avi").arg(seed));
+        if (!GenerateDamaged({"-frames:v", "36", "-c:v", "mjpeg", "-an"}, out.path,
+                             [](QByteArray& b) { return PatchAviSize(b, 0x7FFFFFFF, 0x7FFFFFFF); }))
+            out.error = QStringLiteral("making the AVI failed");
         return out;
     }
     out.error = QStringLiteral("unknown damage");

@@ -21,6 +21,10 @@ enum class Damage
     HugeKeyFrame,      // a 320x240 VP9 whose key frames claim a picture far above the size limit
     ShiftedKeyFrames,  // an H.264 mp4 whose key-frame table is shifted by a few frames
     TruncatedTs,       // an H.264 MPEG-TS cut off part way
+    TruncatedWebm,     // a VP9/Opus WebM cut off part way (a render still being written)
+    TruncatedMp4,      // an H.264 mp4 cut at half its length
+    HugeSampleSize,    // a 320x240 H.264 mp4 whose sample description claims 65535x65535
+    HugeAviSize,       // a 320x240 MJPEG AVI whose headers claim 2147483647x2147483647
 };
 
 struct DamagedFile
