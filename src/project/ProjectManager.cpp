@@ -109,6 +109,8 @@ void ProjectManager::ConnectProjectSignals(Project* target)
 void ProjectManager::BeginUndoMacro(const QString& text)
 {
     ++openMacroCount;
+    // The macro's bookmark edits notify once, when it ends.
+    Timeline::BeginBookmarkBatch();
     undoStack->beginMacro(text);
 }
 
@@ -118,7 +120,23 @@ void ProjectManager::EndUndoMacro()
         return; // no macro of ours is open: endMacro would only warn
     undoStack->endMacro();
     --openMacroCount;
+    Timeline::EndBookmarkBatch();
     ClearIfPending();
+}
+
+void ProjectManager::Undo()
+{
+    // A step's bookmark edits (a whole macro) notify once.
+    Timeline::BeginBookmarkBatch();
+    undoStack->undo();
+    Timeline::EndBookmarkBatch();
+}
+
+void ProjectManager::Redo()
+{
+    Timeline::BeginBookmarkBatch();
+    undoStack->redo();
+    Timeline::EndBookmarkBatch();
 }
 
 void ProjectManager::PushUndoCommand(QUndoCommand* command)

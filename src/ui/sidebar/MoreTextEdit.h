@@ -40,6 +40,11 @@ private:
     // Shows the text (with the link appended when asked) and returns the
     // document's height, rounded up.
     int Measure(const QString& text, bool withLink);
+    int Measure(const QString& shownText);
+    qsizetype PreviewBudget() const;
+
+    static constexpr qsizetype kMinPreviewBudget = 1024;
+    static constexpr qsizetype kMaxPreviewBudget = 64 * 1024;
 
     QString markdown;
     bool truncated = false;
