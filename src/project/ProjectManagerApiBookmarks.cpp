@@ -151,7 +151,7 @@ bool ProjectManager::ApiAddNotes(const QJsonObject& args, QJsonObject& reply)
         int frame = 0;
         if (!ok || text.isEmpty() || !ToTimelineFrame(number, offset, frame))
             continue;
-        entries.append({frame, std::move(text)});
+        entries.emplace_back(frame, std::move(text));
         frames.append(frame);
     }
     int added = 0;

@@ -456,7 +456,7 @@ int Track::AddFrameBookmarks(const QList<int>& frames)
             continue;
         auto it = std::find_if(groups.begin(), groups.end(), [clip](const auto& g) { return g.first == clip; });
         if (it == groups.end())
-            groups.append({clip, {frame}});
+            groups.emplace_back(clip, QList<int>{frame});
         else
             it->second.append(frame);
     }

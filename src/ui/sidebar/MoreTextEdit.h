@@ -27,6 +27,10 @@ public:
     // fenced code block do not split it.
     static QStringList SplitParagraphs(const QString& markdown);
 
+    // The bounds of the characters of a note the preview lays out.
+    static constexpr qsizetype kMinPreviewBudget = 1024;
+    static constexpr qsizetype kMaxPreviewBudget = 64 * 1024;
+
 signals:
     void MoreClicked();
 
@@ -42,9 +46,6 @@ private:
     int Measure(const QString& text, bool withLink);
     int Measure(const QString& shownText);
     qsizetype PreviewBudget() const;
-
-    static constexpr qsizetype kMinPreviewBudget = 1024;
-    static constexpr qsizetype kMaxPreviewBudget = 64 * 1024;
 
     QString markdown;
     bool truncated = false;

@@ -19,7 +19,7 @@ bool IsDelimiterRow(QStringView line)
 {
     static const QRegularExpression pattern(
         QStringLiteral(R"(^\s*\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)*\|?\s*$)"));
-    return line.contains(QLatin1Char('|')) && pattern.matchView(line).hasMatch();
+    return line.contains(QLatin1Char('|')) && pattern.match(line).hasMatch();
 }
 
 // The row with its first columns only; true when something was left out.
