@@ -17,6 +17,7 @@
 
 #include "BenchCommands.h"
 
+#include "app/Settings.h"
 #include "engine/AvManager.h"
 #include "project/AddSourceTimelinesCmd.h"
 #include "project/Project.h"
@@ -169,6 +170,7 @@ int RunNotesCommand(const QStringList& args)
         std::fprintf(stderr, "usage: notes N [--word BYTES] [--table SIZE] [--hidden] [--media FILE]\n");
         return 2;
     }
+    settings::InitFonts();
     QTemporaryDir dir;
     if (media.isEmpty()) {
         media = dir.filePath(QStringLiteral("long.mp4"));

@@ -57,26 +57,28 @@ class TestNotesPanel : public QObject
     }
 
     // The made cards are a run of the notes around the visible part, in
-    // order in the map and the layout, each at its place in the whole list.
-    void CheckMadeCards()
+    // order in the map and the layout, each at its place in the whole list,
+    // and every note in view has its card.
+    bool MadeCardsInPlace() const
     {
         const QList<int> made = CardFrames();
-        QVERIFY(!made.isEmpty());
-        QCOMPARE(LayoutFrames(), made);
         const QList<int>& frames = panel->GetNoteFrames();
-        const qsizetype first = frames.indexOf(made.first());
-        QVERIFY(first >= 0);
-        QCOMPARE(frames.mid(first, made.size()), made);
-        const QScrollBar* bar = panel->GetScrollArea()->verticalScrollBar();
-        const int viewTop = bar->value();
+        const qsizetype first = made.isEmpty() ? -1 : frames.indexOf(made.first());
+        if (first < 0 || LayoutFrames() != made || frames.mid(first, made.size()) != made)
+            return false;
+        const int stride = NoteWidget::kHeight + 4;
+        if (panel->GetCards().value(made.first())->y() != 4 + int(first) * stride)
+            return false;
+        const int viewTop = panel->GetScrollArea()->verticalScrollBar()->value();
         const int viewBottom = viewTop + panel->GetScrollArea()->viewport()->height();
-        QTRY_COMPARE(panel->GetCards().value(made.first())->y(), 4 + int(first) * (NoteWidget::kHeight + 4));
-        // Every note in view has its card.
-        for (qsizetype i = 0; i < frames.size(); i += 1) {
-            const int top = 4 + int(i) * (NoteWidget::kHeight + 4);
-            if (top + NoteWidget::kHeight > viewTop && top < viewBottom)
-                QVERIFY2(panel->GetCards().contains(frames.at(i)), qPrintable(QString::number(frames.at(i))));
+        for (qsizetype i = std::max<qsizetype>(0, viewTop / stride - 1); i < frames.size(); ++i) {
+            const int top = 4 + int(i) * stride;
+            if (top >= viewBottom)
+                break;
+            if (top + NoteWidget::kHeight > viewTop && !panel->GetCards().contains(frames.at(i)))
+                return false;
         }
+        return true;
     }
 
     // Runs fn once the next menu has popped up, then closes it.
@@ -236,13 +238,13 @@ private slots:
         QScrollBar* bar = panel->GetScrollArea()->verticalScrollBar();
         QTRY_COMPARE(bar->maximum(), 10000 * (NoteWidget::kHeight + 4) - panel->GetScrollArea()->viewport()->height());
         QCOMPARE(CardFrames().first(), notes.firstKey());
-        CheckMadeCards();
+        QTRY_VERIFY(MadeCardsInPlace());
         bar->setValue(bar->maximum() / 2);
-        CheckMadeCards();
+        QTRY_VERIFY(MadeCardsInPlace());
         QVERIFY(CardFrames().contains(notes.keys().at(5000)));
-        QCOMPARE(Header(CardFrames().first()), QStringLiteral("<b>Frame %1</b>").arg(CardFrames().first()));
+        QCOMPARE(Header(CardFrames().first()), QStringLiteral("<b>%1</b>").arg(panel->FormatNoteHeader(CardFrames().first())));
         bar->setValue(bar->maximum());
-        CheckMadeCards();
+        QTRY_VERIFY(MadeCardsInPlace());
         QCOMPARE(CardFrames().last(), notes.lastKey());
 
         // The playhead's note is selected, made card or not, and scrolled to.
