@@ -61,8 +61,6 @@ NotesPanel::NotesPanel(ProjectManager* projectManager, TimeControlBaseWidget* ti
     scrollArea->viewport()->installEventFilter(this);
 
     highlightTimer.setSingleShot(false);
-    scrollTimer.setSingleShot(true);
-    connect(&scrollTimer, &QTimer::timeout, this, &NotesPanel::ScrollToSelectedNote);
     connect(avManager, &AvManager::PrimaryTimelineChanged, this, &NotesPanel::SetTimeline);
     connect(avManager, &AvManager::PlaybackFrameChanged, this, &NotesPanel::HighlightNoteAtFrame);
     connect(avManager, &AvManager::PlaybackStateChanged, this,
@@ -270,8 +268,7 @@ void NotesPanel::OnFrameBookmarkNoteChanged(int frame)
         cardsLayout->invalidate();
         cardsLayout->activate();
     }
-    // One scroll 100 ms after the last of a batch of changes.
-    scrollTimer.start(scrollDelayMs);
+    QTimer::singleShot(scrollDelayMs, this, &NotesPanel::ScrollToSelectedNote);
 }
 
 // ---- the playhead's card ----

@@ -138,6 +138,5 @@ private:
     QMenu* labelMenu = nullptr;
     bool cardButtonsEnabled = false;
     QTimer highlightTimer;
-    QTimer scrollTimer; // single-shot: the scroll after a note changed
     bool scrollPending = false;
 };

@@ -226,6 +226,7 @@ private slots:
         const QUuid longId = bars.AddTimeline(QList<QUuid>(105, sourceA)); // 10,080 frames
         Timeline* timeline = bars.Show(longId, false);
         QCOMPARE(panel->GetTimeline(), timeline);
+        bars.GoTo(200); // no note there: nothing to scroll back to
         QMap<int, QString> notes;
         for (int i = 0; i < 10000; ++i)
             notes.insert(i + i / 200, QStringLiteral("note %1").arg(i));
