@@ -19,3 +19,4 @@ int RunApiCommand(const QStringList& args);
 int RunCaptureCommand(const QStringList& args);
 int RunStartupCommand(const QStringList& args);
 int RunPanelTreeCommand(const QStringList& args);
+int RunNotesCommand(const QStringList& args);

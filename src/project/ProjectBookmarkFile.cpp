@@ -86,8 +86,12 @@ bool Project::ImportBookmarkFile(const QString& path)
     Timeline* timeline = item ? item->GetTimeline() : nullptr;
     if (!timeline)
         return true;
+    // One merge and one notice for the whole list.
+    QList<int> timelineFrames;
+    timelineFrames.reserve(frames.size());
     for (int frame : frames)
-        timeline->AddFrameBookmark(frame - 1);
+        timelineFrames.append(frame - 1);
+    timeline->AddFrameBookmarks(timelineFrames);
     for (qsizetype i = 0; i + 1 < ranges.size(); i += 2)
         timeline->AddRangeBookmark(ranges[i] - 1, ranges[i + 1] - 1);
     emit OpenInViewerRequested(item->GetId(), 0, false);

@@ -7,9 +7,14 @@
 #include "api/CmdServer.h"
 #include "app/Settings.h"
 #include "engine/AvManager.h"
+#include "project/EditNoteCmd.h"
 #include "project/FolderItem.h"
+#include "project/InsertFrameBookmarkCmd.h"
+#include "project/InsertRangeBookmarksCmd.h"
 #include "project/Project.h"
+#include "project/RemoveFrameBookmarkCmd.h"
 #include "project/TimelineItem.h"
+#include "project/ToggleRangeBookmarkCmd.h"
 #include "project/UndoCommandSupport.h"
 #include "timeline/Timeline.h"
 
@@ -133,6 +138,49 @@ void ProjectManager::EndUndoMacro()
     undoStack->endMacro();
     --openMacroCount;
     ClearIfPending();
+}
+
+namespace {
+
+// A step made only of bookmark and note commands (at any macro depth): it
+// never waits or delivers events inside, so its notices may wait for its end.
+bool IsBookmarkStep(const QUndoCommand* command)
+{
+    if (!command)
+        return false;
+    if (command->childCount() == 0)
+        return dynamic_cast<const EditNoteCmd*>(command) || dynamic_cast<const InsertFrameBookmarkCmd*>(command) ||
+               dynamic_cast<const InsertRangeBookmarksCmd*>(command) ||
+               dynamic_cast<const RemoveFrameBookmarkCmd*>(command) ||
+               dynamic_cast<const ToggleRangeBookmarkCmd*>(command);
+    for (int i = 0; i < command->childCount(); ++i) {
+        if (!IsBookmarkStep(command->child(i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ProjectManager::Undo()
+{
+    // A step of bookmark edits (a whole macro) notifies once.
+    const bool batch = IsBookmarkStep(undoStack->command(undoStack->index() - 1));
+    if (batch)
+        Timeline::BeginBookmarkBatch();
+    undoStack->undo();
+    if (batch)
+        Timeline::EndBookmarkBatch();
+}
+
+void ProjectManager::Redo()
+{
+    const bool batch = IsBookmarkStep(undoStack->command(undoStack->index()));
+    if (batch)
+        Timeline::BeginBookmarkBatch();
+    undoStack->redo();
+    if (batch)
+        Timeline::EndBookmarkBatch();
 }
 
 void ProjectManager::PushUndoCommand(QUndoCommand* command)

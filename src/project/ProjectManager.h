@@ -63,6 +63,10 @@ public:
     // ---- undo ----
     void BeginUndoMacro(const QString& text);
     void EndUndoMacro();
+    // The undo stack's undo and redo, with the step's bookmark notices sent
+    // once at its end (Timeline::BeginBookmarkBatch).
+    void Undo();
+    void Redo();
     int GetOpenUndoMacroCount() const { return openMacroCount; }
     // Pushes a command (its first redo runs here). Operations push through
     // this, so that a clear arriving inside the step waits for it; such a

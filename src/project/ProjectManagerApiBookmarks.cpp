@@ -16,6 +16,7 @@
 #include <QJsonObject>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -137,22 +138,31 @@ bool ProjectManager::ApiAddNotes(const QJsonObject& args, QJsonObject& reply)
     const qint64 offset = ClientFrameOffset(args, timeline);
     const bool overwrite = args.value(QStringLiteral("overwrite")).toBool(true);
     const QJsonObject notes = args.value(QStringLiteral("notes")).toObject();
+    // The usable entries in key order; the frames lacking a bookmark get
+    // theirs in one merge, then the notes are written in that order.
+    QList<std::pair<int, QString>> entries;
+    QList<int> frames;
+    entries.reserve(notes.size());
+    frames.reserve(notes.size());
+    for (auto it = notes.begin(); it != notes.end(); ++it) {
+        bool ok = false;
+        const int number = it.key().toInt(&ok, 10);
+        QString text = it.value().toString();
+        int frame = 0;
+        if (!ok || text.isEmpty() || !ToTimelineFrame(number, offset, frame))
+            continue;
+        entries.emplace_back(frame, std::move(text));
+        frames.append(frame);
+    }
     int added = 0;
     {
         // One announcement for the whole batch.
         const QSignalBlocker blocker(timeline);
-        for (auto it = notes.begin(); it != notes.end(); ++it) {
-            bool ok = false;
-            const int number = it.key().toInt(&ok, 10);
-            const QString text = it.value().toString();
-            int frame = 0;
-            if (!ok || text.isEmpty() || !ToTimelineFrame(number, offset, frame))
-                continue;
+        timeline->AddFrameBookmarks(frames);
+        for (const auto& [frame, text] : std::as_const(entries)) {
             FrameBookmark* bookmark = timeline->GetFrameBookmark(frame);
-            if (!bookmark && timeline->AddFrameBookmark(frame) >= 0)
-                bookmark = timeline->GetFrameBookmark(frame);
             if (!bookmark)
-                continue;
+                continue; // no clip covers the frame
             if (bookmark->note.isEmpty() || overwrite) {
                 bookmark->note = text;
                 ++added;

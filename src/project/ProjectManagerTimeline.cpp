@@ -235,6 +235,8 @@ void ProjectManager::RemoveBookmarks(Timeline* timeline, bool frameBookmarks, bo
                 ranges.append({range->startFrame, range->endFrame});
     if (frames.isEmpty() && ranges.isEmpty())
         return;
+    // One notice for the whole removal.
+    Timeline::BeginBookmarkBatch();
     BeginUndoMacro(undoCmdName);
     for (int frame : std::as_const(frames))
         RemoveFrameBookmark(timeline, frame);
@@ -242,6 +244,7 @@ void ProjectManager::RemoveBookmarks(Timeline* timeline, bool frameBookmarks, bo
     for (const auto& [start, end] : std::as_const(ranges))
         ToggleRangeBookmark(timeline, start, end);
     EndUndoMacro();
+    Timeline::EndBookmarkBatch();
 }
 
 void ProjectManager::RemoveEmptyBookmarks(Timeline* timeline)
@@ -252,10 +255,12 @@ void ProjectManager::RemoveEmptyBookmarks(Timeline* timeline)
         timeline, [](const FrameBookmark& b) { return b.strokes.isEmpty() && b.note.isEmpty(); });
     if (frames.isEmpty())
         return;
+    Timeline::BeginBookmarkBatch();
     BeginUndoMacro(QStringLiteral("RemoveEmptyBookmarks"));
     for (int frame : frames)
         RemoveFrameBookmark(timeline, frame);
     EndUndoMacro();
+    Timeline::EndBookmarkBatch();
 }
 
 // ---- notes and annotations ------------------------------------------------------------
@@ -296,10 +301,12 @@ void ProjectManager::DeleteAllNotes(Timeline* timeline)
         BookmarkFrames(timeline, [](const FrameBookmark& b) { return !b.note.isEmpty(); });
     if (frames.isEmpty())
         return;
+    Timeline::BeginBookmarkBatch();
     BeginUndoMacro(QStringLiteral("DeleteAllNotes"));
     for (int frame : frames)
         DeleteNote(timeline, frame);
     EndUndoMacro();
+    Timeline::EndBookmarkBatch();
 }
 
 void ProjectManager::ImportNotes(Timeline* timeline, const QMap<int, QString>& notes,
@@ -307,6 +314,8 @@ void ProjectManager::ImportNotes(Timeline* timeline, const QMap<int, QString>& n
 {
     if (ItemIdOf(timeline).isNull())
         return;
+    // One notice for the whole import.
+    Timeline::BeginBookmarkBatch();
     BeginUndoMacro(QStringLiteral("ImportNotes"));
     for (auto it = notes.cbegin(); it != notes.cend(); ++it) {
         const FrameBookmark* existing = timeline->GetFrameBookmark(it.key());
@@ -317,6 +326,7 @@ void ProjectManager::ImportNotes(Timeline* timeline, const QMap<int, QString>& n
         EditNote(timeline, it.key(), it.value(), -1);
     }
     EndUndoMacro();
+    Timeline::EndBookmarkBatch();
 }
 
 void ProjectManager::CutAnnotation(Timeline* timeline, int frame)

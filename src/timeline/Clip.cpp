@@ -278,8 +278,38 @@ int Clip::AddFrameBookmark(int timelineFrame, FrameBookmark* bookmark)
         bookmark = new FrameBookmark(sourceFrame);
     }
     frameBookmarks.insert(index, bookmark);
-    UpdateFrameBookmarkFrames();
+    // The other records keep their timeline frames: only the new one is set.
+    bookmark->timelineFrame = TimelineFrameOfSource(sourceFrame);
     return index;
+}
+
+int Clip::AddFrameBookmarks(const QList<int>& timelineFrames)
+{
+    QList<int> sourceFrames;
+    sourceFrames.reserve(timelineFrames.size());
+    for (int frame : timelineFrames)
+        sourceFrames.append(TimelineToSourceFrame(frame));
+    std::sort(sourceFrames.begin(), sourceFrames.end());
+    sourceFrames.erase(std::unique(sourceFrames.begin(), sourceFrames.end()), sourceFrames.end());
+
+    QList<FrameBookmark*> merged;
+    merged.reserve(frameBookmarks.size() + sourceFrames.size());
+    int added = 0;
+    qsizetype i = 0;
+    for (int sourceFrame : std::as_const(sourceFrames)) {
+        while (i < frameBookmarks.size() && frameBookmarks.at(i)->frame < sourceFrame)
+            merged.append(frameBookmarks.at(i++));
+        if (i < frameBookmarks.size() && frameBookmarks.at(i)->frame == sourceFrame)
+            continue;
+        auto* bookmark = new FrameBookmark(sourceFrame);
+        bookmark->timelineFrame = TimelineFrameOfSource(sourceFrame);
+        merged.append(bookmark);
+        ++added;
+    }
+    while (i < frameBookmarks.size())
+        merged.append(frameBookmarks.at(i++));
+    frameBookmarks.swap(merged);
+    return added;
 }
 
 FrameBookmark* Clip::TakeFrameBookmark(int timelineFrame)
@@ -333,12 +363,16 @@ void Clip::TakeFrameBookmarks(QList<FrameBookmark*>& out)
     out.swap(frameBookmarks);
 }
 
-void Clip::UpdateFrameBookmarkFrames()
+int Clip::TimelineFrameOfSource(int sourceFrame) const
 {
     const int cutIn = GetCutInFrame();
-    const int cutOut = GetCutOutFrame();
+    return (sourceFrame >= cutIn && sourceFrame <= GetCutOutFrame()) ? sourceFrame + startFrame - cutIn : -1;
+}
+
+void Clip::UpdateFrameBookmarkFrames()
+{
     for (FrameBookmark* b : std::as_const(frameBookmarks))
-        b->timelineFrame = (b->frame >= cutIn && b->frame <= cutOut) ? b->frame + startFrame - cutIn : -1;
+        b->timelineFrame = TimelineFrameOfSource(b->frame);
 }
 
 bool Clip::IsAnnotationUndoClean() const

@@ -106,6 +106,9 @@ public:
     // for a frame that has a record already (a record passed in then stays the
     // caller's).
     int AddFrameBookmark(int timelineFrame, FrameBookmark* bookmark = nullptr);
+    // New empty records on the given timeline frames (any order, repeats
+    // allowed) that have none yet, merged in one pass; returns how many.
+    int AddFrameBookmarks(const QList<int>& timelineFrames);
     // The caller owns the returned record; null when the frame has none.
     FrameBookmark* TakeFrameBookmark(int timelineFrame);
     QList<FrameBookmark*> GetFrameBookmarks() const { return frameBookmarks; }
@@ -136,6 +139,7 @@ private:
     int TimelineToSourceFrame(int timelineFrame) const;
     int LowerBoundOfFrame(int sourceFrame) const; // first record at or after the frame
     int IndexOfFrameBookmark(int sourceFrame) const; // -1 when the frame has none
+    int TimelineFrameOfSource(int sourceFrame) const; // -1 outside the shown range
 
     QUuid id;
     ClipType type = ClipType::Empty;

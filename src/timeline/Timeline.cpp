@@ -441,7 +441,7 @@ int Timeline::AddFrameBookmark(int frame, FrameBookmark* bookmark)
 {
     const int index = masterTrack ? masterTrack->AddFrameBookmark(frame, bookmark) : -1;
     if (index >= 0)
-        emit BookmarksChanged();
+        NoticeBookmarksChanged();
     return index;
 }
 
@@ -449,13 +449,9 @@ int Timeline::AddFrameBookmarks(const QList<int>& frames)
 {
     if (!masterTrack)
         return 0;
-    int added = 0;
-    for (int frame : frames) {
-        if (!masterTrack->GetFrameBookmark(frame) && masterTrack->AddFrameBookmark(frame) >= 0)
-            ++added;
-    }
+    const int added = masterTrack->AddFrameBookmarks(frames);
     if (added > 0)
-        emit BookmarksChanged();
+        NoticeBookmarksChanged();
     return added;
 }
 
@@ -463,7 +459,7 @@ FrameBookmark* Timeline::TakeFrameBookmark(int frame)
 {
     FrameBookmark* bookmark = masterTrack ? masterTrack->TakeFrameBookmark(frame) : nullptr;
     if (bookmark)
-        emit BookmarksChanged();
+        NoticeBookmarksChanged();
     return bookmark;
 }
 
@@ -479,8 +475,8 @@ void Timeline::SetFrameBookmarkNote(int frame, const QString& note, int label)
         return;
     bookmark->note = note;
     bookmark->noteLabel = label;
-    emit BookmarksChanged();
-    emit FrameBookmarkNoteChanged(frame);
+    NoticeBookmarksChanged();
+    NoticeNoteChanged(frame);
 }
 
 QMap<int, QString> Timeline::GetFrameBookmarkNotesPlainText() const
@@ -501,7 +497,69 @@ QMap<int, QString> Timeline::GetFrameBookmarkNotesPlainText() const
 
 void Timeline::EmitBookmarksChanged()
 {
-    emit BookmarksChanged();
+    NoticeBookmarksChanged();
+}
+
+namespace {
+
+// The open bookmark batches and the timelines with notices held back (GUI
+// thread only).
+int bookmarkBatchDepth = 0;
+QList<QPointer<Timeline>> timelinesWithNotices;
+
+} // namespace
+
+void Timeline::BeginBookmarkBatch()
+{
+    ++bookmarkBatchDepth;
+}
+
+void Timeline::EndBookmarkBatch()
+{
+    if (bookmarkBatchDepth <= 0 || --bookmarkBatchDepth > 0)
+        return;
+    // A receiver may open a batch of its own: each round takes the list.
+    while (!timelinesWithNotices.isEmpty()) {
+        const QList<QPointer<Timeline>> timelines = std::exchange(timelinesWithNotices, {});
+        for (const QPointer<Timeline>& timeline : timelines) {
+            if (timeline)
+                timeline->FlushBookmarkNotices();
+        }
+    }
+}
+
+void Timeline::NoticeBookmarksChanged()
+{
+    if (bookmarkBatchDepth == 0) {
+        emit BookmarksChanged();
+        return;
+    }
+    if (!bookmarksNoticePending && pendingNoteFrames.isEmpty())
+        timelinesWithNotices.append(this);
+    bookmarksNoticePending = true;
+}
+
+void Timeline::NoticeNoteChanged(int frame)
+{
+    if (bookmarkBatchDepth == 0) {
+        emit FrameBookmarkNoteChanged(frame);
+        return;
+    }
+    if (!bookmarksNoticePending && pendingNoteFrames.isEmpty())
+        timelinesWithNotices.append(this);
+    pendingNoteFrames.append(frame);
+}
+
+void Timeline::FlushBookmarkNotices()
+{
+    const bool changed = std::exchange(bookmarksNoticePending, false);
+    QList<int> frames = std::exchange(pendingNoteFrames, {});
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    if (changed)
+        emit BookmarksChanged();
+    for (int frame : std::as_const(frames))
+        emit FrameBookmarkNoteChanged(frame);
 }
 
 void Timeline::SetBackgroundAnnotation(FrameBookmark* bookmark)
@@ -552,7 +610,7 @@ int Timeline::AddRangeBookmark(int startFrame, int endFrame)
         }
     }
     rangeBookmarks.insert(index, new RangeBookmark{startFrame, endFrame});
-    emit BookmarksChanged();
+    NoticeBookmarksChanged();
     return index;
 }
 
@@ -562,7 +620,7 @@ bool Timeline::RemoveRangeBookmark(int startFrame, int endFrame)
         const RangeBookmark* r = rangeBookmarks.at(i);
         if (r->startFrame == startFrame && r->endFrame == endFrame) {
             delete rangeBookmarks.takeAt(i);
-            emit BookmarksChanged();
+            NoticeBookmarksChanged();
             return true;
         }
     }

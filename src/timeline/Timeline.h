@@ -151,6 +151,14 @@ public:
     // frame lies outside their clip's shown range are left out.
     QMap<int, QString> GetFrameBookmarkNotesPlainText() const;
     void EmitBookmarksChanged();
+
+    // Bookmark notices are held back while a batch is open (any timeline,
+    // nested batches count): when the outermost ends, every timeline that
+    // changed emits BookmarksChanged once, then FrameBookmarkNoteChanged once
+    // per changed frame, ascending. Batch edits thus notify once, not per
+    // bookmark. GUI thread only.
+    static void BeginBookmarkBatch();
+    static void EndBookmarkBatch();
     FrameBookmark* GetBackgroundAnnotation() const { return backgroundAnnotation; }
     // Takes ownership; null installs a new empty record.
     void SetBackgroundAnnotation(FrameBookmark* bookmark);
@@ -265,6 +273,12 @@ signals:
     void BookmarksChanged();
     void FrameBookmarkNoteChanged(int frame);
 
+private:
+    // Emit now, or record for the end of the open batch.
+    void NoticeBookmarksChanged();
+    void NoticeNoteChanged(int frame);
+    void FlushBookmarkNotices();
+
 public slots:
     void OnTrackUpdated();
     void OnSourceParsed();
@@ -302,6 +316,9 @@ private:
     SharedValue<int> decodeBias = 0; // GUI writes; decode threads read
     int64_t audioReadOffset = 0;     // the audio-reading thread only
     QList<RangeBookmark*> rangeBookmarks; // owned; sorted by start, then end
+    // Notices held back by an open bookmark batch (GUI thread only).
+    bool bookmarksNoticePending = false;
+    QList<int> pendingNoteFrames;
     bool panZoomEnabled = false;
     float zoomFactor = 1.0f;
     double panX = 0.0;

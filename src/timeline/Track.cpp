@@ -445,6 +445,27 @@ int Track::AddFrameBookmark(int frame, FrameBookmark* bookmark)
     return clip ? clip->AddFrameBookmark(frame, bookmark) : -1;
 }
 
+int Track::AddFrameBookmarks(const QList<int>& frames)
+{
+    ReadLock lock(clipsMutex);
+    // Frames grouped by the clip holding them, each group merged at once.
+    QList<std::pair<Clip*, QList<int>>> groups;
+    for (int frame : frames) {
+        Clip* clip = ClipAtFrameLocked(frame);
+        if (!clip)
+            continue;
+        auto it = std::find_if(groups.begin(), groups.end(), [clip](const auto& g) { return g.first == clip; });
+        if (it == groups.end())
+            groups.emplace_back(clip, QList<int>{frame});
+        else
+            it->second.append(frame);
+    }
+    int added = 0;
+    for (const auto& [clip, clipFrames] : std::as_const(groups))
+        added += clip->AddFrameBookmarks(clipFrames);
+    return added;
+}
+
 FrameBookmark* Track::TakeFrameBookmark(int frame)
 {
     ReadLock lock(clipsMutex);

@@ -100,6 +100,9 @@ public:
     // Frame bookmarks by timeline frame, on the first clip holding the frame.
     FrameBookmark* GetFrameBookmark(int frame) const;
     int AddFrameBookmark(int frame, FrameBookmark* bookmark = nullptr);
+    // Empty records on the frames that have none and a clip holds; returns
+    // how many were added.
+    int AddFrameBookmarks(const QList<int>& frames);
     FrameBookmark* TakeFrameBookmark(int frame);
     QList<FrameBookmark*> GetFrameBookmarks() const;
     bool IsAnnotationUndoClean() const;

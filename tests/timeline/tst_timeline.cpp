@@ -196,6 +196,40 @@ private slots:
         QCOMPARE(timeline->AddFrameBookmark(1, taken.release()), 0);
     }
 
+    // Many frames in any order merge into each clip's sorted list with
+    // their timeline frames set; a batch holds every notice back to its end,
+    // then sends BookmarksChanged once and each changed note's frame once.
+    void bookmarkBatches()
+    {
+        auto timeline = pool.MakeTimeline({{25.0, 5}, {25.0, 5}});
+        QVERIFY(timeline->AddFrameBookmark(6) >= 0);
+        QCOMPARE(timeline->AddFrameBookmarks({9, 1, 6, 4, 1, 0, 42, -3}), 4);
+        QList<int> frames;
+        for (const FrameBookmark* bookmark : timeline->GetFrameBookmarks())
+            frames.append(bookmark->timelineFrame);
+        QCOMPARE(frames, (QList<int>{0, 1, 4, 6, 9}));
+        QCOMPARE(timeline->GetFrameBookmark(9)->frame, 4); // second clip, its source frame 4
+
+        SignalOrder order(timeline.get());
+        QSignalSpy notes(timeline.get(), &Timeline::FrameBookmarkNoteChanged);
+        Timeline::BeginBookmarkBatch();
+        Timeline::BeginBookmarkBatch();
+        timeline->SetFrameBookmarkNote(9, "b", 1);
+        timeline->SetFrameBookmarkNote(1, "a", 1);
+        timeline->SetFrameBookmarkNote(9, "c", 1);
+        delete timeline->TakeFrameBookmark(4);
+        timeline->AddRangeBookmark(1, 3);
+        Timeline::EndBookmarkBatch();
+        QVERIFY(order.names.isEmpty());
+        Timeline::EndBookmarkBatch();
+        QCOMPARE(order.names, QStringList({"BookmarksChanged", "FrameBookmarkNoteChanged", "FrameBookmarkNoteChanged"}));
+        QCOMPARE(notes.at(0).at(0).toInt(), 1);
+        QCOMPARE(notes.at(1).at(0).toInt(), 9);
+        Timeline::EndBookmarkBatch(); // one too many does nothing
+        timeline->EmitBookmarksChanged();
+        QCOMPARE(order.names.size(), 4);
+    }
+
     void notesAsPlainText()
     {
         QCOMPARE(projectvalues::projectTimeControlFrameOffset, 1);

@@ -8,6 +8,7 @@
 #include "ui/sidebar/ProjectPanel.h"
 #include "ui/sidebar/SideBarWidget.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QUndoStack>
 
@@ -29,8 +30,16 @@ void LumivaneX::CreateActions()
     LumivaneBase::CreateActions();
     registry.Create(XActionRows());
     QUndoStack* stack = GetProjectManager()->GetUndoStack();
-    registry.Register(ActionId::ProjectUndo, stack->createUndoAction(this));
-    registry.Register(ActionId::ProjectRedo, stack->createRedoAction(this));
+    // The stack's actions keep their texts and enabled states; a trigger goes
+    // through the manager, which sends a step's bookmark notices once.
+    QAction* undo = stack->createUndoAction(this);
+    QAction* redo = stack->createRedoAction(this);
+    disconnect(undo, &QAction::triggered, stack, nullptr);
+    disconnect(redo, &QAction::triggered, stack, nullptr);
+    connect(undo, &QAction::triggered, GetProjectManager(), &ProjectManager::Undo);
+    connect(redo, &QAction::triggered, GetProjectManager(), &ProjectManager::Redo);
+    registry.Register(ActionId::ProjectUndo, undo);
+    registry.Register(ActionId::ProjectRedo, redo);
     SetAnnotationShortcutsEnabled(false);
 }
 

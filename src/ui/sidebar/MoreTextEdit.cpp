@@ -1,10 +1,14 @@
 #include "ui/sidebar/MoreTextEdit.h"
 
+#include "ui/sidebar/NotePreviewPart.h"
+
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -58,31 +62,56 @@ QStringList MoreTextEdit::SplitParagraphs(const QString& text)
 
 int MoreTextEdit::Measure(const QString& text, bool withLink)
 {
-    setMarkdown(withLink ? WithLink(text) : text);
+    return Measure(withLink ? WithLink(text) : text);
+}
+
+int MoreTextEdit::Measure(const QString& shownText)
+{
+    setMarkdown(shownText);
     return int(std::ceil(document()->size().height()));
 }
 
+// How many characters of a note the preview lays out: four times what the
+// viewport could hold in its narrowest characters, so that every whole
+// paragraph that can fit is inside.
+qsizetype MoreTextEdit::PreviewBudget() const
+{
+    const QFontMetricsF metrics(document()->defaultFont());
+    const double charWidth = std::max(1.0, metrics.horizontalAdvance(QLatin1Char('i')));
+    const double lineHeight = std::max(1.0, metrics.lineSpacing());
+    const auto perLine = qsizetype(viewport()->width() / charWidth) + 1;
+    const auto lines = qsizetype(viewport()->height() / lineHeight) + 1;
+    return std::clamp<qsizetype>(4 * perLine * lines, kMinPreviewBudget, kMaxPreviewBudget);
+}
+
 // The whole note when it fits; otherwise the most whole paragraphs that fit
-// together with the link (found by halving), at least the first.
+// together with the link (found by halving), at least the first. Only the
+// note's leading part that a card could show is ever laid out.
 void MoreTextEdit::FitText()
 {
     if (viewport()->width() <= 0 || viewport()->height() <= 0)
         return;
     const int available = viewport()->height();
-    if (Measure(markdown, false) <= available) {
+    const NotePreviewPart part = NotePreviewPart::Of(markdown, PreviewBudget());
+    if (!part.cut && Measure(markdown, false) <= available) {
         truncated = false;
         return; // the widget shows the whole note already
     }
-    const QStringList paragraphs = SplitParagraphs(markdown);
+    QStringList paragraphs = SplitParagraphs(part.text);
+    if (!part.lastWhole && paragraphs.size() > 1)
+        paragraphs.removeLast(); // shown only as the first paragraph
     const auto firstParagraphs = [&paragraphs](qsizetype count) {
         return paragraphs.mid(0, count).join(QStringLiteral("\n\n"));
     };
     qsizetype lo = 0;
     qsizetype hi = paragraphs.size();
     qsizetype best = 0;
+    QString shown; // what the widget holds now, to spare the last layout
     while (lo <= hi) {
         const qsizetype mid = (lo + hi) / 2;
-        if (Measure(firstParagraphs(mid), true) > available) {
+        const QString candidate = WithLink(firstParagraphs(mid));
+        shown = candidate;
+        if (Measure(candidate) > available) {
             hi = mid - 1;
         } else {
             best = mid;
@@ -92,7 +121,9 @@ void MoreTextEdit::FitText()
     if (best == 0 && !paragraphs.isEmpty())
         best = 1;
     truncated = true;
-    setMarkdown(WithLink(firstParagraphs(best)));
+    const QString result = WithLink(firstParagraphs(best));
+    if (result != shown)
+        setMarkdown(result);
 }
 
 void MoreTextEdit::resizeEvent(QResizeEvent* event)

@@ -27,6 +27,10 @@ public:
     // fenced code block do not split it.
     static QStringList SplitParagraphs(const QString& markdown);
 
+    // The bounds of the characters of a note the preview lays out.
+    static constexpr qsizetype kMinPreviewBudget = 1024;
+    static constexpr qsizetype kMaxPreviewBudget = 64 * 1024;
+
 signals:
     void MoreClicked();
 
@@ -40,6 +44,8 @@ private:
     // Shows the text (with the link appended when asked) and returns the
     // document's height, rounded up.
     int Measure(const QString& text, bool withLink);
+    int Measure(const QString& shownText);
+    qsizetype PreviewBudget() const;
 
     QString markdown;
     bool truncated = false;

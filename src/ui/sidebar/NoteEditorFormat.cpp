@@ -178,7 +178,8 @@ void NoteEditorWidget::UpdateStyleButtons()
     stylesButton->SetChecked(false);
     numberedListButton->SetChecked(false);
     bulletedListButton->SetChecked(false);
-    const bool enabled = heading == 0 || list == 0;
+    // A note shown as its plain Markdown source takes no styles.
+    const bool enabled = !sourceShown && (heading == 0 || list == 0);
     stylesButton->setEnabled(enabled);
     numberedListButton->setEnabled(enabled);
     bulletedListButton->setEnabled(enabled);

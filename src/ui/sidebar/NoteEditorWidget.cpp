@@ -7,6 +7,7 @@
 #include "ui/sidebar/MarkdownTextEdit.h"
 #include "ui/sidebar/NoteLabels.h"
 #include "ui/sidebar/NoteMarkdown.h"
+#include "ui/sidebar/NotePreviewPart.h"
 
 #include <QAction>
 #include <QFrame>
@@ -186,9 +187,24 @@ void NoteEditorWidget::SetLabelIndex(int index)
     SetNoteLabelBackground(headerLabel, index);
 }
 
+bool NoteEditorWidget::ShowsAsSource(const QString& markdown)
+{
+    // A table beyond the preview's rows or columns costs the text engine far
+    // more than its size suggests.
+    return markdown.size() > kRichTextLimit || NotePreviewPart::HasTableOver(markdown, kRichTableCells);
+}
+
 void NoteEditorWidget::SetText(const QString& markdown)
 {
-    textEdit->setMarkdown(markdown);
+    sourceShown = ShowsAsSource(markdown);
+    // Long unbroken words wrap anywhere in the source view: searching them
+    // for a word boundary on every line is what costs the square.
+    textEdit->setWordWrapMode(sourceShown ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (sourceShown)
+        textEdit->setPlainText(markdown);
+    else
+        textEdit->setMarkdown(markdown);
+    UpdateStyleButtons();
     saveButton->hide();
     discardButton->hide();
     modified = false;
@@ -221,7 +237,14 @@ void NoteEditorWidget::Save()
 {
     if (!editMode || !modified)
         return;
-    emit SaveRequested(frame, NoteMarkdown::FromDocument(*textEdit->document()), labelIndex);
+    QString text;
+    if (sourceShown) {
+        text = textEdit->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    } else {
+        text = NoteMarkdown::FromDocument(*textEdit->document());
+    }
+    emit SaveRequested(frame, text, labelIndex);
     // modified clears when the stored note comes back through SetText.
     ApplyEditMode(false);
 }

@@ -43,6 +43,12 @@ public:
     void SetEditMode(bool on);
     bool IsEditMode() const { return editMode; }
     bool IsModified() const { return modified; }
+    // A note too large or too heavy (big tables) for the rich-text layout is
+    // shown and edited as its Markdown source, so the editor never freezes.
+    bool IsSourceShown() const { return sourceShown; }
+    static bool ShowsAsSource(const QString& markdown);
+    static constexpr qsizetype kRichTextLimit = 16 * 1024; // characters
+    static constexpr qsizetype kRichTableCells = 100;      // of one table, header included
     bool IsNew() const { return isNew; }
     // -1 for a selection of mixed levels.
     int GetHeadingLevel() const;
@@ -95,6 +101,7 @@ private:
     bool editMode = true;
     bool isNew = false;
     bool modified = false;
+    bool sourceShown = false; // the text area holds the note's Markdown as plain text
 
     QMenu* labelMenu = nullptr;   // the panel's; may be null
     QMenu* headingMenu = nullptr; // child, built on first use

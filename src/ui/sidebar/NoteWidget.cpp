@@ -44,7 +44,7 @@ NoteWidget::NoteWidget(int frame, int frameOffset, const QString& text, int labe
 {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
-    setFixedHeight(150);
+    setFixedHeight(kHeight);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
 

@@ -20,6 +20,8 @@ class NoteWidget : public QFrame
     Q_OBJECT
 
 public:
+    static constexpr int kHeight = 150; // every card's fixed height
+
     NoteWidget(int frame, int frameOffset, const QString& text, int labelIndex, QMenu* labelMenu,
                QWidget* parent = nullptr);
 

@@ -7,6 +7,7 @@
 #include "timeline/FrameBookmark.h"
 #include "timeline/Timeline.h"
 #include "ui/controls/TimeControlBaseWidget.h"
+#include "ui/sidebar/MoreTextEdit.h"
 #include "ui/sidebar/NoteEditorWindow.h"
 #include "ui/sidebar/NoteWidget.h"
 
@@ -19,6 +20,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,8 +46,8 @@ NotesPanel::NotesPanel(ProjectManager* projectManager, TimeControlBaseWidget* ti
                             QListWidget().palette().color(QPalette::Base));
     content->setPalette(contentPalette);
     cardsLayout = new QVBoxLayout(content);
-    cardsLayout->setContentsMargins(4, 4, 4, 0);
-    cardsLayout->setSpacing(4);
+    cardsLayout->setContentsMargins(4, kCardsTop, 4, 0);
+    cardsLayout->setSpacing(kCardSpacing);
     cardsLayout->setAlignment(Qt::AlignTop);
     scrollArea->setWidget(content);
 
@@ -52,6 +55,10 @@ NotesPanel::NotesPanel(ProjectManager* projectManager, TimeControlBaseWidget* ti
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(scrollArea);
+
+    // Scrolling and resizing bring other cards into reach.
+    connect(scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &NotesPanel::UpdateShownCards);
+    scrollArea->viewport()->installEventFilter(this);
 
     highlightTimer.setSingleShot(false);
     connect(avManager, &AvManager::PrimaryTimelineChanged, this, &NotesPanel::SetTimeline);
@@ -112,15 +119,22 @@ void NotesPanel::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     if (timeline && timeline->GetNotesScrollPosition() > 0) {
+        // The cards now in reach are made after this paint, not inside it.
+        shownCardsQueued = true;
         scrollArea->verticalScrollBar()->setValue(timeline->GetNotesScrollPosition());
         timeline->SetNotesScrollPosition(0);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                shownCardsQueued = false;
+                UpdateShownCards();
+            },
+            Qt::QueuedConnection);
     }
 }
 
 void NotesPanel::RemoveCard(NoteWidget* card)
 {
-    if (card == selectedCard)
-        selectedCard = nullptr;
     const int index = cardsLayout->indexOf(card);
     if (index >= 0)
         delete cardsLayout->takeAt(index);
@@ -131,7 +145,10 @@ void NotesPanel::RemoveCard(NoteWidget* card)
 void NotesPanel::ClearCards()
 {
     cards.clear();
-    selectedCard = nullptr;
+    notes.clear();
+    noteFrames.clear();
+    selectedFrame = -1;
+    selectedMarked = false;
     while (QLayoutItem* item = cardsLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -139,27 +156,47 @@ void NotesPanel::ClearCards()
         }
         delete item;
     }
+    UpdateShownCards();
 }
 
 // Keeps existing cards (text and label updated), adds cards for new noted
 // frames and removes cards of frames that lost their note.
 void NotesPanel::RebuildNotes()
 {
-    if (selectedCard) {
-        selectedCard->ClearHighlight();
-        selectedCard = nullptr;
-    }
+    if (NoteWidget* card = GetSelectedCard())
+        card->ClearHighlight();
+    selectedFrame = -1;
+    selectedMarked = false;
     if (!timeline)
         return;
-    QList<int> stale = cards.keys();
+    rebuilding = true;
+    QHash<int, NoteEntry> previous;
+    previous.swap(notes);
+    notes.reserve(previous.size());
     for (const FrameBookmark* bookmark : timeline->GetFrameBookmarks()) {
-        if (bookmark->note.isEmpty())
+        if (bookmark->note.isEmpty() || bookmark->timelineFrame < 0)
             continue;
-        UpdateNoteWidget(bookmark->timelineFrame, bookmark->note, bookmark->noteLabel);
-        stale.removeAll(bookmark->timelineFrame);
+        notes.insert(bookmark->timelineFrame, NoteEntry{bookmark->note, bookmark->noteLabel});
     }
-    for (int frame : stale)
-        UpdateNoteWidget(frame, QString(), 0);
+    noteFrames = notes.keys();
+    std::sort(noteFrames.begin(), noteFrames.end());
+    // Made cards of frames still noted are updated; the others go.
+    for (auto it = cards.begin(); it != cards.end();) {
+        const auto entry = notes.constFind(it.key());
+        if (entry == notes.cend()) {
+            RemoveCard(it.value());
+            it = cards.erase(it);
+            continue;
+        }
+        // An unchanged note is not fitted again.
+        if (it.value()->GetTextView()->GetMarkdown() != entry->text)
+            it.value()->SetText(entry->text);
+        it.value()->SetLabelIndex(entry->label);
+        it.value()->SetHeaderText(FormatNoteHeader(it.key()));
+        ++it;
+    }
+    rebuilding = false;
+    UpdateShownCards();
     HighlightNoteAtFrame(timeline->GetPlaybackFrame());
 }
 
@@ -167,36 +204,57 @@ void NotesPanel::UpdateNoteWidget(int frame, const QString& text, int labelIndex
 {
     if (!timeline)
         return;
-    if (frame < 0 || text.isEmpty()) {
-        NoteWidget* card = cards.take(frame);
-        if (card)
-            RemoveCard(card);
-        return;
+    if (frame < 0 || text.isEmpty())
+        RemoveNoteEntry(frame);
+    else
+        SetNoteEntry(frame, text, labelIndex);
+    if (!rebuilding)
+        UpdateShownCards();
+}
+
+void NotesPanel::SetNoteEntry(int frame, const QString& text, int labelIndex)
+{
+    auto entry = notes.find(frame);
+    if (entry == notes.end()) {
+        notes.insert(frame, NoteEntry{text, labelIndex});
+        noteFrames.insert(std::lower_bound(noteFrames.begin(), noteFrames.end(), frame), frame);
+        return; // its card is made when it is in reach
     }
+    entry->text = text;
+    entry->label = labelIndex;
     if (NoteWidget* card = cards.value(frame)) {
         card->SetText(text);
         card->SetLabelIndex(labelIndex);
         card->SetHeaderText(FormatNoteHeader(frame));
-        return;
     }
-    BuildLabelMenu();
-    auto* card = new NoteWidget(frame, timeline->GetTimeControlFrameOffset(), text, labelIndex, labelMenu);
-    card->SetHeaderText(FormatNoteHeader(frame));
-    card->SetButtonsEnabled(cardButtonsEnabled);
-    connect(card, &NoteWidget::Selected, this, &NotesPanel::SeekToNote);
-    connect(card, &NoteWidget::EditRequested, this, &NotesPanel::ShowNoteEditor);
-    connect(card, &NoteWidget::LabelIndexChangeRequested, this, &NotesPanel::SetNoteLabel);
-    connect(card, &NoteWidget::DeleteNoteRequested, this, &NotesPanel::DeleteNote);
-    const int position = int(std::distance(cards.cbegin(), std::as_const(cards).lowerBound(frame)));
-    cardsLayout->insertWidget(position, card);
-    card->show(); // at once, not queued: the layout counts it from now on
-    cards.insert(frame, card);
+}
+
+void NotesPanel::RemoveNoteEntry(int frame)
+{
+    if (!notes.remove(frame))
+        return;
+    const int index = IndexOfNote(frame);
+    if (index >= 0)
+        noteFrames.removeAt(index);
+    if (frame == selectedFrame) {
+        selectedFrame = -1;
+        selectedMarked = false;
+    }
+    if (NoteWidget* card = cards.take(frame))
+        RemoveCard(card);
+}
+
+int NotesPanel::IndexOfNote(int frame) const
+{
+    const auto it = std::lower_bound(noteFrames.cbegin(), noteFrames.cend(), frame);
+    return (it != noteFrames.cend() && *it == frame) ? int(it - noteFrames.cbegin()) : -1;
 }
 
 void NotesPanel::OnFrameBookmarkNoteChanged(int frame)
 {
     if (!timeline)
         return;
+    const bool hadCard = cards.contains(frame);
     if (const FrameBookmark* bookmark = timeline->GetFrameBookmark(frame)) {
         UpdateNoteWidget(frame, bookmark->note, bookmark->noteLabel);
         if (editorWindow && editorTimeline == timeline && editorWindow->GetFrame() == frame) {
@@ -205,8 +263,11 @@ void NotesPanel::OnFrameBookmarkNoteChanged(int frame)
         }
     }
     HighlightNoteAtFrame(timeline->GetPlaybackFrame());
-    cardsLayout->invalidate();
-    cardsLayout->activate();
+    // Only a made card changes the layout (the others are its margins).
+    if (hadCard || cards.contains(frame)) {
+        cardsLayout->invalidate();
+        cardsLayout->activate();
+    }
     QTimer::singleShot(scrollDelayMs, this, &NotesPanel::ScrollToSelectedNote);
 }
 
@@ -214,19 +275,24 @@ void NotesPanel::OnFrameBookmarkNoteChanged(int frame)
 
 void NotesPanel::HighlightNoteAtFrame(int frame)
 {
-    if (selectedCard) {
-        selectedCard->ClearHighlight();
-        selectedCard = nullptr;
-    }
-    selectedCard = cards.value(frame, nullptr);
-    if (!selectedCard)
+    // The same card again keeps its highlight (no clear and set in between).
+    const bool same = frame == selectedFrame && selectedMarked && notes.contains(frame) &&
+                      !(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    if (NoteWidget* card = same ? nullptr : GetSelectedCard())
+        card->ClearHighlight();
+    selectedFrame = -1;
+    selectedMarked = false;
+    if (!notes.contains(frame))
         return;
+    selectedFrame = frame;
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
         // Scrubbing: the card is marked once the buttons are released.
         highlightTimer.start(highlightPollMs);
         return;
     }
-    selectedCard->SetHighlighted(!avManager->IsPlaying());
+    selectedMarked = true;
+    if (NoteWidget* card = GetSelectedCard())
+        card->SetHighlighted(!avManager->IsPlaying());
     if (scrollPending) {
         ScrollToSelectedNote();
         scrollPending = false;
@@ -244,11 +310,12 @@ void NotesPanel::OnHighlightTimerTimeout()
 
 void NotesPanel::ScrollToSelectedNote()
 {
-    if (!selectedCard)
+    const int index = selectedFrame >= 0 ? IndexOfNote(selectedFrame) : -1;
+    if (index < 0)
         return;
     QScrollBar* bar = scrollArea->verticalScrollBar();
-    const int y = selectedCard->mapTo(scrollArea->widget(), QPoint(0, 0)).y();
-    const int h = selectedCard->height();
+    const int y = NoteCardTop(index);
+    const int h = NoteCardHeight();
     const int v = bar->value();
     const int viewHeight = scrollArea->viewport()->height();
     if (v > y)
@@ -257,12 +324,15 @@ void NotesPanel::ScrollToSelectedNote()
         bar->setValue(y + h - viewHeight);
 }
 
-void NotesPanel::OnPlaybackStateChanged(bool playing)
+void NotesPanel::OnPlaybackStateChanged(bool isPlaying)
 {
-    if (selectedCard)
-        selectedCard->SetHighlighted(!playing);
+    playing = isPlaying;
+    if (selectedFrame >= 0)
+        selectedMarked = true;
+    if (NoteWidget* card = GetSelectedCard())
+        card->SetHighlighted(!isPlaying);
     for (NoteWidget* card : std::as_const(cards))
-        card->SetPlaying(playing);
+        card->SetPlaying(isPlaying);
 }
 
 void NotesPanel::SetCardButtonsEnabled(bool enabled)

@@ -122,8 +122,11 @@ void NotesPanel::DeleteNoteOn(Timeline* target, int frame)
 
 void NotesPanel::DeleteSelectedNote()
 {
-    if (selectedCard)
-        emit selectedCard->DeleteNoteRequested(selectedCard->GetFrame());
+    // A card out of reach is not made: its request is made for it.
+    if (NoteWidget* card = GetSelectedCard())
+        emit card->DeleteNoteRequested(card->GetFrame());
+    else if (selectedFrame >= 0)
+        DeleteNote(selectedFrame);
 }
 
 void NotesPanel::DeleteAllNotes()

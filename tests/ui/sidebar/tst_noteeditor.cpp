@@ -371,6 +371,35 @@ private slots:
         QVERIFY(editor->GetTextEdit()->toPlainText().contains(QChar::ObjectReplacementCharacter));
         QVERIFY(!card.GetTextView()->toPlainText().isEmpty());
     }
+    // A note too large for the rich-text layout, or holding a big table,
+    // opens as its Markdown source: no styles, and saving an edit gives the
+    // source back with only that edit. A normal note opens as rich text.
+    void heavyNotesOpenAsSource()
+    {
+        auto editor = NewEditor();
+        QString table;
+        for (int row = 0; row < 42; ++row) {
+            for (int column = 0; column < 30; ++column)
+                table += row == 1 ? QStringLiteral("|---") : QStringLiteral("| *%1* ").arg(column);
+            table += QStringLiteral("|\n");
+        }
+        const QString word(NoteEditorWidget::kRichTextLimit + 1, QLatin1Char('w'));
+        for (const QString& note : {table, QStringLiteral("# title\n\n") + word}) {
+            editor->SetText(note);
+            editor->SetEditMode(true);
+            QVERIFY(editor->IsSourceShown());
+            QCOMPARE(editor->GetTextEdit()->toPlainText(), note);
+            QVERIFY(!Button(editor.get(), QStringLiteral("Bold"))->isEnabled());
+            QVERIFY(!Button(editor.get(), QStringLiteral("Text Styles"))->isEnabled());
+            editor->GetTextEdit()->moveCursor(QTextCursor::End);
+            QTest::keyClicks(editor->GetTextEdit(), QStringLiteral("x"));
+            QCOMPARE(SaveOf(editor.get()), note + QStringLiteral("x"));
+        }
+        editor->SetText(QStringLiteral("# title\n\n| a | b |\n|---|---|\n| 1 | 2 |"));
+        QVERIFY(!editor->IsSourceShown());
+        QCOMPARE(editor->GetTextEdit()->document()->firstBlock().blockFormat().headingLevel(), 1);
+    }
+
 };
 
 QTEST_MAIN(TestNoteEditor)

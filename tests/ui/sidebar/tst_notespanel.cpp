@@ -56,6 +56,31 @@ class TestNotesPanel : public QObject
         return label ? label->text() : QString();
     }
 
+    // The made cards are a run of the notes around the visible part, in
+    // order in the map and the layout, each at its place in the whole list,
+    // and every note in view has its card.
+    bool MadeCardsInPlace() const
+    {
+        const QList<int> made = CardFrames();
+        const QList<int>& frames = panel->GetNoteFrames();
+        const qsizetype first = made.isEmpty() ? -1 : frames.indexOf(made.first());
+        if (first < 0 || LayoutFrames() != made || frames.mid(first, made.size()) != made)
+            return false;
+        const int stride = NoteWidget::kHeight + 4;
+        if (panel->GetCards().value(made.first())->y() != 4 + int(first) * stride)
+            return false;
+        const int viewTop = panel->GetScrollArea()->verticalScrollBar()->value();
+        const int viewBottom = viewTop + panel->GetScrollArea()->viewport()->height();
+        for (qsizetype i = std::max<qsizetype>(0, viewTop / stride - 1); i < frames.size(); ++i) {
+            const int top = 4 + int(i) * stride;
+            if (top >= viewBottom)
+                break;
+            if (top + NoteWidget::kHeight > viewTop && !panel->GetCards().contains(frames.at(i)))
+                return false;
+        }
+        return true;
+    }
+
     // Runs fn once the next menu has popped up, then closes it.
     static void WhileMenuOpen(std::function<void(QMenu*)> fn)
     {
@@ -187,10 +212,58 @@ private slots:
         QCOMPARE(a->GetNotesScrollPosition(), 200);
 
         bars.Show(sourceA, false);
-        QCOMPARE(panel->GetCards().size(), 15);
+        QCOMPARE(panel->GetNoteFrames().size(), 15);
         panel->repaint();
         QTRY_COMPARE(bar->value(), 200);
         QCOMPARE(a->GetNotesScrollPosition(), 0);
+    }
+
+    // Ten thousand notes in one undoable batch: the list holds them all in
+    // order with cards made only around the visible part (start, middle,
+    // end); one undo removes the whole batch, one redo brings it back.
+    void batchOfTenThousand()
+    {
+        const QUuid longId = bars.AddTimeline(QList<QUuid>(105, sourceA)); // 10,080 frames
+        Timeline* timeline = bars.Show(longId, false);
+        QCOMPARE(panel->GetTimeline(), timeline);
+        bars.GoTo(200); // no note there: nothing to scroll back to
+        QMap<int, QString> notes;
+        for (int i = 0; i < 10000; ++i)
+            notes.insert(i + i / 200, QStringLiteral("note %1").arg(i));
+        const int undoCount = bars.Undo()->count();
+        bars.manager->ImportNotes(timeline, notes, true);
+        QCOMPARE(bars.Undo()->count(), undoCount + 1);
+        QCOMPARE(panel->GetNoteFrames(), notes.keys());
+        QVERIFY(panel->GetCards().size() < 40);
+
+        QScrollBar* bar = panel->GetScrollArea()->verticalScrollBar();
+        QTRY_COMPARE(bar->maximum(), 10000 * (NoteWidget::kHeight + 4) - panel->GetScrollArea()->viewport()->height());
+        QCOMPARE(CardFrames().first(), notes.firstKey());
+        QTRY_VERIFY(MadeCardsInPlace());
+        bar->setValue(bar->maximum() / 2);
+        QTRY_VERIFY(MadeCardsInPlace());
+        QVERIFY(CardFrames().contains(notes.keys().at(5000)));
+        QCOMPARE(Header(CardFrames().first()), QStringLiteral("<b>%1</b>").arg(panel->FormatNoteHeader(CardFrames().first())));
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(MadeCardsInPlace());
+        QCOMPARE(CardFrames().last(), notes.lastKey());
+
+        // The playhead's note is selected, made card or not, and scrolled to.
+        bars.GoTo(notes.keys().at(100));
+        QCOMPARE(panel->GetSelectedFrame(), notes.keys().at(100));
+        panel->ScrollToSelectedNote();
+        QTRY_COMPARE(panel->GetSelectedCard(), panel->GetCards().value(notes.keys().at(100)));
+        QVERIFY(panel->GetSelectedCard()->IsSelected());
+
+        bars.manager->Undo();
+        QVERIFY(panel->GetNoteFrames().isEmpty());
+        QVERIFY(panel->GetCards().isEmpty());
+        QVERIFY(timeline->GetFrameBookmarks().isEmpty());
+        bars.manager->Redo();
+        QCOMPARE(panel->GetNoteFrames(), notes.keys());
+        QCOMPARE(timeline->GetFrameBookmark(notes.lastKey())->note, notes.last());
+        bars.manager->Undo();
+        QVERIFY(timeline->GetFrameBookmarks().isEmpty());
     }
 
     void nullTimelineSignals()

@@ -2,6 +2,7 @@
 // link, the label colours and the highlight, clicks, the label menu's guard
 // and the wheel.
 #include "ui/sidebar/MoreTextEdit.h"
+#include "ui/sidebar/NotePreviewPart.h"
 #include "ui/sidebar/NoteWidget.h"
 
 #include "app/Settings.h"
@@ -12,6 +13,8 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -28,6 +31,18 @@ private:
         for (int i = 1; i <= count; ++i)
             paragraphs.append(QStringLiteral("Paragraph %1 of the note, with some more words.").arg(i));
         return paragraphs.join(QStringLiteral("\n\n"));
+    }
+
+    static QString Table(int rows, int columns)
+    {
+        QString table;
+        for (int row = 0; row < rows + 2; ++row) {
+            for (int column = 0; column < columns; ++column)
+                table += row == 1 ? QStringLiteral("|---") : QStringLiteral("| c%1 ").arg(column);
+            table += QStringLiteral("|\n");
+        }
+        table.chop(1);
+        return table;
     }
 
     static QString Shown(const NoteWidget& card) { return card.GetTextView()->toPlainText(); }
@@ -107,6 +122,72 @@ private slots:
         const QString shown = Shown(card);
         QVERIFY(shown.contains(QLatin1String("intro")));
         QCOMPARE(shown.contains(QLatin1String("A")), shown.contains(QLatin1String("F")));
+    }
+
+    // The part of a note the preview lays out: whole lines up to the budget,
+    // a first line cut, a table's first rows and columns; short notes whole.
+    void previewPartIsBounded_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("lastWhole");
+        const QString word(5000, QLatin1Char('w'));
+        QTest::newRow("short note whole") << "a\n\nb" << "a\n\nb" << false << true;
+        QTest::newRow("long word cut") << word << word.left(100) << true << false;
+        QTest::newRow("cut at a space") << QString(80, QLatin1Char('x')) + QStringLiteral(" ") + word
+                                        << QString(80, QLatin1Char('x')) << true << false;
+        QTest::newRow("paragraph left out whole") << "one\n\n" + word << "one\n" << true << true;
+        QTest::newRow("paragraph left out in part") << "one\ntwo\n" + word << "one\ntwo" << true << false;
+        QTest::newRow("small table whole") << Table(2, 3) << Table(2, 3) << false << true;
+        QTest::newRow("wide table's first columns")
+            << Table(1, 20) << Table(1, NotePreviewPart::kTableColumns) << true << false;
+        QTest::newRow("long table's first rows")
+            << Table(40, 2) + QStringLiteral("\n\nafter") << Table(NotePreviewPart::kTableRows, 2) << true << false;
+    }
+
+    void previewPartIsBounded()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        QFETCH(bool, lastWhole);
+        const NotePreviewPart part = NotePreviewPart::Of(markdown, 100);
+        QCOMPARE(part.text, text);
+        QCOMPARE(part.cut, cut);
+        QCOMPARE(part.lastWhole, lastWhole);
+    }
+
+    // However long the note, the card lays out no more than its budget: its
+    // first paragraph (cut) and the link; a huge table shows its first rows
+    // and columns.
+    void hugeNotesShowTheirStartAndTheLink()
+    {
+        NoteWidget card(1, 0, QString(1 << 20, QLatin1Char('w')), -1, nullptr);
+        card.resize(300, 150);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        MoreTextEdit* view = card.GetTextView();
+        QVERIFY(view->IsTruncated());
+        QVERIFY(Shown(card).startsWith(QLatin1String("www")));
+        QVERIFY(Shown(card).endsWith(QLatin1String("more...")));
+        QVERIFY(view->document()->characterCount() <= MoreTextEdit::kMaxPreviewBudget + 16);
+        QCOMPARE(view->GetMarkdown().size(), 1 << 20); // the note itself is kept whole
+
+        card.SetText(Table(500, 500));
+        QVERIFY(view->IsTruncated());
+        QVERIFY(Shown(card).endsWith(QLatin1String("more...")));
+        QTextTable* table = nullptr;
+        for (QTextFrame* frame : view->document()->rootFrame()->childFrames())
+            table = table ? table : qobject_cast<QTextTable*>(frame);
+        QVERIFY(table);
+        QCOMPARE(table->columns(), NotePreviewPart::kTableColumns);
+        QCOMPARE(table->rows(), NotePreviewPart::kTableRows + 1);
+
+        // Paragraphs before a huge one are shown whole, the huge one left out.
+        card.SetText(QStringLiteral("first\n\n") + QString(1 << 20, QLatin1Char('w')));
+        QVERIFY(view->IsTruncated());
+        QCOMPARE(Shown(card), QStringLiteral("first\nmore..."));
     }
 
     void labelColoursAndHighlight()
