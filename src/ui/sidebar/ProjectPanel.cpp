@@ -176,6 +176,13 @@ void ProjectPanel::focusInEvent(QFocusEvent* event)
 
 void ProjectPanel::OnProjectUpdated()
 {
+    // A rename committed from the tree's own editor reports back while the
+    // editor is still closing: rebuilding now would pull its row from under
+    // it. Rebuild once the commit has returned to the event loop.
+    if (treeWidget->IsEditing()) {
+        QMetaObject::invokeMethod(this, &ProjectPanel::RebuildTree, Qt::QueuedConnection);
+        return;
+    }
     if (!projectManager->IsBurstChangeRunning()) {
         RebuildTree();
         return;
