@@ -180,7 +180,7 @@ void ProjectPanel::OnProjectUpdated()
     // editor is still closing: rebuilding now would pull its row from under
     // it. Rebuild once the commit has returned to the event loop.
     if (treeWidget->IsEditing()) {
-        QMetaObject::invokeMethod(this, &ProjectPanel::RebuildTree, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ProjectPanel::RebuildTreeKeepingCurrentRow, Qt::QueuedConnection);
         return;
     }
     if (!projectManager->IsBurstChangeRunning()) {
@@ -195,6 +195,25 @@ void ProjectPanel::OnBlockUserInputChanged(bool blocked)
 {
     if (!blocked && rebuildTimer.isActive() && !projectManager->IsBurstChangeRunning())
         RebuildTree();
+}
+
+// The edited row stays the current one across the rebuild that follows a
+// committed rename.
+void ProjectPanel::RebuildTreeKeepingCurrentRow()
+{
+    const auto* row = dynamic_cast<const ProjectTreeWidgetItem*>(treeWidget->currentItem());
+    const QUuid id = row ? row->GetUuid() : QUuid();
+    const bool folder = row && row->IsFolder();
+    RebuildTree();
+    if (id.isNull())
+        return;
+    ProjectTreeWidgetItem* again = nullptr;
+    if (folder)
+        again = treeWidget->FindFolderItem(id);
+    else if (const TimelineItem* item = projectManager->FindTimelineItem(id))
+        again = treeWidget->FindTimelineTreeItem(item->GetParentId(), id);
+    if (again)
+        treeWidget->setCurrentItem(again);
 }
 
 void ProjectPanel::RebuildTree()

@@ -121,6 +121,7 @@ private:
     void OnProjectUpdated();
     void OnBlockUserInputChanged(bool blocked);
     void RebuildTree();
+    void RebuildTreeKeepingCurrentRow();
     ProjectTreeWidgetItem* BuildFolderItem(const FolderItem* folder);
     ProjectTreeWidgetItem* BuildTimelineItem(const TimelineItem* item);
     void ApplyExpandedStates(ProjectTreeWidgetItem* row);

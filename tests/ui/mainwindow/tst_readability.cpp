@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
+#include "ui/controls/ElidedLabel.h"
 #include "ui/controls/PopUpWidget.h"
 #include "ui/controls/ViewerControlsWidget.h"
 #include "ui/dialogs/AboutDialog.h"
@@ -33,6 +34,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -128,9 +130,29 @@ QStringList CutTexts(QWidget* top)
 {
     QStringList cut;
     const auto shown = [top](const QWidget* w) { return w->isVisibleTo(top) && w->isVisible(); };
+    // A widget cut off sideways by its parents (pages may scroll up and
+    // down, never sideways).
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        const bool texted = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)
+                            || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w);
+        if (!texted || !shown(w) || w->visibleRegion().isEmpty())
+            continue;
+        // Only the part that carries the text counts: a check box may be
+        // wider than its text and lose empty room.
+        const int needed = std::min(w->width(), qobject_cast<QLineEdit*>(w) ? w->width() : w->sizeHint().width());
+        const QRect visible = w->visibleRegion().boundingRect();
+        if (visible.left() > 0 || visible.right() < needed - 1)
+            cut << QStringLiteral("clipped ") + Describe(w);
+    }
     for (QLabel* label : top->findChildren<QLabel*>()) {
         if (!shown(label) || label->text().isEmpty() || !label->pixmap().isNull())
             continue;
+        // A long path may be elided in its middle; its file name may not.
+        if (const auto* elided = qobject_cast<const ElidedLabel*>(label)) {
+            if (!elided->ShownText().endsWith(elided->text().section(QLatin1Char('/'), -1)))
+                cut << Describe(label);
+            continue;
+        }
         const QSize hint = label->sizeHint();
         const bool narrow = !label->wordWrap() && label->width() < hint.width();
         const bool low = label->height() < (label->wordWrap() ? label->heightForWidth(label->width()) : hint.height());
@@ -140,7 +162,17 @@ QStringList CutTexts(QWidget* top)
     for (QAbstractButton* button : top->findChildren<QAbstractButton*>()) {
         if (!shown(button) || button->text().isEmpty())
             continue;
-        if (button->width() < button->sizeHint().width())
+        // A push button's hint holds the style's least button width (80);
+        // its text needs the text's advance and the button's margins.
+        int needed = button->sizeHint().width();
+        if (qobject_cast<QPushButton*>(button)) {
+            const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            needed = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')))
+                     + icon + 2 * margin;
+            needed = std::min(needed, button->sizeHint().width());
+        }
+        if (button->width() < needed)
             cut << Describe(button);
     }
     for (QComboBox* combo : top->findChildren<QComboBox*>()) {
@@ -296,8 +328,11 @@ private slots:
         CheckShown(ShownTopLevel("ProjectSettingsDialog"), QStringLiteral("project-settings"));
         ShownTopLevel("ProjectSettingsDialog")->close();
 
-        window->GetMonitorPanel()->ShowExportDialog();
-        QWidget* exportDialog = ShownTopLevel("ExportDialog");
+        // The window runs the export dialog modally; the same dialog, shown
+        // here without a modal loop.
+        auto exportOwner = std::make_unique<ExportDialog>(window->GetMonitorPanel());
+        QWidget* exportDialog = exportOwner.get();
+        exportDialog->show();
         CheckShown(exportDialog, QStringLiteral("export"));
         // An image sequence shows its padding and numbering whole.
         auto* format = exportDialog->findChildren<QComboBox*>().value(0);
