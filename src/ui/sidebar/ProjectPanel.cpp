@@ -176,13 +176,6 @@ void ProjectPanel::focusInEvent(QFocusEvent* event)
 
 void ProjectPanel::OnProjectUpdated()
 {
-    // A rename committed from the tree's own editor reports back while the
-    // editor is still closing: rebuilding now would pull its row from under
-    // it. Rebuild once the commit has returned to the event loop.
-    if (treeWidget->IsEditing()) {
-        QMetaObject::invokeMethod(this, &ProjectPanel::RebuildTreeKeepingCurrentRow, Qt::QueuedConnection);
-        return;
-    }
     if (!projectManager->IsBurstChangeRunning()) {
         RebuildTree();
         return;
@@ -195,25 +188,6 @@ void ProjectPanel::OnBlockUserInputChanged(bool blocked)
 {
     if (!blocked && rebuildTimer.isActive() && !projectManager->IsBurstChangeRunning())
         RebuildTree();
-}
-
-// The edited row stays the current one across the rebuild that follows a
-// committed rename.
-void ProjectPanel::RebuildTreeKeepingCurrentRow()
-{
-    const auto* row = dynamic_cast<const ProjectTreeWidgetItem*>(treeWidget->currentItem());
-    const QUuid id = row ? row->GetUuid() : QUuid();
-    const bool folder = row && row->IsFolder();
-    RebuildTree();
-    if (id.isNull())
-        return;
-    ProjectTreeWidgetItem* again = nullptr;
-    if (folder)
-        again = treeWidget->FindFolderItem(id);
-    else if (const TimelineItem* item = projectManager->FindTimelineItem(id))
-        again = treeWidget->FindTimelineTreeItem(item->GetParentId(), id);
-    if (again)
-        treeWidget->setCurrentItem(again);
 }
 
 void ProjectPanel::RebuildTree()

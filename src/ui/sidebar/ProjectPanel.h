@@ -121,7 +121,6 @@ private:
     void OnProjectUpdated();
     void OnBlockUserInputChanged(bool blocked);
     void RebuildTree();
-    void RebuildTreeKeepingCurrentRow();
     ProjectTreeWidgetItem* BuildFolderItem(const FolderItem* folder);
     ProjectTreeWidgetItem* BuildTimelineItem(const TimelineItem* item);
     void ApplyExpandedStates(ProjectTreeWidgetItem* row);

@@ -171,10 +171,19 @@ void ProjectTreeWidget::EditCurrentItem()
 
 void ProjectTreeWidget::OnEditingFinished(const QModelIndex& index)
 {
-    if (QTreeWidgetItem* item = itemFromIndex(index)) {
-        setCurrentItem(nullptr);
-        setCurrentItem(item);
-    }
+    // This runs inside the editor's commit: changing the current row now
+    // would close the editor under the view, which closes it again right
+    // after. The edited row becomes current again once the commit returned.
+    const QPersistentModelIndex edited(index);
+    QMetaObject::invokeMethod(
+        this,
+        [this, edited] {
+            if (QTreeWidgetItem* item = edited.isValid() ? itemFromIndex(edited) : nullptr) {
+                setCurrentItem(nullptr);
+                setCurrentItem(item);
+            }
+        },
+        Qt::QueuedConnection);
     emit EditingFinished();
 }
 
