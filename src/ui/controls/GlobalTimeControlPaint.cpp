@@ -25,6 +25,22 @@ const QColor hoverCellColor(200, 200, 200, 70);
 const QColor dimTextColor(140, 140, 140, 255);
 const QColor brightTextColor(200, 200, 200, 255);
 
+// The frame labels' 15 points, or smaller where a font at that size is
+// taller than the band the labels sit in (the upper half of the bar): the
+// range position at the left would otherwise run into the length caption
+// below it.
+QFont LabelFont(QFont font, int band)
+{
+    font.setPointSize(15);
+    if (band <= 0 || QFontMetrics(font).height() <= band)
+        return font;
+    int pixels = band;
+    font.setPixelSize(pixels);
+    while (pixels > 6 && QFontMetrics(font).height() > band)
+        font.setPixelSize(--pixels);
+    return font;
+}
+
 } // namespace
 
 void GlobalTimeControlWidget::Draw(QPainter* painter)
@@ -110,9 +126,7 @@ void GlobalTimeControlWidget::Draw(QPainter* painter)
         }
     }
 
-    QFont font = painter->font();
-    font.setPointSize(15);
-    painter->setFont(font);
+    painter->setFont(LabelFont(painter->font(), height() / 2));
 
     const bool hoverAllowed = IsPointerOver() && QGuiApplication::mouseButtons() != Qt::LeftButton
                               && !highlighted && !startHandleHovered && !endHandleHovered;

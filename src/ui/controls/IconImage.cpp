@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QIcon>
+#include <QPixmap>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -35,4 +37,15 @@ QImage IconImage(const QString& name, QSize size)
     }
     cache.insert(key, image);
     return image;
+}
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage image = IconImage(QStringLiteral(":/icons/application_lmvs2.png"), QSize(side, side));
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }

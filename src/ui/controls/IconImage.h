@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class QIcon;
+
 // The program's icons are drawn as SVG files in resources/icons (light grey
 // symbols on transparent; the controls recolour them by alpha). IconImage
 // renders one to an image and keeps it for later calls.
@@ -18,3 +20,7 @@ QImage IconImage(const QString& name, QSize size = {});
 
 // The resource path of an icon's SVG file (":/icons/<base name>.svg").
 QString IconSvgPath(const QString& name);
+
+// The application's own icon (":/icons/application_lmvs2.png") at the sizes
+// window managers ask for: the main window and the console carry it.
+QIcon ApplicationIcon();

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int rowHeight = 26;
 constexpr int separatorHeight = 4;
+constexpr int textGap = 4; // between the icon square and the text, and after the text
 
 } // namespace
 
@@ -238,6 +239,18 @@ void MonitorComboBox::OnItemSelected(QListWidgetItem*)
     update();
 }
 
+QSize MonitorComboBox::sizeHint() const
+{
+    const int h = height();
+    if (!textVisible)
+        return QSize(h, h);
+    int widest = 0;
+    const QFontMetrics metrics = fontMetrics();
+    for (const QListWidgetItem* item : std::as_const(items))
+        widest = std::max(widest, metrics.horizontalAdvance(item->text()));
+    return QSize(h + textGap + widest + textGap, h);
+}
+
 void MonitorComboBox::paintEvent(QPaintEvent*)
 {
     if (currentRow < 0 || currentRow >= Count())
@@ -257,5 +270,6 @@ void MonitorComboBox::paintEvent(QPaintEvent*)
 
     const QString text = item->text();
     if (textVisible && !text.isEmpty())
-        painter.drawText(QRect(QPoint(h + 4, 0), QPoint(h + 79, h - 1)), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.drawText(QRect(QPoint(h + textGap, 0), QPoint(width() - 1, h - 1)), Qt::AlignLeft | Qt::AlignVCenter,
+                         text);
 }

@@ -62,6 +62,9 @@ public:
     // A null image goes back to the row icons.
     void SetIcon(const QImage& image, int tintRow);
     void SetTextVisible(bool visible);
+    // With the text shown: the width that holds the icon square and the
+    // widest row text in the box's font; else the square alone.
+    QSize sizeHint() const override;
     // Paints the row icon in its Disabled (light) mode while a row above 0 is
     // current.
     void SetActiveWhenNotFirst(bool enabled) { activeWhenNotFirst = enabled; }

@@ -16,6 +16,9 @@ PopUpWidget::PopUpWidget(QWidget* parent)
 void PopUpWidget::AddWidget(QWidget* widget)
 {
     widget->setParent(this);
+    // A content widget may come explicitly hidden (kept out of sight by its
+    // earlier parent until the pop-up adopts it): it shows with the pop-up.
+    widget->setVisible(true);
     contents.append(widget);
 }
 

@@ -12,6 +12,8 @@
 #include <QFrame>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int toggleABWipeBinding = 93;
@@ -86,8 +88,9 @@ ViewerControlsWidget::ViewerControlsWidget(KeyBindingManager* keys, QWidget* par
 void ViewerControlsWidget::CreateWidgets()
 {
     layoutComboBox = new MonitorComboBox(QStringLiteral("Viewer Layout"));
-    layoutComboBox->setFixedWidth(70);
     AddIconRows(layoutComboBox, layoutRows, true, false);
+    // 70 pixels, or wider when the font needs it to show the longest name.
+    layoutComboBox->setFixedWidth(std::max(70, layoutComboBox->sizeHint().width()));
 
     backgroundComboBox = new MonitorComboBox(QStringLiteral("Background"));
     backgroundComboBox->setFixedWidth(24);
@@ -201,7 +204,10 @@ void ViewerControlsWidget::OnWipeClicked()
 
 void ViewerControlsWidget::UpdateViewerLayout(ViewerLayoutType layoutType)
 {
-    SelectRowWithValue(layoutComboBox, static_cast<int>(layoutType)); // none for a single viewport
+    // A single viewport has no row: the box then shows no layout rather
+    // than keeping the name of the one the viewer left.
+    if (!SelectRowWithValue(layoutComboBox, static_cast<int>(layoutType)))
+        layoutComboBox->SetCurrentRow(-1);
     const bool ab = layoutType == ViewerLayoutType::AB;
     overlayComboBox->setEnabled(ab);
     wipeButton->setEnabled(ab);

@@ -11,16 +11,19 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString authorName = QStringLiteral("The Lumivane developers");
 const QString websiteUrl = QStringLiteral("https://www.lumivane.com/vessa2");
 
-// A row of the name block: a caption of at most 54 px, then its value.
+// A row of the name block: a caption of at most 54 px (wider only when its
+// font needs more for the whole text), then its value.
 QHBoxLayout* CaptionRow(QWidget* parent, const QString& caption, QLabel* value)
 {
     auto* label = new QLabel(caption, parent);
-    label->setMaximumWidth(54);
+    label->setMaximumWidth(std::max(54, label->sizeHint().width()));
     auto* row = new QHBoxLayout;
     row->addWidget(label);
     row->addWidget(value);

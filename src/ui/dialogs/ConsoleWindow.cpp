@@ -3,6 +3,7 @@
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "ui/controls/IconImage.h"
+#include "ui/controls/UiGlobals.h"
 #include "ui/dialogs/ConsoleHighlighter.h"
 #include "ui/dialogs/ConsoleOutput.h"
 
@@ -11,14 +12,22 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// The first size of a console with no remembered geometry: about a hundred
+// columns and twenty lines of the fixed font.
+constexpr QSize firstSize(760, 460);
 
 // The text cursor separates lines with U+2029; scripts want "\n".
 QString ScriptText(QString text)
@@ -33,7 +42,7 @@ ConsoleWindow::ConsoleWindow(QWidget* parent)
 {
     setWindowTitle(tr("Console"));
     setMinimumWidth(300);
-    setWindowIcon(QIcon(QPixmap::fromImage(IconImage(QStringLiteral(":/icons/lumivane.png"), QSize(64, 64)))));
+    setWindowIcon(ApplicationIcon());
 
     const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
 
@@ -185,7 +194,8 @@ void ConsoleWindow::resizeEvent(QResizeEvent* event)
 
 void ConsoleWindow::showEvent(QShowEvent* event)
 {
-    restoreGeometry(settings::consoleWindowGeometry);
+    if (!restoreGeometry(settings::consoleWindowGeometry))
+        PlaceFirstTime();
     QWidget::showEvent(event);
     output->setFocus(Qt::OtherFocusReason);
 }
@@ -214,6 +224,25 @@ void ConsoleWindow::RaiseForLevel(int level)
         activateWindow();
         raise();
     }
+}
+
+// Without a remembered geometry the console opens at a size that shows
+// whole lines, centred over the main window (or its screen), within the
+// screen's free area rather than in a corner over the menu bar.
+void ConsoleWindow::PlaceFirstTime()
+{
+    const QWidget* main = UiGlobals::FindMainWindow();
+    const QScreen* shown = main ? main->screen() : screen();
+    const QRect area = shown ? shown->availableGeometry() : QRect(0, 0, 1280, 720);
+    const QSize size = QSize(firstSize).boundedTo(area.size() * 0.9).expandedTo(minimumSize());
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(main && main->isVisible() ? main->frameGeometry().center() : area.center());
+    if (frame.right() > area.right())
+        frame.moveRight(area.right());
+    if (frame.bottom() > area.bottom())
+        frame.moveBottom(area.bottom());
+    frame.moveTopLeft(QPoint(std::max(frame.left(), area.left()), std::max(frame.top(), area.top())));
+    setGeometry(frame);
 }
 
 void ConsoleWindow::StoreGeometry()

@@ -59,6 +59,7 @@ private:
     void AppendOutput(const QString& text, bool newLine, int level);
     void RaiseForLevel(int level);
     void StoreGeometry();
+    void PlaceFirstTime();
 
     ConsoleOutput* output = nullptr;
     QPlainTextEdit* scriptPane = nullptr;

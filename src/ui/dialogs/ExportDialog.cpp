@@ -3,6 +3,7 @@
 #include "ui/dialogs/ExportDialog.h"
 
 #include "app/Settings.h"
+#include "ui/controls/ElidedLabel.h"
 #include "ui/controls/EnhancedComboBox.h"
 #include "ui/controls/IconImage.h"
 
@@ -125,12 +126,12 @@ void ExportDialog::BuildControls()
     forceOverwriteCheck = new QCheckBox(QStringLiteral("Force overwrite"), this);
     forceOverwriteCheck->setChecked(settings::exportForceOverwrite != 0);
 
-    resolvedPathLabel = new QLabel(QStringLiteral("<resolved output path>"), this);
+    // A path too long for the dialog is shown elided in the middle, so the
+    // file name with its padding stays in sight; the note is never cut.
+    resolvedPathLabel = new ElidedLabel(QStringLiteral("<resolved output path>"), this);
     resolvedPathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    resolvedPathLabel->setMinimumWidth(1);
     resolvedPathLabel->setObjectName(QStringLiteral("resolvedPath"));
     numberingNoteLabel = new QLabel(this);
-    numberingNoteLabel->setMinimumWidth(1);
     numberingNoteLabel->setObjectName(QStringLiteral("numberingNote"));
 
     widthSpin = MakeSizeSpin(settings::exportGlobalWidth, this);

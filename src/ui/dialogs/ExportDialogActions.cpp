@@ -145,7 +145,8 @@ void ExportDialog::ShowNumberingPopUp()
         numberingPopUp->AddWidget(row);
         numberingPopUp->RebuildLayout();
     }
-    numberingPopUp->move(mapToGlobal(paddingCombo->pos() + QPoint(10, 10)));
+    // Below the padding box, leaving the padding and format boxes in sight.
+    numberingPopUp->move(paddingCombo->mapToGlobal(QPoint(10, paddingCombo->height() + 2)));
     numberingPopUp->show();
 }
 

@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 const QColor MayaToolsDialog::syncedColor(12, 60, 156);
@@ -27,8 +28,9 @@ const QString kHost = QStringLiteral("127.0.0.1");
 
 QPushButton* SmallButton(const QString& text)
 {
+    // 50 pixels, or what the font needs for the text and the button's frame.
     auto* button = new QPushButton(text);
-    button->setFixedWidth(50);
+    button->setFixedWidth(std::max(50, button->sizeHint().width()));
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }

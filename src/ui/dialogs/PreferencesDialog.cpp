@@ -12,12 +12,17 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStackedWidget>
+
+#include <algorithm>
 
 PreferencesDialog::PreferencesDialog(const QString& lastProjectDirPath, KeyBindingManager* keyBindingManager,
                                      QWidget* parent)
@@ -27,6 +32,7 @@ PreferencesDialog::PreferencesDialog(const QString& lastProjectDirPath, KeyBindi
     , keyBindingManager(keyBindingManager)
 {
     ui->Setup(this);
+    ui->preferencesStackedWdg->installEventFilter(this);
 
     for (int row = 0; row < ui->menuListWdg->count(); ++row)
         pageIndices.append(row);
@@ -172,4 +178,35 @@ void PreferencesDialog::BrowseForDefaultExportDir()
     SetChosenPath(ui->exportOutputDirLE, QFileDialog::getExistingDirectory(
                                              this, QStringLiteral("Select Export Directory"),
                                              text.isEmpty() ? GetDocumentsDirPath() : text, QFileDialog::ShowDirsOnly));
+}
+
+void PreferencesDialog::FitWithin(const QSize& bounds)
+{
+    ensurePolished();
+    UpdatePageAreaWidth();
+    layout()->activate();
+    const QMargins margins = layout()->contentsMargins();
+    const int body = std::max(ui->menuListWdg->minimumSizeHint().height(),
+                              ui->preferencesStackedWdg->minimumSizeHint().height());
+    const int buttons = std::max(ui->okButton->sizeHint().height(), ui->cancelButton->sizeHint().height());
+    const int spacing = std::max(0, layout()->spacing());
+    const int whole = margins.top() + body + spacing + buttons + margins.bottom();
+    const QSize least = minimumSizeHint();
+    resize(least.width(), std::max(least.height(), std::min(whole, bounds.height())));
+}
+
+void PreferencesDialog::UpdatePageAreaWidth()
+{
+    const QWidget* pages = ui->preferencesStackedWdg;
+    const int width = std::max(pages->minimumSizeHint().width(), pages->minimumWidth())
+                      + ui->pageScrollArea->verticalScrollBar()->sizeHint().width();
+    if (width != ui->pageScrollArea->minimumWidth())
+        ui->pageScrollArea->setMinimumWidth(width);
+}
+
+bool PreferencesDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->preferencesStackedWdg && event->type() == QEvent::LayoutRequest)
+        UpdatePageAreaWidth();
+    return QDialog::eventFilter(watched, event);
 }

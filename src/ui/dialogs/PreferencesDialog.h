@@ -34,6 +34,11 @@ public:
                       QWidget* parent = nullptr);
     ~PreferencesDialog() override;
 
+    // Resizes the dialog to its least width and the height that shows the
+    // tallest page whole, but no higher than bounds (the main window's
+    // size): a lower dialog scrolls its pages.
+    void FitWithin(const QSize& bounds);
+
 signals:
     // Declared for listeners of the ghosting options; this dialog edits none.
     void GhostingChanged();
@@ -54,9 +59,13 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Keeps the page area as wide as the widest page (pages never scroll
+    // sideways) whenever the pages' layout changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LoadControls();
+    void UpdatePageAreaWidth();
 
     std::unique_ptr<PreferencesForm> ui;
     QList<int> pageIndices;          // stacked page of each page-list row

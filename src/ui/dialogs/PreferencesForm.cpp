@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -384,6 +385,8 @@ void PreferencesForm::Setup(QWidget* dialog)
     }
     // Wide enough for every page name, however far the dialog is shrunk.
     menuListWdg->setMinimumWidth(std::min(120, menuListWdg->sizeHintForColumn(0) + 2 * menuListWdg->frameWidth()));
+    // And high enough for all of them, however low the dialog.
+    menuListWdg->setMinimumHeight(menuListWdg->count() * menuListWdg->sizeHintForRow(0) + 2 * menuListWdg->frameWidth());
 
     okButton = Named(new QPushButton(QStringLiteral("OK")), "okButton");
     cancelButton = Named(new QPushButton(QStringLiteral("Cancel")), "cancelButton");
@@ -392,10 +395,18 @@ void PreferencesForm::Setup(QWidget* dialog)
         button->setDefault(false);
     }
 
+    // The pages scroll when the dialog is lower than the tallest of them (a
+    // large font on a small window); they never scroll sideways.
+    pageScrollArea = Named(new QScrollArea, "pageScrollArea");
+    pageScrollArea->setWidgetResizable(true);
+    pageScrollArea->setFrameShape(QFrame::NoFrame);
+    pageScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageScrollArea->setWidget(preferencesStackedWdg);
+
     auto* layout = new QVBoxLayout(dialog);
     auto* body = new QHBoxLayout;
     body->addWidget(menuListWdg);
-    body->addWidget(preferencesStackedWdg);
+    body->addWidget(pageScrollArea);
     layout->addLayout(body);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -10,6 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QScrollArea;
 class QStackedWidget;
 class QWidget;
 
@@ -25,6 +26,7 @@ struct PreferencesForm
 
     QListWidget* menuListWdg = nullptr;
     QStackedWidget* preferencesStackedWdg = nullptr;
+    QScrollArea* pageScrollArea = nullptr; // holds the pages; scrolls them in a low dialog
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 

@@ -9,6 +9,7 @@
 #include "project/ProjectManager.h"
 #include "ui/mainwindow/BaseTables.h"
 #include "ui/controls/GlobalTimeControlWidget.h"
+#include "ui/controls/IconImage.h"
 #include "ui/dialogs/ConsoleWindow.h"
 #include "ui/mainwindow/MonitorPanel.h"
 #include "ui/sidebar/NotesSideBarWidget.h"
@@ -59,6 +60,14 @@ QPalette DarkPalette()
     };
     for (const auto& row : kRoles)
         palette.setBrush(QPalette::All, row.role, row.color);
+    // Disabled texts read dimmer than enabled ones, and without the bright
+    // etched copy the style draws in the light colour; placeholders stay
+    // readable on the dark fields.
+    const QColor dimText(128, 128, 128);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setBrush(QPalette::Disabled, role, dimText);
+    palette.setBrush(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    palette.setBrush(QPalette::All, QPalette::PlaceholderText, QColor(136, 136, 136));
     return palette;
 }
 
@@ -82,7 +91,7 @@ LumivaneBase::LumivaneBase(const QStringList& paths, QWidget* parent)
       registry(this, keyBindings.get()), startupPaths(paths)
 {
     projectManager = new ProjectManager(this);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/application_lmvs2.png")));
+    setWindowIcon(ApplicationIcon());
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
     installEventFilter(this);

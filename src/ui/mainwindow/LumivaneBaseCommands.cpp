@@ -176,8 +176,10 @@ void LumivaneBase::ShowPreferencesDialog()
         preferencesDialog = new PreferencesDialog(GetMostRecentProjectDirPath(), keyBindings.get(), this);
         connect(preferencesDialog, &QDialog::accepted, this, &LumivaneBase::OnPreferencesAccepted);
         connect(preferencesDialog, &PreferencesDialog::CacheSizeChanged, projectManager, &ProjectManager::RefreshCache);
-        preferencesDialog->layout()->activate();
-        preferencesDialog->resize(preferencesDialog->minimumSizeHint());
+        // Its least width and the height of its tallest page, within the
+        // window (the pages scroll in a lower dialog).
+        const int titleBar = frameGeometry().height() - height();
+        preferencesDialog->FitWithin(size() - QSize(0, titleBar));
     }
     preferencesDialog->show();
 }

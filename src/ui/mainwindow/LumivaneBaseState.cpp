@@ -94,10 +94,7 @@ void LumivaneBase::UpdateAudioActions()
     if (QMenu* tracks = registry.Menu(MenuId::AudioTrack)) {
         tracks->clear();
         for (const AudioTrackEntry& entry : GetProjectManager()->GetAudioTrackEntries()) {
-            QString text = entry.label;
-            if (!entry.detail.isEmpty())
-                text += QStringLiteral(" - [%1]").arg(entry.detail);
-            QAction* action = tracks->addAction(text);
+            QAction* action = tracks->addAction(entry.MenuText());
             action->setCheckable(true);
             action->setChecked(entry.current);
             action->setData(entry.index);

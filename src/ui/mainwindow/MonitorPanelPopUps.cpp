@@ -21,6 +21,7 @@ PopUpWidget* MonitorPanel::MakePopUp(const QString& title, QWidget* content)
 {
     auto* label = new QLabel(title);
     label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(8, 4, 8, 2); // the title keeps off the pop-up's edges
     auto* popUp = new PopUpWidget(this);
     popUp->AddWidget(label);
     popUp->AddWidget(content);

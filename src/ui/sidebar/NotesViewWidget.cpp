@@ -29,6 +29,9 @@ NotesViewWidget::NotesViewWidget(ProjectManager* projectManager, KeyBindingManag
     GetContentLayout()->addWidget(notesPanel);
     connect(addEditButton, &FlatButton::clicked, notesPanel, &NotesPanel::AddOrEditNote);
     UpdateKeyBindings();
+    // The notes view keeps no expanded setting and starts open: the header's
+    // arrow says so from the start.
+    UpdateExpandedState();
 }
 
 void NotesViewWidget::UpdateExpandedState()

@@ -14,6 +14,7 @@
 #include "ui/sidebar/ProjectTreeWidget.h"
 #include "ui/sidebar/ProjectTreeWidgetItem.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +114,13 @@ void ProjectPanel::CreateConnections()
     connect(treeWidget, &ProjectTreeWidget::OpenInViewerRequested, this,
             [this](const QUuid& id, int viewportIndex, bool) { OpenInViewer(id, viewportIndex); });
     connect(treeWidget, &QTreeWidget::itemChanged, this, &ProjectPanel::OnItemChanged);
+    connect(treeWidget->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this] {
+                if (rebuildAfterEdit && !treeWidget->IsEditing()) {
+                    rebuildAfterEdit = false;
+                    RebuildTreeKeepingCurrentRow();
+                }
+            });
     connect(treeWidget, &ProjectTreeWidget::EditingFinished, this, &ProjectPanel::MarkEditingFinished);
     connect(treeWidget, &ProjectTreeWidget::DragInProgressStateChanged, this,
             &ProjectPanel::OnDragInProgressStateChanged);
@@ -190,8 +198,34 @@ void ProjectPanel::OnBlockUserInputChanged(bool blocked)
         RebuildTree();
 }
 
+// The edited row stays the current one across the rebuild that follows a
+// committed rename.
+void ProjectPanel::RebuildTreeKeepingCurrentRow()
+{
+    const auto* row = dynamic_cast<const ProjectTreeWidgetItem*>(treeWidget->currentItem());
+    const QUuid id = row ? row->GetUuid() : QUuid();
+    const bool folder = row && row->IsFolder();
+    RebuildTree();
+    if (id.isNull())
+        return;
+    ProjectTreeWidgetItem* again = nullptr;
+    if (folder)
+        again = treeWidget->FindFolderItem(id);
+    else if (const TimelineItem* item = projectManager->FindTimelineItem(id))
+        again = treeWidget->FindTimelineTreeItem(item->GetParentId(), id);
+    if (again)
+        treeWidget->setCurrentItem(again);
+}
+
 void ProjectPanel::RebuildTree()
 {
+    // A rebuild would pull the edited row from under an open rename editor
+    // (a rename committed from it reports back while it is still closing):
+    // it waits until the editor has closed.
+    if (treeWidget->IsEditing()) {
+        rebuildAfterEdit = true;
+        return;
+    }
     rebuildTimer.stop();
     treeWidget->ClearItems();
     QList<QUuid> baseIds;

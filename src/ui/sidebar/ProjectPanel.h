@@ -121,6 +121,7 @@ private:
     void OnProjectUpdated();
     void OnBlockUserInputChanged(bool blocked);
     void RebuildTree();
+    void RebuildTreeKeepingCurrentRow();
     ProjectTreeWidgetItem* BuildFolderItem(const FolderItem* folder);
     ProjectTreeWidgetItem* BuildTimelineItem(const TimelineItem* item);
     void ApplyExpandedStates(ProjectTreeWidgetItem* row);
@@ -195,4 +196,5 @@ private:
     static constexpr int rebuildThrottleMs = 250;
     QTimer rebuildTimer; // single shot, armed while the tree is stale
     bool editingFinished = true;
+    bool rebuildAfterEdit = false; // a rebuild waits for the open rename editor
 };

@@ -117,9 +117,17 @@ QString ProjectPanel::GetSaveProjectPath(const QString& title)
     if (!fileDialogsEnabled)
         return QString();
     const QString dir = lastProjectDirPath.isEmpty() ? GetMostRecentProjectDirPath() : lastProjectDirPath;
-    const QString path = UiDialogs::GetSaveFileName(window(), title, dir, FileHelpers::GetSaveProjectFileFilter());
+    // Qt's own dialog adds no suffix of its own: a bare name chosen under the
+    // project filter gets the project extension, so the saved file can be
+    // found and opened as a project again.
+    QString selectedFilter = FileHelpers::GetSaveProjectSelectedFilter();
+    QString path = UiDialogs::GetSaveFileName(window(), title, dir, FileHelpers::GetSaveProjectFileFilter(),
+                                              &selectedFilter);
     if (path.isEmpty())
         return path;
+    if (QFileInfo(path).suffix().isEmpty()
+        && (selectedFilter.isEmpty() || selectedFilter == FileHelpers::GetSaveProjectSelectedFilter()))
+        path += QLatin1Char('.') + FileHelpers::projectExtensions.first();
     const QFileInfo info(path);
     lastProjectDirPath = info.absolutePath();
     return info.absoluteFilePath();

@@ -58,6 +58,8 @@ ProjectTreeWidget::ProjectTreeWidget(ProjectManager* projectManager, QWidget* pa
     setItemDelegate(delegate);
     connect(delegate, &TreeWidgetEditingFinishedDelegate::editingFinished, this,
             &ProjectTreeWidget::OnEditingFinished);
+    // After the view's own handler (connected by setItemDelegate).
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, &ProjectTreeWidget::OnEditorClosed);
 }
 
 // ---- lookups ---------------------------------------------------------------------------
@@ -171,11 +173,21 @@ void ProjectTreeWidget::EditCurrentItem()
 
 void ProjectTreeWidget::OnEditingFinished(const QModelIndex& index)
 {
-    if (QTreeWidgetItem* item = itemFromIndex(index)) {
+    // This runs inside the editor's commit: changing the current row now
+    // would close the editor under the view, which closes it again right
+    // after. The edited row becomes current again once the editor closed.
+    reselectAfterEdit = QPersistentModelIndex(index);
+    emit EditingFinished();
+}
+
+void ProjectTreeWidget::OnEditorClosed()
+{
+    const QPersistentModelIndex edited = reselectAfterEdit;
+    reselectAfterEdit = QPersistentModelIndex();
+    if (QTreeWidgetItem* item = edited.isValid() ? itemFromIndex(edited) : nullptr) {
         setCurrentItem(nullptr);
         setCurrentItem(item);
     }
-    emit EditingFinished();
 }
 
 // ---- mouse, keys, focus, size, paint ---------------------------------------------------

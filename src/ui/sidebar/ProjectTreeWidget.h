@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QRect>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -87,6 +88,7 @@ public slots:
     void OnItemExpandedStateChanged(QTreeWidgetItem* item);
     void EditCurrentItem();
     void OnEditingFinished(const QModelIndex& index);
+    void OnEditorClosed();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -130,4 +132,5 @@ private:
     QHash<QUuid, ProjectTreeWidgetItem*> folderRows;
     // Timeline and source rows by id; the parent folder is checked on lookup.
     QHash<QUuid, ProjectTreeWidgetItem*> timelineRows;
+    QPersistentModelIndex reselectAfterEdit; // the row a committed rename makes current again
 };

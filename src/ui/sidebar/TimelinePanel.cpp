@@ -3,7 +3,9 @@
 #include "ui/sidebar/TimelineOverviewPanel.h"
 #include "ui/sidebar/TimelinePropertiesPanel.h"
 
+#include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -25,6 +27,8 @@ TimelinePanel::TimelinePanel(ProjectManager* projectManager, QWidget* parent)
     auto* scrollArea = new QScrollArea;
     scrollArea->setWidgetResizable(true);
     scrollArea->setWidget(propertiesPanel);
+    propertiesScrollArea = scrollArea;
+    propertiesPanel->installEventFilter(this);
     tabWidget->addTab(overviewPanel, tr("Sources"));
     tabWidget->addTab(scrollArea, tr("Properties"));
 
@@ -36,6 +40,20 @@ TimelinePanel::TimelinePanel(ProjectManager* projectManager, QWidget* parent)
     connect(propertiesPanel, &TimelinePropertiesPanel::TimelineNameChanged, this,
             &TimelinePanel::OnTimelineNameChanged);
     connect(tabWidget, &QTabWidget::tabBarClicked, this, &TimelinePanel::SetFocusAtIndex);
+}
+
+// As wide as the panel's widest row beside the vertical scroll bar, so the
+// side bar shows the panel without a horizontal scroll bar.
+bool TimelinePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == propertiesPanel && event->type() == QEvent::LayoutRequest) {
+        const int width = propertiesPanel->minimumSizeHint().width()
+                          + propertiesScrollArea->verticalScrollBar()->sizeHint().width()
+                          + 2 * propertiesScrollArea->frameWidth();
+        if (width > propertiesScrollArea->minimumWidth())
+            propertiesScrollArea->setMinimumWidth(width);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TimelinePanel::MoveSelectedUp()

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class ProjectManager;
+class QScrollArea;
 class QTabWidget;
 class QVBoxLayout;
 class TimelineOverviewPanel;
@@ -39,11 +40,15 @@ public slots:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    // Follows the properties panel's layout changes (rows shown or hidden)
+    // to keep its scroll area as wide as its widest row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QTabWidget* tabWidget = nullptr;
     TimelineOverviewPanel* overviewPanel = nullptr;
     TimelinePropertiesPanel* propertiesPanel = nullptr;
+    QScrollArea* propertiesScrollArea = nullptr;
     QVBoxLayout* mainLayout = nullptr;
     bool sourcesTabWasCurrent = false;
 };

@@ -346,6 +346,47 @@ private slots:
         QCOMPARE(QColor(ranged.pixel(range->XForFrame(17), 32)).name(), QColor(plain).name());
     }
 
+    // With a playback range the far left shows the position in the range
+    // (not the current frame again) in the upper half, clear of the
+    // length caption below it; without a range it is gone.
+    void rangePositionKeepsOffTheCaption()
+    {
+        Attach({{25.0, 100}}, 400);
+        const int half = global->height() / 2;
+        const auto renderAt = [&](int start, int end, int frame) {
+            SetRange(start, end);
+            global->OnPlaybackFrameChanged(frame);
+            QImage picture(global->size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::black);
+            global->render(&picture);
+            return picture;
+        };
+        // Bright text pixels (the position's pen is near white; the length
+        // caption is grey 140) in the left text corner, by rows.
+        const auto brightRows = [](const QImage& picture) {
+            QList<int> rows;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 6; x <= 99; ++x)
+                    if (qGray(picture.pixel(x, y)) > 170) {
+                        rows << y;
+                        break;
+                    }
+            return rows;
+        };
+        const auto corner = [half](const QImage& picture) { return picture.copy(6, 0, 94, half); };
+
+        const QImage ranged = renderAt(10, 40, 25);
+        const QList<int> rows = brightRows(ranged);
+        QVERIFY(!rows.isEmpty());
+        QVERIFY2(rows.last() < half, qPrintable(QStringLiteral("text down to row %1").arg(rows.last())));
+        // The number is the position in the range: frame 25 of 10..40 reads
+        // as frame 15 of 0..40 does, and unlike frame 26 of 10..40.
+        QCOMPARE(corner(renderAt(0, 40, 15)), corner(ranged));
+        QVERIFY(corner(renderAt(10, 40, 26)) != corner(ranged));
+        // Over the whole timeline there is none.
+        QVERIFY(brightRows(renderAt(0, timeline->GetEndFrame(), 25)).isEmpty());
+    }
+
     void hiddenBarRepaintsThroughUpdateRequested()
     {
         Attach({{25.0, 100}});

@@ -34,7 +34,12 @@ private slots:
     void widgets()
     {
         Strip strip;
-        QCOMPARE(strip.bar->LayoutComboBox()->width(), 70);
+        // 70 pixels unless the font needs more to show "H-Split" whole.
+        QVERIFY(strip.bar->LayoutComboBox()->width() >= 70);
+        QCOMPARE(strip.bar->LayoutComboBox()->width(),
+                 std::max(70, strip.bar->LayoutComboBox()->sizeHint().width()));
+        const QFontMetrics metrics = strip.bar->LayoutComboBox()->fontMetrics();
+        QVERIFY(24 + 4 + metrics.horizontalAdvance(QStringLiteral("H-Split")) <= strip.bar->LayoutComboBox()->width());
         QCOMPARE(strip.bar->OverlayComboBox()->width(), 24);
         QCOMPARE(strip.bar->OverlayComboBox()->Count(), 11);
         QCOMPARE(strip.bar->OverlayComboBox()->ItemText(10), QStringLiteral("Edit Custom..."));
@@ -98,8 +103,8 @@ private slots:
         strip.bar->UpdateViewerLayout(ViewerLayoutType::Grid);
         QCOMPARE(ShownRow(strip.bar->LayoutComboBox()), 3);
         QVERIFY(!strip.bar->OverlayComboBox()->isEnabled());
-        strip.bar->UpdateViewerLayout(ViewerLayoutType::Single); // no row: stays on "Grid"
-        QCOMPARE(ShownRow(strip.bar->LayoutComboBox()), 3);
+        strip.bar->UpdateViewerLayout(ViewerLayoutType::Single); // no row: no layout shown
+        QCOMPARE(ShownRow(strip.bar->LayoutComboBox()), -1);
         QVERIFY(!strip.bar->OverlayComboBox()->isEnabled());
         QVERIFY(!strip.bar->WipeButton()->isEnabled());
         strip.bar->UpdateViewerLayout(ViewerLayoutType::AB);

@@ -144,6 +144,14 @@ private slots:
         QVERIFY(tracks->actions()[1]->isChecked());
         QVERIFY(!tracks->actions()[0]->isChecked());
 
+        // A stream without a language label reads as its title alone.
+        auto unlabelled = OpenWith(testsupport::MediaPath(QStringLiteral("av_h264_aac.mp4")));
+        QVERIFY(unlabelled);
+        ShowMenu(*unlabelled, MenuId::Audio);
+        QMenu* unlabelledTracks = unlabelled->GetActionRegistry().Menu(MenuId::AudioTrack);
+        QCOMPARE(unlabelledTracks->actions().size(), 1);
+        QCOMPARE(unlabelledTracks->actions()[0]->text(), QStringLiteral("Track 1"));
+
         auto silent = OpenWith(testsupport::MediaPath(QStringLiteral("h264_gop24.mp4")));
         QVERIFY(silent);
         ShowMenu(*silent, MenuId::Audio);

@@ -12,16 +12,20 @@
 #include "ui/controls/GlobalTimeControlWidget.h"
 #include "ui/controls/GoToFrameWidget.h"
 #include "ui/controls/PlaybackOptionsWidget.h"
+#include "ui/controls/MonitorComboBox.h"
 #include "ui/controls/PopUpWidget.h"
+#include "ui/controls/ViewerControlsWidget.h"
 #include "ui/dialogs/HudOptionsWidget.h"
 #include "ui/dialogs/MayaToolsDialog.h"
 #include "ui/mainwindow/MonitorPanel.h"
 #include "ui/sidebar/TimeControlFrameOffsetOverrideWidget.h"
+#include "ui/viewer/ViewerOverlayOptionsWidget.h"
 #include "ui/viewer/ViewerWidget.h"
 
 #include "TestSupport.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QScreen>
 #include <QSpinBox>
@@ -192,6 +196,79 @@ private slots:
         VerifyCentredOn(options->LoopOptionsPopUp(), p.panel);
         p.Shoot(QStringLiteral("popup-loop-options"), options->LoopOptionsPopUp());
         options->LoopOptionsPopUp()->close();
+    }
+
+    // The overlay options pop-up holds its title and the options panel,
+    // sized to show both, whichever road opens it; the panel's own repaint
+    // request still reaches the viewer.
+    void overlayOptionsPopUpHoldsTheOptions()
+    {
+        Panel p;
+        ViewerControlsWidget* controls = p.panel->ViewerControls();
+        p.panel->ShowViewerOverlayOptionsPopUp();
+        PopUpWidget* popUp = controls->OverlayOptionsPopUp();
+        VerifyCentredOn(popUp, p.panel);
+        auto* options = popUp->findChild<ViewerOverlayOptionsWidget*>();
+        QVERIFY(options);
+        QCOMPARE(options->parentWidget(), popUp);
+        QVERIFY(options->isVisible());
+        QVERIFY(options->width() >= 300);
+        QVERIFY(popUp->width() >= options->sizeHint().width());
+        QVERIFY(popUp->height() >= options->sizeHint().height() + 10);
+        QVERIFY(options->geometry().bottom() < popUp->height());
+        QVERIFY(!options->findChildren<QSpinBox*>().isEmpty());
+        p.Shoot(QStringLiteral("popup-overlay-options"), popUp);
+        popUp->close();
+
+        // From the strip's own list: the same pop-up, below the strip.
+        QTRY_VERIFY(popUp->IsReopenAllowed());
+        controls->ShowOverlayOptionsPopUp(QPoint(0, 0), true, false);
+        QVERIFY(popUp->isVisible() && options->isVisible());
+        QCOMPARE(popUp->pos(), controls->mapToGlobal(QPoint(controls->width() - popUp->width() + 6,
+                                                           controls->height() + 4)));
+        popUp->close();
+    }
+
+    // Every road that changes the layout moves the layout box: a grid
+    // request from the project (the client API's road) shows as a single
+    // viewport (no row) or as the split it names.
+    void layoutBoxFollowsEveryRoad()
+    {
+        Panel p;
+        MonitorComboBox* box = p.panel->ViewerControls()->LayoutComboBox();
+        // The box has no row getter: its pop-up list holds the current row
+        // once opened (a press opens it, after the guard of the last one).
+        const auto shownRow = [box]() -> int {
+            if (box->PopUp() && !QTest::qWaitFor([box] { return box->PopUp()->IsReopenAllowed(); }, 2000))
+                return -2;
+            QTest::mousePress(box, Qt::LeftButton, {}, QPoint(5, 5));
+            if (!box->PopUp() || !box->PopUp()->isVisible())
+                return -2;
+            box->PopUp()->close();
+            return box->List()->currentRow();
+        };
+        QObject::connect(p.manager.get(), &ProjectManager::ViewerLayoutChangeRequested, p.panel,
+                         &MonitorPanel::SetViewerLayout);
+        // The client API's set_viewer_layout ends in this request of the
+        // project manager: "single" is a 1 x 1 grid, "horizontal" 1 x 2.
+        const auto request = [&](const char* name) {
+            if (qstrcmp(name, "single") == 0)
+                emit p.manager->ViewerLayoutChangeRequested(1, 1, 1);
+            else
+                emit p.manager->ViewerLayoutChangeRequested(1, 2, 1);
+            return true;
+        };
+        p.panel->SetViewerLayoutByType(ViewerLayoutType::VSplit);
+        QCOMPARE(p.panel->Viewer()->CurrentLayoutType(), ViewerLayoutType::VSplit);
+        QCOMPARE(shownRow(), 2); // "V-Split"
+        QVERIFY(request("single"));
+        QCOMPARE(p.panel->Viewer()->CurrentLayoutType(), ViewerLayoutType::Single);
+        QCOMPARE(shownRow(), -1); // no layout row for a single viewport
+        QVERIFY(request("horizontal"));
+        QCOMPARE(p.panel->Viewer()->CurrentLayoutType(), ViewerLayoutType::HSplit);
+        QCOMPARE(shownRow(), 1);
+        p.panel->SetViewerLayoutByType(ViewerLayoutType::AB);
+        QCOMPARE(shownRow(), 0);
     }
 
     // Made on first use with the bar's position, then fed every frame

@@ -10,6 +10,9 @@
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
 #include "ui/controls/FlatButton.h"
+#include "ui/controls/IconImage.h"
+
+#include <QLabel>
 
 #include <QtTest>
 
@@ -30,6 +33,17 @@ private slots:
         QCOMPARE(view->GetAddEditButton()->toolTip(), QStringLiteral("Add/Edit Note (Ctrl+W)"));
         QCOMPARE(view->GetAddEditButton()->size(), SideBarViewWidget::GetHeaderButtonSize());
         QCOMPARE(view->focusPolicy(), Qt::StrongFocus);
+
+        // The view starts open, and its header's arrow shows it open.
+        QVERIFY(view->IsExpanded());
+        QImage arrow;
+        for (const QLabel* label : view->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (!label->pixmap().isNull())
+                arrow = label->pixmap().toImage();
+        const QSize arrowSize(16, 16);
+        QCOMPARE(arrow.convertToFormat(QImage::Format_ARGB32),
+                 IconImage(QStringLiteral(":/icons/view_expanded.png"), arrowSize)
+                     .convertToFormat(QImage::Format_ARGB32));
 
         // Without a followed timeline every request is quietly ignored.
         dock.AddOrEditNote();

@@ -21,6 +21,7 @@ class TestProjectFileCommands : public QObject
     QTemporaryDir dir;
     QStringList events;          // "file:<caption>", "box:<title>"
     QString fileAnswer;          // the file dialogs' answer
+    QString filterAnswer;        // the filter the user picked (empty: left as offered)
     QMessageBox::StandardButton boxAnswer = QMessageBox::Cancel;
     QString boxText;
 
@@ -30,6 +31,8 @@ private slots:
         QVERIFY(dir.isValid());
         UiDialogs::SetFileDialogHookForTesting([this](const UiDialogs::FileDialogRequest& request) {
             events << QStringLiteral("file:") + request.caption;
+            if (!filterAnswer.isEmpty() && request.selectedFilter)
+                *request.selectedFilter = filterAnswer;
             return fileAnswer.isEmpty() ? QStringList() : QStringList{fileAnswer};
         });
         UiDialogs::SetMessageBoxHookForTesting([this](QMessageBox& box) {
@@ -56,6 +59,7 @@ private slots:
         panel = std::make_unique<ProjectPanel>(manager.get());
         events.clear();
         fileAnswer.clear();
+        filterAnswer.clear();
     }
     void cleanup()
     {
@@ -189,6 +193,35 @@ private slots:
         QCOMPARE(FileHelpers::GetProjectFilePath(), fileAnswer);
         QVERIFY(manager->IsClean());
         QCOMPARE(ProjectPanel::GetLastProjectDirPath(), dir.path());
+    }
+
+    // The save dialog adds no suffix itself: a bare name under the project
+    // filter becomes a project file; other names and filters stay as typed.
+    void saveAsNameGetsTheProjectExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("bare name") << "tour1" << "" << "tour1.lmvs2";
+        QTest::newRow("bare name, project filter") << "tour1" << "Project Files (*.lmvs2)" << "tour1.lmvs2";
+        QTest::newRow("other project extension") << "tour1.lmvs" << "" << "tour1.lmvs";
+        QTest::newRow("any suffix kept") << "tour1.v2" << "" << "tour1.v2";
+        QTest::newRow("all files filter") << "tour1" << "All Files (*.*)" << "tour1";
+    }
+    void saveAsNameGetsTheProjectExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, filter);
+        QFETCH(QString, saved);
+        fileAnswer = dir.filePath(typed);
+        filterAnswer = filter;
+        panel->SaveProjectAs();
+        QCOMPARE(FileHelpers::GetProjectFilePath(), dir.filePath(saved));
+        QVERIFY(QFile::exists(dir.filePath(saved)));
+        QVERIFY(manager->IsClean());
+        if (saved != typed)
+            QVERIFY(!QFile::exists(fileAnswer));
+        QFile::remove(dir.filePath(saved));
     }
 };
 

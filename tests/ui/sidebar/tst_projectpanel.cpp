@@ -312,6 +312,8 @@ private slots:
     // makes no undo step; the next rename does.
     void newFolderAndFirstRename()
     {
+        // A committed rename rebuilds the tree only after its editor closed.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("closeEditor called with an editor")));
         Select({f.folderA});
         const int before = f.Stack()->count();
         panel->NewFolder();

@@ -1,0 +1,392 @@
+// lmv-test-needs: display media
+// The window and its dialogs as a user first finds them, on a real display
+// at the default window size: every text of a label, button or combo box is
+// shown whole (its size is at least its size hint), menu entries read as
+// enabled or dimmed, placeholders are readable, and the pieces that come up
+// first (console, preferences) fit where they open. Screen grabs are saved
+// to $LMV_SCREENSHOT_DIR (or the temporary folder) for a look.
+#include "app/Settings.h"
+#include "engine/AvManager.h"
+#include "project/ProjectManager.h"
+#include "ui/controls/ElidedLabel.h"
+#include "ui/controls/PopUpWidget.h"
+#include "ui/controls/ViewerControlsWidget.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/ConsoleWindow.h"
+#include "ui/dialogs/ExportDialog.h"
+#include "ui/dialogs/MayaToolsDialog.h"
+#include "ui/dialogs/PreferencesDialog.h"
+#include "ui/mainwindow/ActionRegistry.h"
+#include "ui/mainwindow/LumivaneX.h"
+#include "ui/mainwindow/MonitorPanel.h"
+#include "ui/sidebar/ProjectSettingsDialog.h"
+
+#include "MainWindowFixture.h"
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+QString ShotPath(const QString& name)
+{
+    const QString dir = qEnvironmentVariableIsSet("LMV_SCREENSHOT_DIR") ? qEnvironmentVariable("LMV_SCREENSHOT_DIR")
+                                                                         : QDir::tempPath();
+    return QDir(dir).filePath(name);
+}
+
+// WCAG relative luminance and contrast ratio.
+double Luminance(const QColor& c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The background of a grabbed area is its most common colour; the text is
+// the colour that stands out most from it.
+struct Ink
+{
+    QColor background;
+    QColor text;
+    double contrast = 1.0;
+};
+
+Ink InkOf(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    Ink ink;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ink.background = QColor::fromRgb(it.key());
+        }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double c = Contrast(QColor::fromRgb(it.key()), ink.background);
+        if (c > ink.contrast) {
+            ink.contrast = c;
+            ink.text = QColor::fromRgb(it.key());
+        }
+    }
+    return ink;
+}
+
+QString Describe(const QWidget* w)
+{
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        text = label->text();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        text = button->text();
+    else if (const auto* combo = qobject_cast<const QComboBox*>(w))
+        text = combo->currentText();
+    return QStringLiteral("%1 \"%2\" (%3) %4x%5 hint %6x%7")
+        .arg(QString::fromLatin1(w->metaObject()->className()), text.left(60), w->objectName())
+        .arg(w->width())
+        .arg(w->height())
+        .arg(w->sizeHint().width())
+        .arg(w->sizeHint().height());
+}
+
+// The shown widgets below top whose text is cut: a label narrower or lower
+// than its size hint (word-wrapped labels only by height), a text button
+// narrower than its hint, a combo box whose edit field is narrower than its
+// current text.
+QStringList CutTexts(QWidget* top)
+{
+    QStringList cut;
+    const auto shown = [top](const QWidget* w) { return w->isVisibleTo(top) && w->isVisible(); };
+    // A widget cut off sideways by its parents (pages may scroll up and
+    // down, never sideways).
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        const bool texted = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)
+                            || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w);
+        if (!texted || !shown(w) || w->visibleRegion().isEmpty())
+            continue;
+        // Only the part that carries the text counts: a check box may be
+        // wider than its text and lose empty room.
+        const int needed = std::min(w->width(), qobject_cast<QLineEdit*>(w) ? w->width() : w->sizeHint().width());
+        const QRect visible = w->visibleRegion().boundingRect();
+        if (visible.left() > 0 || visible.right() < needed - 1)
+            cut << QStringLiteral("clipped ") + Describe(w);
+    }
+    for (QLabel* label : top->findChildren<QLabel*>()) {
+        if (!shown(label) || label->text().isEmpty() || !label->pixmap().isNull())
+            continue;
+        // A long path may be elided in its middle; its file name may not.
+        if (const auto* elided = qobject_cast<const ElidedLabel*>(label)) {
+            if (!elided->ShownText().endsWith(elided->text().section(QLatin1Char('/'), -1)))
+                cut << Describe(label);
+            continue;
+        }
+        const QSize hint = label->sizeHint();
+        const bool narrow = !label->wordWrap() && label->width() < hint.width();
+        const bool low = label->height() < (label->wordWrap() ? label->heightForWidth(label->width()) : hint.height());
+        if (narrow || low)
+            cut << Describe(label);
+    }
+    for (QAbstractButton* button : top->findChildren<QAbstractButton*>()) {
+        if (!shown(button) || button->text().isEmpty())
+            continue;
+        // A push button's hint holds the style's least button width (80);
+        // its text needs the text's advance and the button's margins.
+        int needed = button->sizeHint().width();
+        if (qobject_cast<QPushButton*>(button)) {
+            const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            needed = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')))
+                     + icon + 2 * margin;
+            needed = std::min(needed, button->sizeHint().width());
+        }
+        if (button->width() < needed)
+            cut << Describe(button);
+    }
+    for (QComboBox* combo : top->findChildren<QComboBox*>()) {
+        if (!shown(combo) || combo->currentText().isEmpty() || combo->isEditable())
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.currentText = combo->currentText();
+        option.currentIcon = combo->itemIcon(combo->currentIndex());
+        option.iconSize = combo->iconSize();
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, combo);
+        const int iconRoom = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
+        if (field.width() - iconRoom < combo->fontMetrics().horizontalAdvance(combo->currentText()))
+            cut << Describe(combo);
+    }
+    return cut;
+}
+
+QImage Grab(QWidget* widget)
+{
+    return widget->screen()->grabWindow(widget->winId()).toImage();
+}
+
+QWidget* ShownTopLevel(const char* className)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits(className))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+class TestReadability : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LumivaneX> window;
+
+    // Shows the window's widget, checks its texts and saves its grab.
+    void CheckShown(QWidget* widget, const QString& name)
+    {
+        QVERIFY2(widget, qPrintable(name));
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        QTest::qWait(50); // the layout's last pass
+        const QStringList cut = CutTexts(widget);
+        Grab(widget).save(ShotPath(QStringLiteral("lmv-readability-%1.png").arg(name)));
+        QVERIFY2(cut.isEmpty(), qPrintable(name + QStringLiteral(": ") + cut.join(QStringLiteral("; "))));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        mainwindowtest::UseTestSettings();
+        settings::notesVisible = true;
+        window = mainwindowtest::OpenShown({testsupport::MediaPath(QStringLiteral("av_h264_aac.mp4"))});
+        QVERIFY(window);
+        QCOMPARE(window->size(), QSize(1280, 720));
+        QTRY_VERIFY_WITH_TIMEOUT(window->GetProjectManager()->GetAvManager()->HasPrimaryTimelineClips(), 20000);
+    }
+    void cleanupTestCase() { window.reset(); }
+
+    // The window carries its own icon, drawn from the resources.
+    void windowIcon()
+    {
+        QVERIFY(!window->windowIcon().isNull());
+        QVERIFY(!window->windowIcon().availableSizes().isEmpty());
+        const QImage icon = window->windowIcon().pixmap(64, 64).toImage();
+        QVERIFY(icon.pixelColor(32, 32).alpha() > 0);
+    }
+
+    void windowTexts()
+    {
+        CheckShown(window.get(), QStringLiteral("window"));
+        // The side-bar panels fit the dock: no horizontal scroll bar.
+        for (QScrollArea* area : window->findChildren<QScrollArea*>())
+            if (area->isVisible())
+                QVERIFY2(!area->horizontalScrollBar()->isVisible(), qPrintable(area->objectName()));
+    }
+
+    // Enabled entries stand out from the menu, disabled ones less, and both
+    // enough to read (3:1); a checked entry shows its box as an unchecked one does.
+    void menuEntriesContrast()
+    {
+        QMenu* edit = window->GetActionRegistry().Menu(MenuId::Edit);
+        QVERIFY(edit);
+        edit->popup(window->mapToGlobal(QPoint(40, 40)));
+        QVERIFY(QTest::qWaitForWindowExposed(edit));
+        QTest::qWait(50);
+        const QImage shot = Grab(edit);
+        shot.save(ShotPath(QStringLiteral("lmv-readability-menu-edit.png")));
+        const qreal ratio = shot.devicePixelRatio();
+        double enabled = 0, disabled = 0;
+        QColor enabledInk, disabledInk;
+        for (QAction* action : edit->actions()) {
+            if (action->isSeparator() || action->menu())
+                continue;
+            const QRect r = edit->actionGeometry(action);
+            const Ink ink = InkOf(shot, QRect(r.topLeft() * ratio, r.size() * ratio));
+            if (action->isEnabled() && ink.contrast > enabled) {
+                enabled = ink.contrast;
+                enabledInk = ink.text;
+            } else if (!action->isEnabled() && (disabled == 0 || ink.contrast < disabled)) {
+                disabled = ink.contrast;
+                disabledInk = ink.text;
+            }
+        }
+        edit->close();
+        QVERIFY2(disabled >= 3.0, qPrintable(QString::number(disabled)));
+        QVERIFY2(enabled > disabled, qPrintable(QStringLiteral("%1 vs %2").arg(enabled).arg(disabled)));
+        QVERIFY(Luminance(disabledInk) < Luminance(enabledInk));
+    }
+
+    void placeholdersContrast()
+    {
+        auto* form = new QWidget;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        auto* edit = new QLineEdit(form);
+        edit->setPlaceholderText(QStringLiteral("<not_set>"));
+        edit->setGeometry(10, 10, 200, 26);
+        form->resize(220, 46);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        const QImage shot = Grab(form);
+        const qreal ratio = shot.devicePixelRatio();
+        const QRect inner = edit->geometry().adjusted(3, 3, -3, -3);
+        const Ink ink = InkOf(shot, QRect(inner.topLeft() * ratio, inner.size() * ratio));
+        form->close();
+        QVERIFY2(ink.contrast >= 3.0, qPrintable(QString::number(ink.contrast)));
+    }
+
+    void dialogsTexts()
+    {
+        window->ShowAboutDialog();
+        CheckShown(window->GetAboutDialog(), QStringLiteral("about"));
+        window->GetAboutDialog()->close();
+
+        window->ShowPreferencesDialog();
+        PreferencesDialog* preferences = window->GetPreferencesDialog();
+        QVERIFY(preferences);
+        QVERIFY2(preferences->height() <= window->height() && preferences->width() <= window->width(),
+                 qPrintable(QStringLiteral("%1x%2").arg(preferences->width()).arg(preferences->height())));
+        auto* pages = preferences->findChild<QListWidget*>(QStringLiteral("menuListWdg"));
+        QVERIFY(pages);
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentRow(page);
+            CheckShown(preferences, QStringLiteral("preferences-%1").arg(pages->item(page)->text().toLower()));
+        }
+        preferences->close();
+
+        window->ShowProjectSettingsDialog();
+        CheckShown(ShownTopLevel("ProjectSettingsDialog"), QStringLiteral("project-settings"));
+        ShownTopLevel("ProjectSettingsDialog")->close();
+
+        // The window runs the export dialog modally; the same dialog, shown
+        // here without a modal loop.
+        auto exportOwner = std::make_unique<ExportDialog>(window->GetMonitorPanel());
+        QWidget* exportDialog = exportOwner.get();
+        exportDialog->show();
+        CheckShown(exportDialog, QStringLiteral("export"));
+        // An image sequence shows its padding and numbering whole.
+        auto* format = exportDialog->findChildren<QComboBox*>().value(0);
+        for (QComboBox* combo : exportDialog->findChildren<QComboBox*>())
+            if (combo->findText(QStringLiteral("png")) >= 0)
+                format = combo;
+        format->setCurrentText(QStringLiteral("png"));
+        CheckShown(exportDialog, QStringLiteral("export-png"));
+        exportDialog->close();
+
+        window->ShowMayaToolsDialog();
+        CheckShown(ShownTopLevel("MayaToolsDialog"), QStringLiteral("maya-tools"));
+        ShownTopLevel("MayaToolsDialog")->close();
+    }
+
+    void popUpsTexts()
+    {
+        MonitorPanel* panel = window->GetMonitorPanel();
+        panel->ShowTimeControlFrameOffsetPopup();
+        PopUpWidget* popUp = nullptr;
+        for (PopUpWidget* p : panel->findChildren<PopUpWidget*>())
+            if (p->isVisible())
+                popUp = p;
+        QVERIFY(popUp);
+        CheckShown(popUp, QStringLiteral("popup-frame-offset"));
+        // The title keeps off the edges.
+        for (QLabel* label : popUp->findChildren<QLabel*>())
+            if (label->text().contains(QLatin1String("TC Frame Offset Override")))
+                QVERIFY(label->fontMetrics().horizontalAdvance(QStringLiteral("TC Frame Offset Override")) + 8
+                        <= popUp->width());
+        popUp->close();
+
+        QTRY_VERIFY(!popUp->isVisible());
+        panel->ShowViewerOverlayOptionsPopUp();
+        CheckShown(panel->ViewerControls()->OverlayOptionsPopUp(), QStringLiteral("popup-overlay-options"));
+        panel->ViewerControls()->OverlayOptionsPopUp()->close();
+    }
+
+    // The console opens first at a useful size, over the window rather
+    // than in the screen's corner over its menu bar.
+    void consoleFirstPlace()
+    {
+        settings::consoleWindowGeometry.clear();
+        window->ShowConsoleWindow();
+        auto* console = qobject_cast<ConsoleWindow*>(ShownTopLevel("ConsoleWindow"));
+        QVERIFY(console);
+        QVERIFY(QTest::qWaitForWindowExposed(console));
+        QVERIFY2(console->width() >= 600 && console->height() >= 360,
+                 qPrintable(QStringLiteral("%1x%2").arg(console->width()).arg(console->height())));
+        QVERIFY(window->frameGeometry().contains(console->geometry().center()));
+        CheckShown(console, QStringLiteral("console"));
+        console->close();
+    }
+};
+
+QTEST_MAIN(TestReadability)
+#include "tst_readability.moc"
