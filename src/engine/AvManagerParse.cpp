@@ -10,6 +10,7 @@
 #include "engine/AvManager.h"
 
 #include "app/Logger.h"
+#include "app/StartupStages.h"
 #include "media/AvParser.h"
 #include "timeline/Timeline.h"
 
@@ -61,12 +62,14 @@ void AvManager::ParseSource(Timeline* sourceTimeline)
     parsePool.start([this, job] {
         if (!job->Take())
             return; // dropped while queued
+        startupstages::Mark("parse-start");
         if (Source* source = job->timeline->GetSource()) {
             AvParser parser;
             parser.Parse(source, 0);
         } else {
             Logger::Error(QStringLiteral("Parse source failed. Source timeline is invalid."));
         }
+        startupstages::Mark("parse-end");
         job->state = ParseJob::Ended;
         QMetaObject::invokeMethod(
             this, [this, job] { OnParseJobEnded(job); }, Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
+#include "app/StartupStages.h"
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
 #include "ui/mainwindow/BaseTables.h"
@@ -276,6 +277,7 @@ void LumivaneBase::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!firstShowDone) {
         firstShowDone = true;
+        startupstages::Mark("shown");
         // The window is first shown from its own event loop (the show timer
         // of Initialize); a deeper loop later is a nested one.
         idleLoopLevel = QThread::currentThread()->loopLevel();
@@ -291,6 +293,7 @@ void LumivaneBase::PostShow()
 {
     if (shutdownDone)
         return;
+    startupstages::Mark("post-show");
     const QString configDir = GetConfigDirPath();
     const bool usable = QFileInfo(configDir).isDir() || MakeDirPath(configDir);
     connect(registry.Get(ActionId::SaveProject), &QAction::triggered, GetProjectPanel(), &ProjectPanel::SaveProject);
