@@ -125,6 +125,7 @@ void LumivaneBase::Initialize()
     keyBindings->ApplyBindings();
     CreateMenus();
     CreateDocks();
+    PrepareStartupPaths();
     CreateCentralWidget();
     CreateConnections();
     keyBindings->LoadUserBindings();
@@ -308,8 +309,12 @@ void LumivaneBase::PostShow()
                               .arg(QDir(configDir).absolutePath()));
     }
     const QStringList paths = std::exchange(startupPaths, {});
-    if (!paths.isEmpty())
+    if (std::optional<LaunchRequest> request = std::exchange(startupRequest, std::nullopt)) {
+        OpenLaunchRequest(*request, false);
+        projectManager->GetAvManager()->DropPreParses();
+    } else if (!paths.isEmpty()) {
         OpenLaunchPaths(paths, false);
+    }
     if (settings::clientApiPortEnabled)
         projectManager->StartCmdServer(settings::clientApiPort);
 }
