@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -172,16 +173,37 @@ int RunStartupCommand(const QStringList& args)
     const QString ours = QDir(QCoreApplication::applicationDirPath())
                              .absoluteFilePath(QStringLiteral("../src/entry/lumivane-vessa-2"));
     std::vector<Player> players{{QStringLiteral("ours"), ours, {QStringLiteral("--new"), file}, true}};
+    // The references open the same pictures: a numbered image file stands
+    // for its whole sequence (our player makes it one source), and a picture
+    // larger than the screen is fitted into it (else the bars would be off
+    // screen).
+    QStringList mpvInput{file};
+    QStringList ffplayInput{file};
+    const QRegularExpression numbered(QStringLiteral("^(.*\\D)(\\d+)\\.(png|exr|jpg|jpeg|tif|tiff|dpx)$"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = numbered.match(file); m.hasMatch()) {
+        const QString prefix = m.captured(1);
+        const QString digits = m.captured(2);
+        const QString suffix = m.captured(3);
+        mpvInput = {QStringLiteral("--mf-fps=24"), QStringLiteral("mf://%1*.%2").arg(prefix, suffix)};
+        ffplayInput = {QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-framerate"), QStringLiteral("24"),
+                       QStringLiteral("-start_number"), digits,
+                       QStringLiteral("-i"), QStringLiteral("%1%%0%2d.%3").arg(prefix).arg(digits.size()).arg(suffix)};
+    }
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
     if (!mpv.isEmpty())
         players.push_back({QStringLiteral("mpv"), mpv,
-                           {QStringLiteral("--no-config"), QStringLiteral("--vo=gpu"), QStringLiteral("--gpu-sw"),
-                            QStringLiteral("--ao=null"), QStringLiteral("--frames=24"), file}});
+                           QStringList{QStringLiteral("--no-config"), QStringLiteral("--vo=gpu"), QStringLiteral("--gpu-sw"),
+                                       QStringLiteral("--ao=null"), QStringLiteral("--frames=24"),
+                                       QStringLiteral("--autofit-larger=90%x90%")}
+                               + mpvInput});
     const QString ffplay = QStandardPaths::findExecutable(QStringLiteral("ffplay"));
     if (!ffplay.isEmpty())
         players.push_back({QStringLiteral("ffplay"), ffplay,
-                           {QStringLiteral("-an"), QStringLiteral("-autoexit"), QStringLiteral("-vf"),
-                            QStringLiteral("trim=end_frame=24"), file}});
+                           QStringList{QStringLiteral("-an"), QStringLiteral("-autoexit"), QStringLiteral("-vf"),
+                                       QStringLiteral("trim=end_frame=24"), QStringLiteral("-x"), QStringLiteral("1600"),
+                                       QStringLiteral("-y"), QStringLiteral("900")}
+                               + ffplayInput});
 
     std::map<QString, std::vector<double>> times;
     std::vector<QString> stageOrder;
