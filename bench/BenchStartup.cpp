@@ -188,7 +188,7 @@ int RunStartupCommand(const QStringList& args)
         mpvInput = {QStringLiteral("--mf-fps=24"), QStringLiteral("mf://%1*.%2").arg(prefix, suffix)};
         ffplayInput = {QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-framerate"), QStringLiteral("24"),
                        QStringLiteral("-start_number"), digits,
-                       QStringLiteral("-i"), QStringLiteral("%1%%0%2d.%3").arg(prefix).arg(digits.size()).arg(suffix)};
+                       QStringLiteral("-i"), prefix + QStringLiteral("%0") + QString::number(digits.size()) + QStringLiteral("d.") + suffix};
     }
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
     if (!mpv.isEmpty())
