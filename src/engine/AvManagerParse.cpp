@@ -119,6 +119,21 @@ private:
     std::condition_variable ended;
 };
 
+namespace {
+
+// Hands a pre-parse to the pool; the thread that takes it runs it unless a
+// parse of its source or a drop claimed it first.
+template <typename PreParseT>
+void QueuePreParse(QThreadPool& pool, const std::shared_ptr<PreParseT>& pre)
+{
+    pool.start([pre] {
+        if (pre->Claim(PreParseT::Running))
+            pre->Run();
+    });
+}
+
+} // namespace
+
 void AvManager::PreParseSources(const QStringList& sourcePaths)
 {
     for (const QString& path : sourcePaths) {
@@ -126,10 +141,7 @@ void AvManager::PreParseSources(const QStringList& sourcePaths)
             continue;
         auto pre = std::make_shared<PreParse>(path);
         preParses.insert(path, pre);
-        parsePool.start([pre] {
-            if (pre->Claim(PreParse::Running))
-                pre->Run();
-        });
+        QueuePreParse(parsePool, pre);
     }
 }
 
@@ -200,8 +212,13 @@ void AvManager::DropQueuedParses(const Timeline* timeline)
     }
     for (auto it = parseJobs.begin(); it != parseJobs.end();)
         it = drop(it.value()) ? parseJobs.erase(it) : std::next(it);
-    // What the pool still holds of them are no-ops now; let them go.
+    // What the pool still holds of them are no-ops now; let them go. The
+    // pre-parses not begun go back in: they belong to the command line's
+    // import, not to what is being dropped (a new project made meanwhile).
     parsePool.clear();
+    for (const PreParsePtr& pre : std::as_const(preParses))
+        if (pre->state.load() == PreParse::Queued)
+            QueuePreParse(parsePool, pre);
 }
 
 bool AvManager::HasParseOf(const Timeline* timeline) const
