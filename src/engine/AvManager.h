@@ -91,6 +91,17 @@ public:
     bool IsAutoPlayEnabled() const;
     bool IsAudioScrubEnabled() const;
 
+    // Starts probing the sources of these source paths on the parse pool
+    // now, ahead of the import that will ask for them (the command line's
+    // files, while the main window is still being built). A later
+    // ParseSource of a source with one of these paths takes the probe over
+    // instead of probing again (waiting for it when it runs, running it in
+    // place when it has not started). Paths whose files are not all there
+    // are left to the import. GUI thread (AvManagerParse.cpp).
+    void PreParseSources(const QStringList& sourcePaths);
+    // Lets go of the pre-parses no import took; queued ones never run.
+    void DropPreParses();
+
 public slots:
     void ParseSource(Timeline* sourceTimeline);
     // Lets go of a timeline before its owner deletes it (AvManagerRetire.cpp):
@@ -211,6 +222,8 @@ private:
     struct ParseJob;
     using ParseJobPtr = std::shared_ptr<ParseJob>;
     void OnParseJobEnded(const ParseJobPtr& job);
+    struct PreParse;
+    using PreParsePtr = std::shared_ptr<PreParse>;
     // Drops the queued parses of the timeline (null: of every timeline).
     void DropQueuedParses(const Timeline* timeline);
     bool HasParseOf(const Timeline* timeline) const;
@@ -254,6 +267,8 @@ private:
     // Parse jobs not yet ended (queued or running), by timeline; the pool's
     // threads are stopped by the destructor.
     QMultiHash<const Timeline*, ParseJobPtr> parseJobs;
+    // Pre-parses not yet taken by a ParseSource, by source path (GUI thread).
+    QHash<QString, PreParsePtr> preParses;
     QThreadPool parsePool;
     int shutdownDepth = 0;
     int shutdownCount = 0;

@@ -6,18 +6,31 @@
 // request still starts in order and reports through its Source; a request
 // whose timeline is retired before a thread took it is dropped (nobody is
 // left to report to). The manager's side runs on the GUI thread.
+//
+// Pre-parses: the command line's files are probed while the main window is
+// still being built, into sources of their own. The import's parse of a
+// source with the same path then copies what that probe found (the same
+// probe on the same file, so the same records), waits for it when it is
+// still running, or runs it in place of the pre-parse when no thread has
+// taken it yet.
 
 #include "engine/AvManager.h"
 
+#include "app/FileHelpers.h"
 #include "app/Logger.h"
+#include "app/StartupStages.h"
 #include "media/AvParser.h"
+#include "media/Source.h"
 #include "timeline/Timeline.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 // One parse request. The GUI thread creates it queued and may drop it while
 // it is still queued; a pool thread takes it (queued -> running) and marks it
@@ -47,6 +60,98 @@ struct AvManager::ParseJob
     }
 };
 
+// One pre-parse. The GUI thread creates it queued; a pool thread takes it
+// (queued -> running) and ends it, or a parse job of the same path takes it
+// first and probes its own source instead, or the GUI thread drops it.
+struct AvManager::PreParse
+{
+    enum State : int { Queued, Running, Ended, Dropped };
+
+    explicit PreParse(const QString& p)
+        : path(p)
+    {
+    }
+
+    const QString path;
+    std::atomic<int> state{Queued};
+    // Written by the thread that runs the probe before it ends the job; read
+    // by a parse job only after WaitEnded. Null when the probe was not made.
+    // Nothing connects to it and it posts no events, so it may go with the
+    // last holder on any thread.
+    std::unique_ptr<Source> source;
+
+    bool Claim(int to)
+    {
+        int expected = Queued;
+        return state.compare_exchange_strong(expected, to);
+    }
+    // Pool thread, after Claim(Running).
+    void Run()
+    {
+        // Only when every file is there: the source would otherwise log its
+        // missing files once more than the import's own source does.
+        QStringList files;
+        bool complete = FileHelpers::ParseSourcePath(path, files) && !files.isEmpty();
+        for (const QString& file : std::as_const(files))
+            complete = complete && QFileInfo(file).isFile();
+        if (complete) {
+            startupstages::Mark("preparse-start");
+            auto probed = std::make_unique<Source>(path, QString(), QUuid());
+            AvParser parser;
+            parser.Parse(probed.get(), 0);
+            source = std::move(probed);
+            startupstages::Mark("preparse-end");
+        }
+        {
+            std::lock_guard lock(mutex);
+            state = Ended;
+        }
+        ended.notify_all();
+    }
+    void WaitEnded()
+    {
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [this] { return state.load() == Ended; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable ended;
+};
+
+namespace {
+
+// Hands a pre-parse to the pool; the thread that takes it runs it unless a
+// parse of its source or a drop claimed it first.
+template <typename PreParseT>
+void QueuePreParse(QThreadPool& pool, const std::shared_ptr<PreParseT>& pre)
+{
+    pool.start([pre] {
+        if (pre->Claim(PreParseT::Running))
+            pre->Run();
+    });
+}
+
+} // namespace
+
+void AvManager::PreParseSources(const QStringList& sourcePaths)
+{
+    for (const QString& path : sourcePaths) {
+        if (path.isEmpty() || preParses.contains(path))
+            continue;
+        auto pre = std::make_shared<PreParse>(path);
+        preParses.insert(path, pre);
+        QueuePreParse(parsePool, pre);
+    }
+}
+
+void AvManager::DropPreParses()
+{
+    for (const PreParsePtr& pre : std::as_const(preParses))
+        pre->Claim(PreParse::Dropped);
+    preParses.clear();
+}
+
 void AvManager::ParseSource(Timeline* sourceTimeline)
 {
     if (!sourceTimeline || !sourceTimeline->IsSourceTimeline()) {
@@ -55,18 +160,35 @@ void AvManager::ParseSource(Timeline* sourceTimeline)
     }
     auto job = std::make_shared<ParseJob>(sourceTimeline);
     parseJobs.insert(sourceTimeline, job);
+    const Source* timelineSource = sourceTimeline->GetSource();
+    PreParsePtr pre = timelineSource ? preParses.take(timelineSource->GetPath()) : nullptr;
     // Runs on a pool thread: probing the first file fills the Source's
     // records and announces them (Source::Parsed, queued to the GUI thread);
     // the end is reported to the manager queued behind that announcement.
-    parsePool.start([this, job] {
+    parsePool.start([this, job, pre] {
         if (!job->Take())
             return; // dropped while queued
+        startupstages::Mark("parse-start");
         if (Source* source = job->timeline->GetSource()) {
-            AvParser parser;
-            parser.Parse(source, 0);
+            // A pre-parse a pool thread has taken is this parse's probe; one
+            // still queued is dropped and probed here.
+            bool copied = false;
+            if (pre && !pre->Claim(PreParse::Dropped)) {
+                pre->WaitEnded();
+                if (pre->source && !source->IsFileParsedAt(0)) {
+                    source->CopyFileProbeFrom(*pre->source, 0);
+                    source->NotifyParsed();
+                    copied = true;
+                }
+            }
+            if (!copied) {
+                AvParser parser;
+                parser.Parse(source, 0);
+            }
         } else {
             Logger::Error(QStringLiteral("Parse source failed. Source timeline is invalid."));
         }
+        startupstages::Mark("parse-end");
         job->state = ParseJob::Ended;
         QMetaObject::invokeMethod(
             this, [this, job] { OnParseJobEnded(job); }, Qt::QueuedConnection);
@@ -90,8 +212,13 @@ void AvManager::DropQueuedParses(const Timeline* timeline)
     }
     for (auto it = parseJobs.begin(); it != parseJobs.end();)
         it = drop(it.value()) ? parseJobs.erase(it) : std::next(it);
-    // What the pool still holds of them are no-ops now; let them go.
+    // What the pool still holds of them are no-ops now; let them go. The
+    // pre-parses not begun go back in: they belong to the command line's
+    // import, not to what is being dropped (a new project made meanwhile).
     parsePool.clear();
+    for (const PreParsePtr& pre : std::as_const(preParses))
+        if (pre->state.load() == PreParse::Queued)
+            QueuePreParse(parsePool, pre);
 }
 
 bool AvManager::HasParseOf(const Timeline* timeline) const
@@ -111,6 +238,7 @@ int AvManager::RunningParseCount() const
 // threads go. Their end reports are not delivered: the manager is going.
 void AvManager::StopParsePool()
 {
+    DropPreParses();
     DropQueuedParses(nullptr);
     parsePool.waitForDone();
     parseJobs.clear();

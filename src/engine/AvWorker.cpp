@@ -1,6 +1,7 @@
 #include "engine/AvWorker.h"
 
 #include "app/Logger.h"
+#include "app/StartupStages.h"
 #include "engine/DecodeManager.h"
 #include "media/AvParser.h"
 #include "timeline/Timeline.h"
@@ -140,6 +141,8 @@ void AvWorker::RefreshCache(int workerId)
 void AvWorker::OnVideoFrameChanged(VideoFramePtr videoFrame, VideoFramePtr previousFrame,
                                    VideoFramePtr nextFrame)
 {
+    if (videoFrame && !videoFrame->isEmpty)
+        startupstages::Mark("picture-decoded");
     emit VideoFrameChanged(id, std::move(videoFrame), std::move(previousFrame),
                            std::move(nextFrame));
 }

@@ -4,6 +4,7 @@
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
+#include "app/StartupStages.h"
 #include "entry/SingleApplication.h"
 #include "platform/Platform.h"
 #include "ui/mainwindow/LumivaneX.h"
@@ -71,6 +72,7 @@ void SetDefaultSurfaceFormat()
 
 int RunLumivane(int& argc, char** argv)
 {
+    startupstages::Mark("main");
     LoadAppSettings();
 
     if (settings::ignoreScalingEnvVars)
@@ -119,6 +121,7 @@ int RunLumivane(int& argc, char** argv)
     }
 
     LumivaneX window(commandLine.paths);
+    startupstages::Mark("window-built");
 
     if (!app.IsSecondary()) {
         QObject::connect(&app, &SingleApplication::MessageAvailable, &window,

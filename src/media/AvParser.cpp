@@ -1,6 +1,7 @@
 #include "media/AvParser.h"
 
 #include "app/Logger.h"
+#include "app/StartupStages.h"
 #include "media/AudioDecoder.h"
 #include "media/MediaInput.h"
 #include "media/MediaTime.h"
@@ -83,9 +84,12 @@ void AvParser::Parse(Source* src, int fileIndex)
     source = src;
     FindStreamInfo(fileIndex);
     CloseInput(); // the scans open the file themselves
+    startupstages::Mark("probe-done");
 
     VideoDecoder::ScanVideoStartTimes(source);
+    startupstages::Mark("video-scan-done");
     AudioDecoder::ScanAudioStreamTimes(source);
+    startupstages::Mark("audio-scan-done");
 
     ReconcileDuration(fileIndex);
     source->NotifyParsed();

@@ -534,6 +534,27 @@ bool Source::SetVideoStreamInfo(int fileIndex, int streamIndex, const VideoStrea
     return true;
 }
 
+void Source::CopyFileProbeFrom(const Source& other, int fileIndex)
+{
+    FileTable& table = FilesForWrite();
+    const FileTable& from = other.Files();
+    if (&other == this || !IsValidFileIndex(table, fileIndex) || !other.IsValidFileIndex(from, fileIndex))
+        return;
+    SetDuration(other.GetDuration());
+    SetError(other.error.load());
+    const SourceFileRecord& record = from[fileIndex];
+    table[fileIndex].error = record.error.load();
+    {
+        std::shared_lock readLock(other.recordsMutex);
+        std::unique_lock lock(recordsMutex);
+        table[fileIndex].metadata = record.metadata;
+        table[fileIndex].audioStreams = record.audioStreams;
+        table[fileIndex].videoStreams = record.videoStreams;
+    }
+    if (record.isParsed.load())
+        table[fileIndex].isParsed = true;
+}
+
 void Source::NotifyParsed()
 {
     // A cut-in given before the frame count was known may lie past the last

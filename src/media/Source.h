@@ -138,6 +138,11 @@ public:
     // Store a whole record at an existing index; false when out of range.
     bool SetAudioStreamInfo(int fileIndex, int streamIndex, const AudioStreamInfo& info);
     bool SetVideoStreamInfo(int fileIndex, int streamIndex, const VideoStreamInfo& info);
+    // Takes over what a probe of another Source of the same path found for
+    // file fileIndex: duration, error, the file's error, metadata, stream
+    // records and parsed flag, as if the probe had run on this one. Announce
+    // with NotifyParsed afterwards. The other source is no longer written.
+    void CopyFileProbeFrom(const Source& other, int fileIndex);
     // Announces a completed probe: Parsed the first time, Updated afterwards;
     // the source counts as parsed from then on. Emitted on the caller's thread.
     void NotifyParsed();

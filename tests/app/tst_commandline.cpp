@@ -1,4 +1,4 @@
-// The program's command line: flags, the one path, split paths, and the
+// The program's command line: flags, the paths, split paths, and the
 // absolute paths a second launch hands over.
 #include "app/CommandLine.h"
 
@@ -34,21 +34,28 @@ private slots:
         QTest::newRow("--new and a project")
             << QStringList{"--new", "project.lmvs2"} << QStringList{"project.lmvs2"} << true;
         QTest::newRow("-n alone") << QStringList{"-n"} << QStringList{} << true;
-        QTest::newRow("--n is a path") << QStringList{"--n", "x"} << QStringList{"--n x"} << false;
-        QTest::newRow("flag only first") << QStringList{"a.mov", "-n"} << QStringList{"a.mov"}
-                                         << false;
+        QTest::newRow("--n is a path") << QStringList{"--n", "x"} << QStringList{"--n", "x"}
+                                       << false;
+        QTest::newRow("flag only first") << QStringList{"a.mov", "-n"}
+                                         << QStringList{"a.mov", "-n"} << false;
         QTest::newRow("flag twice") << QStringList{"-n", "--new"} << QStringList{"--new"} << true;
-        QTest::newRow("two existing files: the first")
-            << QStringList{"a.mov", "b.mov"} << QStringList{"a.mov"} << false;
-        QTest::newRow("empty first argument") << QStringList{"", "a.mov"} << QStringList{""}
-                                              << false;
-        QTest::newRow("empty after flag") << QStringList{"-n", "", "x"} << QStringList{""} << true;
+        QTest::newRow("three files: all, in order")
+            << QStringList{"b.mov", "a.mov", "project.lmvs2"}
+            << QStringList{"b.mov", "a.mov", "project.lmvs2"} << false;
+        QTest::newRow("empty first argument") << QStringList{"", "a.mov"}
+                                              << QStringList{"", "a.mov"} << false;
+        QTest::newRow("empty after flag") << QStringList{"-n", "", "x"} << QStringList{"", "x"}
+                                          << true;
         QTest::newRow("split path joined")
             << QStringList{"My", "Clip.mov"} << QStringList{"My Clip.mov"} << false;
+        QTest::newRow("split path after a file joined")
+            << QStringList{"a.mov", "My", "Clip.mov"} << QStringList{"a.mov", "My Clip.mov"}
+            << false;
         QTest::newRow("existing folder is not joined")
-            << QStringList{".", "b.mov"} << QStringList{"."} << false;
-        QTest::newRow("missing file joined with all")
-            << QStringList{"/no/such", "file", "here"} << QStringList{"/no/such file here"} << false;
+            << QStringList{".", "b.mov"} << QStringList{".", "b.mov"} << false;
+        QTest::newRow("missing files stay apart")
+            << QStringList{"/no/such", "file", "here"} << QStringList{"/no/such", "file", "here"}
+            << false;
         QTest::newRow("sequence in one argument")
             << QStringList{"/shots/comp.####.exr 1001-1100"}
             << QStringList{"/shots/comp.####.exr 1001-1100"} << false;

@@ -3,7 +3,8 @@
 // pool thread per core (never on the GUI thread) and every request reports;
 // a request whose timeline is retired before a thread took it is dropped.
 // Shutting down drops what has not begun, and destroying the engine while
-// parses run waits for them without hanging.
+// parses run waits for them without hanging. A source whose path was
+// pre-parsed gets exactly the records a parse of its own gives.
 #include "engine/AvManager.h"
 #include "media/Source.h"
 #include "timeline/Timeline.h"
@@ -47,6 +48,38 @@ struct ParseBatch
         }
     }
 };
+
+// Everything a probe records of file 0 that timing and pictures depend on.
+QString DescribeProbe(const Source& source)
+{
+    QStringList parts{QStringLiteral("duration %1 frames %2 rate %3 error %4 parsed %5")
+                          .arg(source.GetDuration())
+                          .arg(source.GetFrameCount())
+                          .arg(source.GetFrameRate())
+                          .arg(source.GetError())
+                          .arg(source.IsFileParsedAt(0))};
+    for (int i = 0; const VideoStreamInfo* v = source.GetVideoStreamInfo(0, i); ++i)
+        parts << QStringLiteral("video %1 %2x%3 %4 start %5 end %6 streamEnd %7 frames %8 fd %9")
+                     .arg(v->isValid)
+                     .arg(v->width)
+                     .arg(v->height)
+                     .arg(v->codecName)
+                     .arg(v->startTime.load())
+                     .arg(v->endTime.load())
+                     .arg(v->streamEndTime.load())
+                     .arg(v->frameCount.load())
+                     .arg(v->frameDuration);
+    for (int i = 0; const AudioStreamInfo* a = source.GetAudioStreamInfo(0, i); ++i)
+        parts << QStringLiteral("audio %1 %2 %3ch %4 start %5 end %6 offset %7")
+                     .arg(a->isValid)
+                     .arg(a->title)
+                     .arg(a->channels)
+                     .arg(a->sampleRate)
+                     .arg(a->startTime.load())
+                     .arg(a->endTime.load())
+                     .arg(a->offsetToVideoStart.load());
+    return parts.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -117,6 +150,48 @@ private slots:
         // What the ended parses announced still arrives, and nothing more.
         QCoreApplication::processEvents();
         QVERIFY(second.reported <= count);
+    }
+
+    void preParsedSourceMatchesItsOwnParse_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char* name : {"av_h264_aac.mp4", "two_audio.mkv", "av_audio_ends_early.mp4",
+                                 "h264_open_gop48.mp4", "tone_44k_mono.wav"})
+            QTest::newRow(name) << testsupport::MediaPath(QLatin1String(name));
+        QTest::newRow("sequence") << testsupport::MediaPath(QStringLiteral("seq")) + "/img.####.png 1-24";
+        QTest::newRow("missing file") << QStringLiteral("/no/such/movie.mp4");
+    }
+
+    // The pre-parse is taken over by the parse of a source of the same path,
+    // on an idle pool and behind a busy one (the parse then waits for it):
+    // the records are those of a plain parse.
+    void preParsedSourceMatchesItsOwnParse()
+    {
+        QFETCH(QString, path);
+        const auto parse = [&path](bool preParse, bool busyPool) {
+            // Declared before the engine: its destructor waits for them.
+            ParseBatch busy;
+            Timeline timeline(path, QString(), QUuid::createUuid());
+            AvManager av;
+            if (busyPool) {
+                busy.Make(&av, std::max(1, QThread::idealThreadCount()) * 2);
+                for (auto& t : busy.timelines)
+                    av.ParseSource(t.get());
+            }
+            if (preParse)
+                av.PreParseSources({path});
+            bool reported = false;
+            QObject::connect(&timeline, &Timeline::SourceParsed, &av, [&reported] { reported = true; });
+            av.ParseSource(&timeline);
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(reported, 30000); }();
+            const QString description = DescribeProbe(*timeline.GetSource());
+            av.ShutdownAll();
+            return description;
+        };
+        const QString plain = parse(false, false);
+        QVERIFY(plain.contains(QStringLiteral("duration")));
+        QCOMPARE(parse(true, false), plain);
+        QCOMPARE(parse(true, true), plain);
     }
 };
 

@@ -1,7 +1,8 @@
 // lmv-test-needs: media
 // Media reaching the viewer through real processes: a movie named on the
 // command line, and one handed over by a second launch, each ends as a
-// picture in viewer output 0 of the running program. The program runs its
+// picture in viewer output 0 of the running program; every file of a
+// command line is imported, and only the first is shown. The program runs its
 // own start-up (LMV_TEST_ROLE=probe); a hook in this file reports on its
 // standard output the pictures its engine hands to the outputs and whether
 // the output shows a source or a timeline (the file also becomes a clip of
@@ -9,6 +10,7 @@
 #include "engine/AvManager.h"
 #include "entry/SingleApplication.h"
 #include "entry/Startup.h"
+#include "media/Source.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
 #include "project/TimelineItem.h"
@@ -31,7 +33,9 @@ const QByteArray kProbeRole = "probe";
 
 // In a probe process: once the event loop runs, finds the main window and
 // reports "ready", then "picture <output> <width>x<height> <kind>" for the
-// first picture of each size and kind an output receives.
+// first picture of each size and kind an output receives. At the first
+// picture of a source in output 0 it also reports "output 0 <file>; sources
+// <files>": the file shown there and every source of the project, by name.
 void InstallProbe()
 {
     if (qgetenv("LMV_TEST_ROLE") != kProbeRole)
@@ -70,6 +74,17 @@ void InstallProbe()
                                      return;
                                  seen->insert(line);
                                  std::puts(qPrintable(line));
+                                 if (output == 0 && item && item->IsSource() && item->GetSource()) {
+                                     QStringList names;
+                                     for (const TimelineItem* source :
+                                          manager->GetProject()->GetSourceItems())
+                                         if (source->GetSource())
+                                             names << source->GetSource()->GetFileName();
+                                     names.sort();
+                                     std::printf("output 0 %s; sources %s\n",
+                                                 qPrintable(item->GetSource()->GetFileName()),
+                                                 qPrintable(names.join(QLatin1Char(','))));
+                                 }
                                  std::fflush(stdout);
                              });
             QObject::connect(window, &QObject::destroyed, [seen] { delete seen; });
@@ -145,6 +160,22 @@ private slots:
         QProcess* app = Launch(kProbeRole, {movie}, Key("cmdline"));
         QByteArray seen;
         QVERIFY2(WaitForLine(app, "picture 0 320x240 source", &seen),
+                 (seen + app->readAllStandardError()).constData());
+    }
+
+    // Three files on the command line: all become sources (the sound file
+    // too), the first is shown in output 0.
+    void commandLineImportsEveryFile()
+    {
+        const QStringList files{testsupport::MediaPath(QStringLiteral("h264_720p_gop24.mp4")),
+                                testsupport::MediaPath(QStringLiteral("h264_gop24.mp4")),
+                                testsupport::MediaPath(QStringLiteral("tone_48k_stereo.wav"))};
+        QProcess* app = Launch(kProbeRole, QStringList{QStringLiteral("--new")} + files, Key("three"));
+        QByteArray seen;
+        QVERIFY2(WaitForLine(app,
+                             "output 0 h264_720p_gop24.mp4; sources "
+                             "h264_720p_gop24.mp4,h264_gop24.mp4,tone_48k_stereo.wav",
+                             &seen),
                  (seen + app->readAllStandardError()).constData());
     }
 

@@ -62,6 +62,10 @@ LaunchRequest BuildLaunchRequest(const QStringList& paths, bool fromOtherInstanc
             request.importPaths << resolved + QLatin1Char('@');
         } else if (IsSequenceSourcePath(entry)) {
             request.importPaths << entry + QLatin1Char('@');
+        } else {
+            // A project saved without its extension, a misspelt name: say
+            // why nothing opens rather than leave an empty project.
+            Logger::Error(QStringLiteral("Not a project or media file, not opened: %1").arg(entry));
         }
     }
     return request;

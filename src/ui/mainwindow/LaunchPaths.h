@@ -18,10 +18,11 @@ struct LaunchRequest
 // exactly) is read as a list of paths; a later launch's single "noargs"
 // opens nothing. Of the remaining entries only media files (resolved
 // through their "#" pattern) and image-sequence source paths
-// ("comp.####.exr 1001-1100") are imported; anything else is dropped,
-// including a media-named path that exists but is no regular file (a named
-// pipe would block the import's parse). From a later launch, a single media
-// file that isKnownSource reports as a source of the project is dropped too
-// (the launch only brings the window up). Empty entries are skipped.
+// ("comp.####.exr 1001-1100") are imported. Anything else is dropped with
+// an error naming it (neither a project nor media); a media-named path that
+// exists but is no regular file is dropped with a warning (a named pipe
+// would block the import's parse). From a later launch, a single media file
+// that isKnownSource reports as a source of the project is dropped too (the
+// launch only brings the window up). Empty entries are skipped.
 LaunchRequest BuildLaunchRequest(const QStringList& paths, bool fromOtherInstance,
                                  const std::function<bool(const QString&)>& isKnownSource);

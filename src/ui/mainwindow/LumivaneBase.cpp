@@ -5,6 +5,7 @@
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
+#include "app/StartupStages.h"
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
 #include "ui/mainwindow/BaseTables.h"
@@ -133,6 +134,7 @@ void LumivaneBase::Initialize()
     keyBindings->ApplyBindings();
     CreateMenus();
     CreateDocks();
+    PrepareStartupPaths();
     CreateCentralWidget();
     CreateConnections();
     keyBindings->LoadUserBindings();
@@ -285,6 +287,7 @@ void LumivaneBase::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!firstShowDone) {
         firstShowDone = true;
+        startupstages::Mark("shown");
         // The window is first shown from its own event loop (the show timer
         // of Initialize); a deeper loop later is a nested one.
         idleLoopLevel = QThread::currentThread()->loopLevel();
@@ -300,6 +303,7 @@ void LumivaneBase::PostShow()
 {
     if (shutdownDone)
         return;
+    startupstages::Mark("post-show");
     const QString configDir = GetConfigDirPath();
     const bool usable = QFileInfo(configDir).isDir() || MakeDirPath(configDir);
     connect(registry.Get(ActionId::SaveProject), &QAction::triggered, GetProjectPanel(), &ProjectPanel::SaveProject);
@@ -314,8 +318,12 @@ void LumivaneBase::PostShow()
                               .arg(QDir(configDir).absolutePath()));
     }
     const QStringList paths = std::exchange(startupPaths, {});
-    if (!paths.isEmpty())
+    if (std::optional<LaunchRequest> request = std::exchange(startupRequest, std::nullopt)) {
+        OpenLaunchRequest(*request, false);
+        projectManager->GetAvManager()->DropPreParses();
+    } else if (!paths.isEmpty()) {
         OpenLaunchPaths(paths, false);
+    }
     if (settings::clientApiPortEnabled)
         projectManager->StartCmdServer(settings::clientApiPort);
 }

@@ -2,6 +2,7 @@
 
 #include "app/KeyBindingManager.h"
 #include "ui/mainwindow/ActionRegistry.h"
+#include "ui/mainwindow/LaunchPaths.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class AboutDialog;
 class ConsoleWindow;
@@ -170,9 +172,15 @@ private:
     void SaveAndShutdown();
     bool IsBusy() const;
     void OpenLaunchPaths(const QStringList& paths, bool fromOtherInstance);
+    void OpenLaunchRequest(const LaunchRequest& request, bool fromOtherInstance);
+    // Decides what the command line's paths open, once the console listens,
+    // and starts probing the media among them while the window is still
+    // being built and shown; PostShow opens them.
+    void PrepareStartupPaths();
 
     ProjectManager* projectManager = nullptr; // child; deleted first by the destructor
     QStringList startupPaths;
+    std::optional<LaunchRequest> startupRequest; // made by PrepareStartupPaths, taken by PostShow
     // A top-level window without parent, made at start-up and deleted at
     // shutdown (or with the window).
     std::unique_ptr<ConsoleWindow> consoleWindow;

@@ -4,6 +4,7 @@
 #include "ui/mainwindow/LumivaneBase.h"
 
 #include "app/AppPaths.h"
+#include "app/FileHelpers.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "engine/AvManager.h"
@@ -247,6 +248,27 @@ void LumivaneBase::OpenNewInstance()
         Logger::Error("Failed to launch new instance.");
 }
 
+// ---- the command line ----
+
+// The probes of the command line's media start on the parse pool here, so
+// the rest of the window, its first show and the viewer's OpenGL context are
+// built meanwhile; the import in PostShow takes them over (AvManager). The
+// source paths are the import's: without the "@" mark, sequences grouped.
+void LumivaneBase::PrepareStartupPaths()
+{
+    if (startupPaths.isEmpty())
+        return;
+    startupRequest = BuildLaunchRequest(startupPaths, false, {});
+    if (!startupRequest->projectPath.isEmpty() || startupRequest->importPaths.isEmpty())
+        return;
+    QStringList sourcePaths;
+    for (const QString& path : std::as_const(startupRequest->importPaths))
+        sourcePaths << (path.endsWith(QLatin1Char('@')) ? path.chopped(1) : path);
+    if (startupRequest->groupSequences)
+        sourcePaths = FileHelpers::BuildSourcePaths(sourcePaths);
+    GetProjectManager()->GetAvManager()->PreParseSources(sourcePaths);
+}
+
 // ---- instance messages ----
 
 // A nested event loop (a parse wait, a modal dialog), a viewer capture that
@@ -292,8 +314,14 @@ void LumivaneBase::RunPendingMessages()
 void LumivaneBase::OpenLaunchPaths(const QStringList& paths, bool fromOtherInstance)
 {
     ProjectManager* manager = GetProjectManager();
-    const LaunchRequest request = BuildLaunchRequest(
-        paths, fromOtherInstance, [manager](const QString& path) { return manager->HasSourceWithPath(path); });
+    OpenLaunchRequest(BuildLaunchRequest(paths, fromOtherInstance,
+                                         [manager](const QString& path) { return manager->HasSourceWithPath(path); }),
+                      fromOtherInstance);
+}
+
+void LumivaneBase::OpenLaunchRequest(const LaunchRequest& request, bool fromOtherInstance)
+{
+    ProjectManager* manager = GetProjectManager();
     if (!request.projectPath.isEmpty()) {
         if (fromOtherInstance)
             GetProjectPanel()->OpenProjectFile(request.projectPath);

@@ -3,6 +3,7 @@
 #include "app/Logger.h"
 #include "app/RendererInfo.h"
 #include "app/Settings.h"
+#include "app/StartupStages.h"
 #include "ui/viewer/FramePicture.h"
 
 #include <QFile>
@@ -98,6 +99,7 @@ void OpenGLViewer::initializeGL()
             &OpenGLViewer::OnContextAboutToBeDestroyed, Qt::DirectConnection);
     boundContext = ctx;
     CreateGlObjects();
+    startupstages::Mark("gl-ready");
 }
 
 void OpenGLViewer::CreateGlObjects()
@@ -254,6 +256,8 @@ void OpenGLViewer::SetViewportFrame(int viewportIndex, std::shared_ptr<VideoFram
         return;
     }
     TakeFrame(output, std::move(frame));
+    if (output->frame)
+        startupstages::Mark("picture-to-viewer");
     UpdateViewer();
 }
 

@@ -2,6 +2,7 @@
 #include "ui/viewer/OpenGLViewer.h"
 
 #include "app/Settings.h"
+#include "app/StartupStages.h"
 #include "ui/viewer/FramePicture.h"
 
 #include <QPainter>
@@ -186,6 +187,10 @@ void OpenGLViewer::paintGL()
     UploadPendingFrames();
     DrawViewports();
     painter.endNativePainting();
+    if (startupstages::Enabled())
+        for (const ViewportOutput* output : std::as_const(viewportOutputs))
+            if (static_cast<const OpenGLViewportOutput*>(output)->frame)
+                startupstages::Mark("picture-painted");
     PaintInViewerLayers(painter);
     emit PaintingFinished();
     painter.end();

@@ -94,6 +94,27 @@ private slots:
         QVERIFY(log.warnings.constFirst().contains(QStringLiteral("pipe.mov")));
     }
 
+    // A path that is neither a project nor media (a project saved without
+    // its extension) opens nothing and says so, naming it; a media file
+    // beside it is still imported.
+    void neitherProjectNorMediaIsLogged()
+    {
+        const QString bare = Path(QStringLiteral("tour1"));
+        QFile file(bare);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        for (const bool later : {false, true}) {
+            testsupport::LogCapture log;
+            QCOMPARE(BuildLaunchRequest({bare}, later, {}).importPaths, QStringList{});
+            QCOMPARE(log.errors.size(), 1);
+            QVERIFY2(log.errors.constFirst().contains(bare), qPrintable(log.errors.constFirst()));
+        }
+        testsupport::LogCapture log;
+        const QString a = Path(QStringLiteral("a.mov"));
+        QCOMPARE(BuildLaunchRequest({bare, a}, false, {}).importPaths, QStringList{a + "@"});
+        QCOMPARE(log.errors.size(), 1);
+    }
+
     // One media file a later launch hands over again only raises the window;
     // two are imported even when known, and the command line imports anyway.
     void knownSource()
