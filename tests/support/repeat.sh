@@ -71,7 +71,7 @@ run_once() { # lane name run display
 }
 
 stop_lane_displays() {
-  for d in "$envdir"/lane*; do
+  for d in "$envdir"/lane$$-*; do
     [ -d "$d" ] && bash "$here/xvfb.sh" stop "$d"
   done
 }
@@ -97,7 +97,7 @@ if [ -n "$regex" ] && [ "$runs" -gt 0 ]; then
   done
   for lane in $(seq 1 "$lanes"); do
     (
-      bash "$here/xvfb.sh" start "$envdir/lane$lane" >/dev/null || exit 1
+      bash "$here/xvfb.sh" start "$envdir/lane$$-$lane" >/dev/null || exit 1
       display=$(cat "$envdir/lane$lane/display")
       for t in "${tests[@]}"; do
         [ "${laneOf[$t]}" = "$lane" ] || continue

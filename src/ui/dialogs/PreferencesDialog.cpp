@@ -164,7 +164,7 @@ void PreferencesDialog::BrowseForFFmpegPath()
     const QString text = ui->ffmpegPathLE->text();
     SetChosenPath(ui->ffmpegPathLE,
                   UiDialogs::GetOpenFileName(this, QStringLiteral("Select ffmpeg Executable"),
-                                               text.isEmpty() ? GetDocumentsDirPath() : text));
+                                             text.isEmpty() ? GetDocumentsDirPath() : text, QString()));
 }
 
 void PreferencesDialog::BrowseForDefaultExportDir()
