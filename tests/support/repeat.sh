@@ -98,7 +98,7 @@ if [ -n "$regex" ] && [ "$runs" -gt 0 ]; then
   for lane in $(seq 1 "$lanes"); do
     (
       bash "$here/xvfb.sh" start "$envdir/lane$$-$lane" >/dev/null || exit 1
-      display=$(cat "$envdir/lane$lane/display")
+      display=$(cat "$envdir/lane$$-$lane/display")
       for t in "${tests[@]}"; do
         [ "${laneOf[$t]}" = "$lane" ] || continue
         for r in $(seq 1 "$runs"); do
