@@ -4,7 +4,7 @@
 #include "app/KeyBindingManager.h"
 #include "ui/dialogs/PreferencesDialog.h"
 
-#include "../DialogAnswers.h"
+#include "../controls/DialogAnswers.h"
 #include "SettingsValues.h"
 
 #include <QAbstractButton>

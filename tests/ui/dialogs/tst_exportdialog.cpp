@@ -6,7 +6,7 @@
 #include "app/Settings.h"
 #include "engine/ExportProperties.h"
 
-#include "../DialogAnswers.h"
+#include "../controls/DialogAnswers.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -22,7 +22,7 @@
 
 #include "../../engine/ExportFixture.h"
 #include "../dialogs/ExportDialogDriver.h"
-#include "../DialogAnswers.h"
+#include "../controls/DialogAnswers.h"
 #include "TestSupport.h"
 
 #include <QClipboard>

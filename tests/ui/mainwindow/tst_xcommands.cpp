@@ -16,7 +16,7 @@
 #include "ui/sidebar/NoteImportDialog.h"
 #include "ui/sidebar/ProjectSettingsDialog.h"
 
-#include "../DialogAnswers.h"
+#include "../controls/DialogAnswers.h"
 #include "TestSupport.h"
 
 #include <QApplication>

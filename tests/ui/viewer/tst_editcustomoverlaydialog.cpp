@@ -7,7 +7,7 @@
 #include "ui/viewer/EditCustomOverlayDialog.h"
 #include "ui/viewer/OverlayFile.h"
 
-#include "../DialogAnswers.h"
+#include "../controls/DialogAnswers.h"
 #include "TestSupport.h"
 
 #include <QApplication>
