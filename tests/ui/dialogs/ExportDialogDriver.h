@@ -2,7 +2,7 @@
 
 // Finding the export dialog's controls as a user sees them (by their texts).
 // Its message boxes and file choosers are answered through the UiDialogs
-// hooks (../DialogAnswers.h).
+// hooks (../controls/DialogAnswers.h).
 
 #include "ui/controls/EnhancedComboBox.h"
 #include "ui/controls/PopUpWidget.h"
