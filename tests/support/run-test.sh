@@ -19,7 +19,8 @@ unset DBUS_SESSION_BUS_ADDRESS
 has() { [[ ",$needs," == *",$1,"* ]]; }
 
 if has display; then
-  DISPLAY=":$(cat "$envdir/display")"; export DISPLAY
+  # LMV_TEST_DISPLAY: an X server of the caller's own (repeat.sh's lanes).
+  DISPLAY=":${LMV_TEST_DISPLAY:-$(cat "$envdir/display")}"; export DISPLAY
   export QT_QPA_PLATFORM=xcb
   export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 else

@@ -7,6 +7,7 @@ namespace {
 // GUI thread only; set by tests.
 FileDialogHook fileDialogHook;
 MessageBoxHook messageBoxHook;
+DialogHook dialogHook;
 
 QString First(const QStringList& paths)
 {
@@ -23,6 +24,11 @@ void SetFileDialogHookForTesting(FileDialogHook hook)
 void SetMessageBoxHookForTesting(MessageBoxHook hook)
 {
     messageBoxHook = std::move(hook);
+}
+
+void SetDialogHookForTesting(DialogHook hook)
+{
+    dialogHook = std::move(hook);
 }
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -67,6 +73,23 @@ QMessageBox::StandardButton ExecMessageBox(QMessageBox& box)
         return messageBoxHook(box);
     box.exec();
     return box.standardButton(box.clickedButton());
+}
+
+QMessageBox::StandardButton ShowMessageBox(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                                           const QString& text, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return ExecMessageBox(box);
+}
+
+int ExecDialog(QDialog& dialog)
+{
+    if (dialogHook)
+        return dialogHook(dialog);
+    return dialog.exec();
 }
 
 } // namespace UiDialogs

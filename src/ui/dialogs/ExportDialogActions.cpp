@@ -10,6 +10,7 @@
 #include "app/UserFile.h"
 #include "ui/controls/EnhancedComboBox.h"
 #include "ui/controls/PopUpWidget.h"
+#include "ui/controls/UiDialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -188,7 +189,7 @@ void ExportDialog::MatchGlobalResolution()
 
 void ExportDialog::SelectOutputDir()
 {
-    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"),
+    const QString dir = UiDialogs::GetExistingDirectory(this, QStringLiteral("Select Directory"),
                                                           GetOutputDirPath(),
                                                           QFileDialog::ShowDirsOnly);
     if (!dir.isEmpty())
@@ -203,7 +204,7 @@ void ExportDialog::SelectOutputFilePath()
     if (!QFileInfo(start).dir().exists())
         start = QFileInfo(QStringLiteral("%1/%2.%3").arg(GetExportDirPath(), GetBaseFileName(), format))
                     .absoluteFilePath();
-    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Export File Path"), start,
+    const QString chosen = UiDialogs::GetSaveFileName(this, QStringLiteral("Export File Path"), start,
                                                         filter, nullptr,
                                                         QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
@@ -242,8 +243,8 @@ void ExportDialog::Export()
     // Every path built above is absolute: the first two checks guard
     // against a path that could not be formed.
     if (path.isEmpty()) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("The output path is not set."),
-                              QMessageBox::Ok);
+        UiDialogs::ShowMessageBox(QMessageBox::Critical, this, QStringLiteral("Error"),
+                                  QStringLiteral("The output path is not set."), QMessageBox::Ok);
         LogGeneralError(exportFailedPrefix + QStringLiteral("The output path is not set."));
         return;
     }
@@ -347,7 +348,7 @@ bool ExportDialog::WriteOutputLog(const QString& path) const
 void ExportDialog::SaveOutputLog()
 {
     const QString start = lastOutputLogPath.isEmpty() ? GetMostRecentProjectDirPath() : lastOutputLogPath;
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = UiDialogs::GetSaveFileName(
         this, QStringLiteral("Save Output Log"), start,
         QStringLiteral("Log Files (*.log);;All Files (*.*)"), &outputLogSelectedFilter);
     if (path.isEmpty())
@@ -416,9 +417,9 @@ void ExportDialog::UpdateButtonRow()
 
 bool ExportDialog::ConfirmStopExport()
 {
-    return QMessageBox::question(this, QStringLiteral("Stop Export"),
-                                 QStringLiteral("Stop the export process?"),
-                                 QMessageBox::Yes | QMessageBox::No)
+    return UiDialogs::ShowMessageBox(QMessageBox::Question, this, QStringLiteral("Stop Export"),
+                                     QStringLiteral("Stop the export process?"),
+                                     QMessageBox::Yes | QMessageBox::No)
            == QMessageBox::Yes;
 }
 

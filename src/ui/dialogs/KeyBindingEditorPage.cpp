@@ -2,6 +2,7 @@
 
 #include "app/KeyBindingManager.h"
 #include "ui/controls/KeySequenceLineEdit.h"
+#include "ui/controls/UiDialogs.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -217,8 +218,8 @@ void KeyBindingEditorPage::AssignKeyBinding()
 
 void KeyBindingEditorPage::RestoreDefaultKeyBindings()
 {
-    const auto answer = QMessageBox::warning(
-        window(), QStringLiteral("Lumivane Vessa"),
+    const auto answer = UiDialogs::ShowMessageBox(
+        QMessageBox::Warning, window(), QStringLiteral("Lumivane Vessa"),
         QStringLiteral("Keyboard mappings will reset to their default values. Continue?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)

@@ -6,6 +6,7 @@
 #include "app/SettingsFile.h"
 #include "ui/dialogs/KeyBindingEditorPage.h"
 #include "ui/dialogs/PreferencesForm.h"
+#include "ui/controls/UiDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -151,7 +152,7 @@ void SetChosenPath(QLineEdit* edit, const QString& path)
 void PreferencesDialog::BrowseForTempDir()
 {
     const QString start = ui->tempDirLE->text().isEmpty() ? ui->tempDirLE->placeholderText() : ui->tempDirLE->text();
-    SetChosenPath(ui->tempDirLE, QFileDialog::getExistingDirectory(this, QStringLiteral("Select Temp Directory"),
+    SetChosenPath(ui->tempDirLE, UiDialogs::GetExistingDirectory(this, QStringLiteral("Select Temp Directory"),
                                                                    start, QFileDialog::ShowDirsOnly));
 }
 
@@ -159,7 +160,7 @@ void PreferencesDialog::SelectSourceRootDir()
 {
     const QString text = ui->sourceRootDirLE->text();
     const QString start = (!text.isEmpty() && QDir(text).exists()) ? text : lastProjectDirPath;
-    SetChosenPath(ui->sourceRootDirLE, QFileDialog::getExistingDirectory(
+    SetChosenPath(ui->sourceRootDirLE, UiDialogs::GetExistingDirectory(
                                            this, QStringLiteral("Select Source Directory"), start,
                                            QFileDialog::ShowDirsOnly));
 }
@@ -168,14 +169,14 @@ void PreferencesDialog::BrowseForFFmpegPath()
 {
     const QString text = ui->ffmpegPathLE->text();
     SetChosenPath(ui->ffmpegPathLE,
-                  QFileDialog::getOpenFileName(this, QStringLiteral("Select ffmpeg Executable"),
-                                               text.isEmpty() ? GetDocumentsDirPath() : text));
+                  UiDialogs::GetOpenFileName(this, QStringLiteral("Select ffmpeg Executable"),
+                                             text.isEmpty() ? GetDocumentsDirPath() : text, QString()));
 }
 
 void PreferencesDialog::BrowseForDefaultExportDir()
 {
     const QString text = ui->exportOutputDirLE->text();
-    SetChosenPath(ui->exportOutputDirLE, QFileDialog::getExistingDirectory(
+    SetChosenPath(ui->exportOutputDirLE, UiDialogs::GetExistingDirectory(
                                              this, QStringLiteral("Select Export Directory"),
                                              text.isEmpty() ? GetDocumentsDirPath() : text, QFileDialog::ShowDirsOnly));
 }

@@ -1,4 +1,5 @@
 #include "ui/dialogs/VideoCodecSettingsDialog.h"
+#include "ui/controls/UiDialogs.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -44,7 +45,7 @@ bool VideoCodecSettingsDialog::Edit(const QString& format, const QString& codec,
     if (!HasSettings(format))
         return false;
     VideoCodecSettingsDialog dialog(format, codec, values, parent);
-    dialog.exec();
+    UiDialogs::ExecDialog(dialog);
     dialog.Store(values);
     return true;
 }

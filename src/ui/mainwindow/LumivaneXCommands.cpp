@@ -173,7 +173,7 @@ void LumivaneX::ShowImportNotesDialog()
         noteImportDialog = new NoteImportDialog(GetProjectManager(), this);
     if (noteImportDialog->LoadCsvFile(path)) {
         noteImportDialog->adjustSize();
-        noteImportDialog->exec();
+        UiDialogs::ExecDialog(*noteImportDialog);
     }
 }
 

@@ -80,7 +80,7 @@ void MonitorPanel::ShowExportDialog()
     if (!projectManager->GetPrimaryDisplayResolution(width, height))
         width = height = -1;
     exportDialog->SetTimelineResolution(width, height);
-    exportDialog->exec();
+    UiDialogs::ExecDialog(*exportDialog);
 }
 
 // ---- starting an export ----------------------------------------------------------------------

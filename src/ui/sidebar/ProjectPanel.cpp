@@ -631,7 +631,7 @@ void ProjectPanel::ShowDuplicateSourceOptions()
         return;
     DuplicateSourceOptionsDialog dialog(action->data().toUuid(), this);
     connect(&dialog, &DuplicateSourceOptionsDialog::DuplicateSourceRequested, this, &ProjectPanel::DuplicateSource);
-    dialog.exec();
+    UiDialogs::ExecDialog(dialog);
 }
 
 void ProjectPanel::ShowInFolder()

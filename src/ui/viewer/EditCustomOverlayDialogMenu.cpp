@@ -10,6 +10,7 @@
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/UiGlobals.h"
 #include "ui/viewer/OverlayFile.h"
+#include "ui/controls/UiDialogs.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -102,7 +103,7 @@ void EditCustomOverlayDialog::SelectImage()
                                ? settings::viewerOverlayImagePath
                                : GetDocumentsDirPath();
     }
-    const QString file = QFileDialog::getOpenFileName(UiGlobals::FindMainWindow(), QStringLiteral("Select Image"),
+    const QString file = UiDialogs::GetOpenFileName(UiGlobals::FindMainWindow(), QStringLiteral("Select Image"),
                                                       lastImageDirPath, FileHelpers::GetImageFileFilter());
     if (file.isEmpty())
         return;
@@ -161,7 +162,7 @@ QString EditCustomOverlayDialog::AskOverlayName(const QString& title, const QStr
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     field->setFocus();
     field->selectAll();
-    if (dialog.exec() != QDialog::Accepted)
+    if (UiDialogs::ExecDialog(dialog) != QDialog::Accepted)
         return QString();
     return field->text();
 }
@@ -243,7 +244,7 @@ void EditCustomOverlayDialog::DeleteOverlay()
                     QStringLiteral("Delete <b>%1</b> overlay?").arg(name.toHtmlEscaped()),
                     QMessageBox::Yes | QMessageBox::Cancel, this);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Delete"));
-    if (box.exec() != QMessageBox::Yes)
+    if (UiDialogs::ExecMessageBox(box) != QMessageBox::Yes)
         return;
 
     const QString failure = QStringLiteral("Failed to delete %1 overlay: %2").arg(name, path);

@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/UiGlobals.h"
+#include "ui/controls/UiDialogs.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -250,7 +251,7 @@ void ViewerOverlayOptionsWidget::SelectImage()
                                ? settings::viewerOverlayImagePath
                                : GetDocumentsDirPath();
     }
-    const QString file = QFileDialog::getOpenFileName(UiGlobals::FindMainWindow(), QStringLiteral("Select Image"),
+    const QString file = UiDialogs::GetOpenFileName(UiGlobals::FindMainWindow(), QStringLiteral("Select Image"),
                                                       lastImageDirPath, FileHelpers::GetImageFileFilter());
     if (!file.isEmpty()) {
         lastImageDirPath = QFileInfo(file).absolutePath();

@@ -1,25 +1,22 @@
 #pragma once
 
-// Finding the export dialog's controls as a user sees them (by their texts)
-// and answering the message boxes and file choosers it opens.
+// Finding the export dialog's controls as a user sees them (by their texts).
+// Its message boxes and file choosers are answered through the UiDialogs
+// hooks (../controls/DialogAnswers.h).
 
 #include "ui/controls/EnhancedComboBox.h"
 #include "ui/controls/PopUpWidget.h"
 #include "ui/dialogs/ExportDialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -94,38 +91,5 @@ struct Driver
         radio->click();
     }
 };
-
-// Runs `act` on the next modal widget of type T, from the event loop of the
-// call that opens it. Returns a flag set once it ran.
-template <typename T>
-std::shared_ptr<bool> AnswerModal(std::function<void(T*)> act)
-{
-    auto done = std::make_shared<bool>(false);
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, done] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            *done = true;
-            act(w);
-        }
-    });
-    timer->start();
-    return done;
-}
-
-inline std::shared_ptr<bool> AnswerMessageBox(QMessageBox::StandardButton button)
-{
-    return AnswerModal<QMessageBox>([button](QMessageBox* box) { box->button(button)->click(); });
-}
-
-inline std::shared_ptr<bool> AnswerFileDialog(const QString& path)
-{
-    return AnswerModal<QFileDialog>([path](QFileDialog* d) {
-        d->selectFile(path);
-        static_cast<QDialog*>(d)->accept(); // QFileDialog's own is protected
-    });
-}
 
 } // namespace exportdialog

@@ -4,6 +4,7 @@
 #include "app/KeyBindingManager.h"
 #include "ui/dialogs/PreferencesDialog.h"
 
+#include "../controls/DialogAnswers.h"
 #include "SettingsValues.h"
 
 #include <QAbstractButton>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -82,26 +82,4 @@ inline QVariant ControlValue(QWidget* widget)
     if (auto* combo = qobject_cast<QComboBox*>(widget))
         return combo->currentText();
     return {};
-}
-
-// Runs answer on the next modal widget once it is open (message boxes and
-// dialogs started with exec()). Fails the test when none opens.
-inline void AnswerModal(std::function<void(QWidget*)> answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer = std::move(answer)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && ++*tries < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (!modal) {
-            qWarning("no modal widget opened");
-            return;
-        }
-        answer(modal);
-    });
-    timer->start();
 }

@@ -50,11 +50,15 @@ QPushButton* Button(QDialog& dialog, const QString& text)
     return nullptr;
 }
 
-// Runs the dialog; `act` runs once it is up.
+// Shows the dialog without a modal loop (as the hook does in the panel's
+// tests); `act` works it and closes it. Its result code.
 int Run(QDialog& dialog, const std::function<void()>& act)
 {
-    QTimer::singleShot(0, &dialog, act);
-    return dialog.exec();
+    dialog.show();
+    act();
+    if (dialog.isVisible())
+        qWarning("the dialog is still open");
+    return dialog.result();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "engine/ExportProperties.h"
 
+#include "../controls/DialogAnswers.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -16,9 +17,9 @@
 
 #include <memory>
 
-using exportdialog::AnswerFileDialog;
-using exportdialog::AnswerMessageBox;
 using exportdialog::Driver;
+using testsupport::FileDialogAnswers;
+using testsupport::MessageBoxAnswers;
 
 class TestExportDialog : public QObject
 {
@@ -292,22 +293,25 @@ private slots:
         QCOMPARE(requested.count(), 0);
 
         QSignalSpy cancel(dialog.get(), &ExportDialog::CancelRequested);
-        auto answered = AnswerMessageBox(QMessageBox::No);
+        MessageBoxAnswers boxes({QMessageBox::No});
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
-        QVERIFY(*answered);
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].title, QStringLiteral("Stop Export"));
+        QCOMPARE(boxes.asked[0].text, QStringLiteral("Stop the export process?"));
+        QCOMPARE(boxes.asked[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QVERIFY(dialog->isVisible());
         QCOMPARE(cancel.count(), 0);
 
         // Stop asks the same; Yes keeps the dialog open.
-        answered = AnswerMessageBox(QMessageBox::Yes);
+        boxes.answers = {QMessageBox::Yes};
         d.Button("Stop")->click();
-        QVERIFY(*answered);
+        QCOMPARE(boxes.asked.size(), 2);
         QCOMPARE(cancel.count(), 1);
         QVERIFY(dialog->isVisible());
 
-        answered = AnswerMessageBox(QMessageBox::Yes);
+        boxes.answers = {QMessageBox::Yes};
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
-        QVERIFY(*answered);
+        QCOMPARE(boxes.asked.size(), 3);
         QCOMPARE(cancel.count(), 2);
         QVERIFY(!dialog->isVisible());
 
@@ -378,9 +382,11 @@ private slots:
         for (int i = 0; i < 3; ++i)
             d.Pane(i)->setPlainText(panes[i]);
         const QString path = exportDir().path() + "/export.log";
-        auto answered = AnswerFileDialog(path);
+        FileDialogAnswers files({{path}});
         d.ByToolTip("Save Output Log")->click();
-        QVERIFY(*answered);
+        QCOMPARE(files.asked.size(), 1);
+        QCOMPARE(files.asked[0].kind, UiDialogs::FileDialogRequest::Kind::SaveFile);
+        QCOMPARE(files.asked[0].caption, QStringLiteral("Save Output Log"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), bytes);
@@ -390,9 +396,9 @@ private slots:
     {
         testsupport::LogCapture log;
         const QString path = exportDir().path() + "/missing/export.log";
-        auto answered = AnswerFileDialog(path);
+        FileDialogAnswers files({{path}});
         dialog->SaveOutputLog();
-        QVERIFY(*answered);
+        QCOMPARE(files.asked.size(), 1);
         QVERIFY(!QFile::exists(path));
         QCOMPARE(log.errors, QStringList{"Failed to open file for writing: " + path});
     }

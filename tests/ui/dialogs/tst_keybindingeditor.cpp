@@ -170,19 +170,18 @@ private slots:
         e.Click("assignShortcutBtn");
         QCOMPARE(e.Shown(), (QStringList{"K", "Shift+K"}));
 
-        QString text;
-        AnswerModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            text = box->windowTitle() + '|' + box->text();
-            box->button(QMessageBox::No)->click();
-        });
+        testsupport::MessageBoxAnswers boxes({QMessageBox::No});
         e.Click("restoreDefaultsBtn");
-        QCOMPARE(text, QStringLiteral("Lumivane Vessa|Keyboard mappings will reset to their default values. Continue?"));
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].title, QStringLiteral("Lumivane Vessa"));
+        QCOMPARE(boxes.asked[0].text,
+                 QStringLiteral("Keyboard mappings will reset to their default values. Continue?"));
+        QCOMPARE(boxes.asked[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(e.Shown(), (QStringList{"K", "Shift+K"}));
 
-        AnswerModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
+        boxes.answers = {QMessageBox::Yes};
         e.Click("restoreDefaultsBtn");
+        QCOMPARE(boxes.asked.size(), 2);
         QCOMPARE(e.Shown(), QStringList{"K"});
     }
 

@@ -283,6 +283,49 @@ private slots:
         f.Ok();
         QVERIFY(settings::tempDirPath.isEmpty());
     }
+
+    // Each browse button asks through the program's file prompt: its kind
+    // and caption, and the chosen path lands in its field; a cancel keeps
+    // what the field held.
+    void browseButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        using Kind = UiDialogs::FileDialogRequest::Kind;
+        QTest::newRow("temp") << "tempDirBtn" << "tempDirLE" << int(Kind::ExistingDirectory)
+                              << "Select Temp Directory";
+        QTest::newRow("source root") << "sourceRootDirBrowseBtn" << "sourceRootDirLE"
+                                     << int(Kind::ExistingDirectory) << "Select Source Directory";
+        QTest::newRow("ffmpeg") << "ffmpegPathBtn" << "ffmpegPathLE" << int(Kind::OpenFile)
+                                << "Select ffmpeg Executable";
+        QTest::newRow("export folder") << "exportOutputDirBtn" << "exportOutputDirLE"
+                                       << int(Kind::ExistingDirectory) << "Select Export Directory";
+    }
+
+    void browseButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, field);
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        PreferencesFixture f;
+        settings::ffmpegPathFromEnvironment = false;
+        f.Show();
+        auto* edit = f.Find<QLineEdit>(qPrintable(field));
+        edit->setText(QStringLiteral("/before"));
+        testsupport::FileDialogAnswers files({{QStringLiteral("/chosen/path")}, {}});
+        f.Find<QAbstractButton>(qPrintable(button))->click();
+        QCOMPARE(files.asked.size(), 1);
+        QCOMPARE(int(files.asked[0].kind), kind);
+        QCOMPARE(files.asked[0].caption, caption);
+        QCOMPARE(files.asked[0].parent, static_cast<QWidget*>(f.dialog.get()));
+        QCOMPARE(edit->text(), QStringLiteral("/chosen/path"));
+        f.Find<QAbstractButton>(qPrintable(button))->click();
+        QCOMPARE(files.asked.size(), 2);
+        QCOMPARE(edit->text(), QStringLiteral("/chosen/path"));
+    }
 };
 
 QTEST_MAIN(TestPreferencesDialog)

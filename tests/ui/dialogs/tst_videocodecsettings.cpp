@@ -93,16 +93,19 @@ private slots:
         f.Show();
 
         QStringList seen;
-        AnswerModal([&](QWidget* modal) {
-            seen = Describe(modal);
+        testsupport::DialogAnswers dialogs({[&](QDialog& modal) {
+            modal.show();
+            seen = Describe(&modal);
             if (edit)
-                EditAll(modal);
+                EditAll(&modal);
             if (escape)
-                QTest::keyClick(modal, Qt::Key_Escape);
+                QTest::keyClick(&modal, Qt::Key_Escape);
             else
-                modal->close();
-        });
+                modal.close();
+            return modal.result();
+        }});
         QTest::mouseClick(f.Find("exportCodecSettingsBtn"), Qt::LeftButton);
+        QCOMPARE(dialogs.asked.size(), 1);
         QCOMPARE(seen, shown);
         // The values reach the settings only at OK.
         QCOMPARE(settings::h264Quality, stored[0]);
@@ -118,11 +121,14 @@ private slots:
         settings::exportFileFormat = QStringLiteral("mp4");
         settings::h264Quality = 1;
         f.Show();
-        AnswerModal([](QWidget* modal) {
-            EditAll(modal);
-            modal->close();
-        });
+        testsupport::DialogAnswers dialogs({[](QDialog& modal) {
+            modal.show();
+            EditAll(&modal);
+            modal.close();
+            return modal.result();
+        }});
         QTest::mouseClick(f.Find("exportCodecSettingsBtn"), Qt::LeftButton);
+        QCOMPARE(dialogs.asked.size(), 1);
         f.Cancel();
         f.Show();
         f.Ok();
@@ -135,8 +141,9 @@ private slots:
         settings::exportFileFormat = QStringLiteral("wav");
         settings::h264Quality = 2;
         f.Show();
+        testsupport::DialogAnswers dialogs;
         QVERIFY(QMetaObject::invokeMethod(f.dialog.get(), "ShowVideoCodecSettingsDialog"));
-        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(dialogs.asked.isEmpty());
         QVERIFY(f.dialog->findChildren<QDialog*>().isEmpty());
         f.Ok();
         QCOMPARE(settings::h264Quality, 2);

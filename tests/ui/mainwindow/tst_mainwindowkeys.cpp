@@ -8,6 +8,7 @@
 #include "engine/AvManager.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
+#include "timeline/Timeline.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/GlobalTimeControlWidget.h"
 #include "ui/controls/PlaybackControlWidget.h"
@@ -83,6 +84,17 @@ private:
 
     int Frame() const { return panel->GlobalTimeControl()->GetCurrentFrame(); }
 
+    // A plain frame step is dropped while its frame is not decoded yet (so a
+    // held key does not pile steps up): a step waits for the next frame.
+    void StepRight()
+    {
+        Timeline* timeline = engine->GetPrimaryTimeline();
+        QVERIFY(timeline);
+        const int64_t next = timeline->FrameToTime(Frame() + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(timeline->IsVideoCachedAt(next), 20000);
+        QTest::keyClick(window.get(), Qt::Key_Right);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -103,9 +115,9 @@ private slots:
         QTRY_VERIFY(!engine->IsPlaying());
         QTest::keyClick(window.get(), Qt::Key_Home);
         QTRY_COMPARE(Frame(), 0);
-        QTest::keyClick(window.get(), Qt::Key_Right);
+        StepRight();
         QTRY_COMPARE(Frame(), 1);
-        QTest::keyClick(window.get(), Qt::Key_Right);
+        StepRight();
         QTRY_COMPARE(Frame(), 2);
         QTest::keyClick(window.get(), Qt::Key_End);
         QTRY_COMPARE(Frame(), 95);

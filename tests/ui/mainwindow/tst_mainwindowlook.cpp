@@ -71,9 +71,6 @@ private slots:
         QImage shot;
         // The movie's bars in the viewer: a saturated red among them.
         QTRY_VERIFY_WITH_TIMEOUT(Share((shot = grab()), shot.rect(), IsRed) > 0.02, 20000);
-        QTest::qWait(200); // the strips' last repaint
-        shot = grab();
-        QVERIFY(shot.save(ShotPath(QStringLiteral("lmv-main-window.png"))));
         const qreal ratio = shot.devicePixelRatio();
         const auto toShot = [&](QWidget* widget) {
             const QRect r(widget->mapTo(&window, QPoint(0, 0)), widget->size());
@@ -92,12 +89,19 @@ private slots:
         // The right end of the menu bar (past the titles) and the empty
         // notes dock carry the dark panel colour.
         const QRect barRect = toShot(bar);
-        QVERIFY(Share(shot, QRect(barRect.right() - 60, barRect.top() + 2, 50, barRect.height() - 4), IsPanelGrey)
-                > 0.9);
+        const QRect barEnd(barRect.right() - 60, barRect.top() + 2, 50, barRect.height() - 4);
         const QRect notesRect = toShot(notes);
-        QVERIFY(Share(shot, QRect(notesRect.left() + 10, notesRect.top() + 2, notesRect.width() - 20, 12),
-                      IsPanelGrey)
-                > 0.5);
+        const QRect notesTop(notesRect.left() + 10, notesRect.top() + 2, notesRect.width() - 20, 12);
+        // Grabbed again until the strips' last repaint has landed (bounded),
+        // then each part checked on that one picture.
+        const auto settled = [&] {
+            shot = grab();
+            return Share(shot, barEnd, IsPanelGrey) > 0.9 && Share(shot, notesTop, IsPanelGrey) > 0.5;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        QVERIFY(shot.save(ShotPath(QStringLiteral("lmv-main-window.png"))));
+        QVERIFY(Share(shot, barEnd, IsPanelGrey) > 0.9);
+        QVERIFY(Share(shot, notesTop, IsPanelGrey) > 0.5);
         QVERIFY(Share(shot, toShot(window.GetMonitorPanel()->Viewer()), IsRed) > 0.02);
     }
 };

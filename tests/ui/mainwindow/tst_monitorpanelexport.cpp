@@ -22,6 +22,7 @@
 
 #include "../../engine/ExportFixture.h"
 #include "../dialogs/ExportDialogDriver.h"
+#include "../controls/DialogAnswers.h"
 #include "TestSupport.h"
 
 #include <QClipboard>
@@ -109,7 +110,11 @@ struct Panel
     // at it before a client's request.
     ExportDialog* MakeDialog()
     {
-        QTimer::singleShot(0, panel, [this] { panel->findChild<ExportDialog*>()->close(); });
+        testsupport::DialogAnswers dialogs({[](QDialog& dialog) {
+            dialog.show();
+            dialog.close();
+            return dialog.result();
+        }});
         panel->ShowExportDialog();
         return panel->findChild<ExportDialog*>();
     }
@@ -170,9 +175,14 @@ private slots:
         p.Range(10, 33);
         const QRect geometry = p.window->geometry();
         bool during = false;
-        QTimer::singleShot(0, p.panel, [&] {
-            auto* dialog = qobject_cast<ExportDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        bool answered = false;
+        // The dialog the panel runs, shown and worked as a user does.
+        testsupport::DialogAnswers dialogs({[&](QDialog& shown) {
+            auto* dialog = qobject_cast<ExportDialog*>(&shown);
+            answered = dialog != nullptr;
+            if (!dialog)
+                return int(QDialog::Rejected);
+            dialog->show();
             exportdialog::Driver d{dialog};
             d.DirEdit()->setText(out->path());
             d.NameEdit()->setText("movie");
@@ -183,10 +193,12 @@ private slots:
             d.Button("Export")->click();
             during = exportInProgress;
             p.window->move(p.window->pos() + QPoint(30, 20)); // the user moves it meanwhile
-            QTRY_VERIFY_WITH_TIMEOUT(!exportInProgress, 120000);
+            static_cast<void>(QTest::qWaitFor([] { return !exportInProgress; }, 120000)); // checked below
             dialog->close();
-        });
+            return dialog->result();
+        }});
         p.panel->ShowExportDialog();
+        QVERIFY(answered);
         QVERIFY(during);
         QVERIFY(!exportInProgress);
         QCOMPARE(p.LastLine(), QString("\nExport completed successfully."));

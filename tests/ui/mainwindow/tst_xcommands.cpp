@@ -16,6 +16,7 @@
 #include "ui/sidebar/NoteImportDialog.h"
 #include "ui/sidebar/ProjectSettingsDialog.h"
 
+#include "../controls/DialogAnswers.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -54,19 +55,17 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-// Runs the action; a modal dialog it opens is noted and closed again.
+// Runs the action; a dialog it runs modally is noted and rejected (a
+// message box, which no command here should ask, fails the test).
 QWidget* TriggerNoting(QAction* action)
 {
-    QPointer<QWidget> modal;
-    QObject context; // cancels the check should the action return first
-    QTimer::singleShot(0, &context, [&modal] {
-        modal = QApplication::activeModalWidget();
-        if (modal)
-            modal->close();
-    });
+    testsupport::DialogAnswers dialogs;
+    testsupport::MessageBoxAnswers boxes;
     action->trigger();
     QCoreApplication::processEvents();
-    return modal;
+    if (!boxes.asked.isEmpty())
+        qWarning("unexpected message box: %s", qPrintable(boxes.asked[0].text));
+    return boxes.asked.isEmpty() ? dialogs.asked.value(0) : qobject_cast<QWidget*>(action->parent());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ui/viewer/EditCustomOverlayDialog.h"
 #include "ui/viewer/OverlayFile.h"
 
+#include "../controls/DialogAnswers.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -29,15 +30,15 @@
 
 namespace {
 
-// Acts on the next modal dialog (or pop-up menu) once it is open. Polls
-// every 10 ms for at most 5 s, so a dialog that never opens fails the test
-// instead of hanging it.
-QPointer<QTimer> WhenOpen(std::function<void(QWidget*)> act, bool popup = false)
+// Acts on the next pop-up menu once it is open (a menu runs its own event
+// loop, so only a timer can reach it). Polls every 10 ms for at most 5 s, so
+// a menu that never opens fails the test instead of hanging it.
+void WhenPopUpOpen(std::function<void(QWidget*)> act)
 {
     auto* timer = new QTimer();
     auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act, popup] {
-        QWidget* widget = popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        QWidget* widget = QApplication::activePopupWidget();
         if (widget || ++*tries > 500) {
             timer->stop();
             timer->deleteLater();
@@ -46,29 +47,6 @@ QPointer<QTimer> WhenOpen(std::function<void(QWidget*)> act, bool popup = false)
         }
     });
     timer->start(10);
-    return timer;
-}
-
-void AnswerName(const QString& name)
-{
-    WhenOpen([name](QWidget* dialog) {
-        auto* field = dialog->findChild<QLineEdit*>();
-        QVERIFY(field);
-        QVERIFY(field->hasSelectedText() || field->text().isEmpty());
-        field->setText(name);
-        qobject_cast<QDialog*>(dialog)->accept();
-    });
-}
-
-void AnswerDelete(bool confirm)
-{
-    WhenOpen([confirm](QWidget* widget) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        QVERIFY(box);
-        QCOMPARE(box->windowTitle(), QStringLiteral("Delete Confirmation"));
-        QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("Delete"));
-        box->button(confirm ? QMessageBox::Yes : QMessageBox::Cancel)->click();
-    });
 }
 
 QString OverlayPath(const QString& fileName)
@@ -114,8 +92,15 @@ private slots:
                      [](OverlayComposition& c) { c.gd_enabled = true, c.gd_rows = 5; });
         settings::viewerOverlayCustomPath.clear();
         settings::editCustomOverlayPosition = QPoint(-1, -1);
+        names = std::make_unique<testsupport::DialogAnswers>();
+        boxes = std::make_unique<testsupport::MessageBoxAnswers>();
     }
-    void cleanup() { editor.reset(); }
+    void cleanup()
+    {
+        editor.reset();
+        names.reset();
+        boxes.reset();
+    }
 
     void listIsSortedNumericallyIgnoringCase()
     {
@@ -289,32 +274,23 @@ private slots:
             const int count = combo->count();
             // The menu offers Rename but not Delete.
             bool checked = false;
-            WhenOpen(
-                [&checked](QWidget* popup) {
-                    auto* menu = qobject_cast<QMenu*>(popup);
-                    QVERIFY(menu);
-                    for (QAction* action : menu->actions()) {
-                        if (action->text() == QStringLiteral("Delete"))
-                            QVERIFY(!action->isEnabled());
-                        if (action->text() == QStringLiteral("Rename..."))
-                            QVERIFY(action->isEnabled());
-                    }
-                    checked = true;
-                    menu->close();
-                },
-                true);
+            WhenPopUpOpen([&checked](QWidget* popup) {
+                auto* menu = qobject_cast<QMenu*>(popup);
+                QVERIFY(menu);
+                for (QAction* action : menu->actions()) {
+                    if (action->text() == QStringLiteral("Delete"))
+                        QVERIFY(!action->isEnabled());
+                    if (action->text() == QStringLiteral("Rename..."))
+                        QVERIFY(action->isEnabled());
+                }
+                checked = true;
+                menu->close();
+            });
             Find<QPushButton>("overlayMenuButton")->click();
             QVERIFY(checked);
             // Asked directly, it asks nothing and removes nothing.
-            bool asked = false;
-            const QPointer<QTimer> watchdog = WhenOpen([&asked](QWidget* dialog) {
-                asked = true;
-                dialog->close();
-            });
             editor->DeleteOverlay();
-            QTest::qWait(50);
-            delete watchdog.data();
-            QVERIFY(!asked);
+            QVERIFY(boxes->asked.isEmpty());
             QVERIFY(QFile::exists(OverlayPath(QString::fromLatin1(file))));
             QCOMPARE(combo->count(), count);
         }
@@ -327,11 +303,13 @@ private slots:
         // Cancelled: nothing happens.
         AnswerDelete(false);
         editor->DeleteOverlay();
+        VerifyDeleteAsked(1);
         QVERIFY(QFile::exists(OverlayPath(QStringLiteral("upper.overlay"))));
 
         // Deleted: the row goes and the next current row is loaded.
         AnswerDelete(true);
         editor->DeleteOverlay();
+        VerifyDeleteAsked(2);
         QVERIFY(!QFile::exists(OverlayPath(QStringLiteral("upper.overlay"))));
         QCOMPARE(Texts(), (QStringList{"a9", "a10", "b", "Default"}));
         QCOMPARE(settings::viewerOverlayCustomPath, combo->currentData().toString());
@@ -343,6 +321,7 @@ private slots:
         testsupport::LogCapture log;
         AnswerDelete(true);
         editor->DeleteOverlay();
+        VerifyDeleteAsked(3);
         QCOMPARE(log.errors, (QStringList{QStringLiteral("Failed to delete b overlay: %1").arg(path),
                                           QStringLiteral("File does not exist")}));
         QCOMPARE(combo->currentText(), QStringLiteral("b"));
@@ -351,6 +330,7 @@ private slots:
         log.Clear();
         AnswerDelete(true);
         editor->DeleteOverlay();
+        VerifyDeleteAsked(4);
         QCOMPARE(log.errors.size(), 2);
         QCOMPARE(log.errors.at(0), QStringLiteral("Failed to delete b overlay: %1").arg(path));
         QVERIFY(!log.errors.at(1).isEmpty());
@@ -420,6 +400,29 @@ private slots:
     }
 
 private:
+    // The next overlay name asked for is answered with `name` (OK).
+    void AnswerName(const QString& name)
+    {
+        names->answers.append([name](QDialog& dialog) {
+            auto* field = dialog.findChild<QLineEdit*>();
+            if (!field || !(field->hasSelectedText() || field->text().isEmpty()))
+                return int(QDialog::Rejected);
+            field->setText(name);
+            dialog.accept();
+            return dialog.result();
+        });
+    }
+
+    // The next delete confirmation is answered; the box is checked after.
+    void AnswerDelete(bool confirm) { boxes->answers.append(confirm ? QMessageBox::Yes : QMessageBox::Cancel); }
+
+    void VerifyDeleteAsked(int count)
+    {
+        QCOMPARE(boxes->asked.size(), count);
+        QCOMPARE(boxes->asked.last().title, QStringLiteral("Delete Confirmation"));
+        QCOMPARE(boxes->asked.last().buttons, QMessageBox::Yes | QMessageBox::Cancel);
+    }
+
     void Open()
     {
         editor.reset();
@@ -454,6 +457,8 @@ private:
 
     std::unique_ptr<EditCustomOverlayDialog> editor;
     QComboBox* combo = nullptr;
+    std::unique_ptr<testsupport::DialogAnswers> names;
+    std::unique_ptr<testsupport::MessageBoxAnswers> boxes;
 };
 
 QTEST_MAIN(TestEditCustomOverlayDialog)
