@@ -13,6 +13,7 @@
 
 #include "DamagedMedia.h"
 #include "EngineFixture.h"
+#include "PictureMd5.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -27,6 +28,8 @@
 #include <memory>
 
 using testsupport::Damage;
+
+using testsupport::PictureMd5;
 
 namespace {
 
@@ -71,16 +74,6 @@ const char* LayoutPixelFormat(int layout)
 {
     static const char* const names[] = {"rgb24", "rgba", "yuv420p", "yuv420p16le", "yuv422p16le", "yuv444p16le"};
     return layout >= 0 && layout < int(std::size(names)) ? names[layout] : "yuv420p";
-}
-
-QByteArray PictureMd5(const VideoFrame& f)
-{
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    for (int i = 0; i < f.GetPlaneCount(); ++i)
-        for (int y = 0; y < f.GetPlaneRows(i); ++y)
-            md5.addData(QByteArrayView(f.GetPlaneData(i) + int64_t(y) * f.GetPlaneLineSize(i),
-                                       f.GetPlaneRowBytes(i)));
-    return md5.result().toHex();
 }
 
 // The md5 of every picture ffmpeg decodes from the file, converted to the

@@ -7,6 +7,7 @@
 #include "media/Source.h"
 #include "media/VideoFrame.h"
 
+#include "PictureMd5.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -17,18 +18,9 @@
 
 using testsupport::MediaPath;
 
-namespace {
+using testsupport::PictureMd5;
 
-// md5 of a frame's picture rows without padding (FFmpeg's packed rawvideo).
-QByteArray PictureMd5(const VideoFrame& f)
-{
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    for (int p = 0; p < f.GetPlaneCount(); ++p)
-        for (int row = 0; row < f.GetPlaneRows(p); ++row)
-            md5.addData(QByteArrayView(f.GetPlaneData(p) + qsizetype(row) * f.GetPlaneLineSize(p),
-                                       f.GetPlaneRowBytes(p)));
-    return md5.result().toHex();
-}
+namespace {
 
 // ffmpeg's md5 of every picture of a sequence in rgb24, in order.
 QList<QByteArray> FfmpegMd5s(const QString& pattern)

@@ -7,6 +7,7 @@
 #include "media/StreamInfo.h"
 #include "media/VideoDecoder.h"
 
+#include "PictureMd5.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,8 @@
 #include <limits>
 #include <memory>
 
+using testsupport::PictureMd5;
+
 namespace {
 
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
@@ -26,16 +29,6 @@ struct Decoded
     int index;
     QByteArray md5;
 };
-
-QByteArray PictureMd5(const VideoFrame& f)
-{
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    for (int i = 0; i < f.GetPlaneCount(); ++i)
-        for (int y = 0; y < f.GetPlaneRows(i); ++y)
-            md5.addData(QByteArrayView(f.GetPlaneData(i) + int64_t(y) * f.GetPlaneLineSize(i),
-                                       f.GetPlaneRowBytes(i)));
-    return md5.result().toHex();
-}
 
 // ffmpeg's md5 of every frame converted the way the decoder converts it;
 // each picture at its own size.
