@@ -17,66 +17,89 @@ while IFS= read -r line; do
   [ -n "$line" ] && layers+=("$line")
 done < cmake/Layers.txt
 
-# Index of the layer that holds a path under src/ (or -1): the longest listed
-# folder that is a prefix of the path.
+# Index of the layer that holds a path under src/ (or -1), into REPLY: the
+# longest listed folder that is a prefix of the path. (No command
+# substitution here or below: a subshell per include made the check take
+# minutes on a loaded machine.)
 layer_of() {
-  local p=$1 best=-1 bestlen=0 i
+  local p=$1 bestlen=0 i l
+  REPLY=-1
   for i in "${!layers[@]}"; do
-    local l=${layers[$i]}
+    l=${layers[$i]}
     if [[ "$p" == "$l/"* ]] && [ ${#l} -gt $bestlen ]; then
-      best=$i; bestlen=${#l}
+      REPLY=$i; bestlen=${#l}
     fi
   done
-  echo "$best"
+}
+
+# A relative path with "." and ".." folded away, into REPLY.
+normalize() {
+  local part out=()
+  local IFS=/
+  for part in $1; do
+    case "$part" in
+      ""|.) ;;
+      ..) [ ${#out[@]} -gt 0 ] && unset 'out[${#out[@]}-1]' ;;
+      *) out+=("$part") ;;
+    esac
+  done
+  REPLY="${out[*]}"
 }
 
 fail=0
 checked=0
+declare -A own_of=()
+files=()
 while IFS= read -r -d '' file; do
+  files+=("$file")
   case "$file" in
-    src/*) rel=${file#src/}; own=$(layer_of "$rel") ;;
+    src/*) layer_of "${file#src/}"; own=$REPLY ;;
     tests/support/*) own=${#layers[@]} ;;  # test support sits beside every layer
-    tests/*) rel=${file#tests/}; own=$(layer_of "$rel") ;;
+    tests/*) layer_of "${file#tests/}"; own=$REPLY ;;
   esac
+  own_of[$file]=$own
   if [ "$own" -lt 0 ]; then
     echo "$file:1: folder is not a layer of cmake/Layers.txt"
     fail=1
-    continue
   fi
-  dir=$(dirname "$file")
-  n=0
-  while IFS= read -r inc; do
-    n=$((n + 1))
-    [[ "$inc" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
-    target=${BASH_REMATCH[1]}
-    checked=$((checked + 1))
-    if [ -e "$dir/$target" ]; then
-      # Relative include: only a file of this folder, or a test fixture of a
-      # lower layer's test folder.
-      resolved=$(realpath -m --relative-to="$root" "$dir/$target")
-      case "$resolved" in
-        "$dir"/*) continue ;;
-        tests/support/*) continue ;;
-        tests/*) idx=$(layer_of "${resolved#tests/}") ;;
-        src/*) idx=$(layer_of "${resolved#src/}") ;;
-        *) idx=-1 ;;
-      esac
-    elif [ -e "src/$target" ]; then
-      idx=$(layer_of "$target")
-    elif [[ "$file" == tests/* ]] && [ -e "tests/support/$target" ]; then
-      continue
-    else
-      continue  # generated files (moc, ui) and system headers in quotes
-    fi
-    if [ "$idx" -lt 0 ]; then
-      echo "$file:$n: includes \"$target\", which is in no layer of cmake/Layers.txt"
-      fail=1
-    elif [ "$idx" -gt "$own" ] && [ "$own" -lt ${#layers[@]} ]; then
-      echo "$file:$n: includes \"$target\" of layer ${layers[$idx]}, above ${layers[$own]}"
-      fail=1
-    fi
-  done < "$file"
 done < <(find src tests -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.mm' \) -print0 | sort -z)
+
+# Every quoted #include of those files, as FILE:LINE:TEXT, read in one pass.
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
+while IFS= read -r rec; do
+  file=${rec%%:*}; rest=${rec#*:}; n=${rest%%:*}; inc=${rest#*:}
+  own=${own_of[$file]:--1}
+  [ "$own" -lt 0 ] && continue
+  [[ "$inc" =~ $include_re ]] || continue
+  target=${BASH_REMATCH[1]}
+  checked=$((checked + 1))
+  dir=${file%/*}
+  if [ -e "$dir/$target" ]; then
+    # Relative include: only a file of this folder, or a test fixture of a
+    # lower layer's test folder.
+    normalize "$dir/$target"; resolved=$REPLY
+    case "$resolved" in
+      "$dir"/*) continue ;;
+      tests/support/*) continue ;;
+      tests/*) layer_of "${resolved#tests/}"; idx=$REPLY ;;
+      src/*) layer_of "${resolved#src/}"; idx=$REPLY ;;
+      *) idx=-1 ;;
+    esac
+  elif [ -e "src/$target" ]; then
+    layer_of "$target"; idx=$REPLY
+  elif [[ "$file" == tests/* ]] && [ -e "tests/support/$target" ]; then
+    continue
+  else
+    continue  # generated files (moc, ui) and system headers in quotes
+  fi
+  if [ "$idx" -lt 0 ]; then
+    echo "$file:$n: includes \"$target\", which is in no layer of cmake/Layers.txt"
+    fail=1
+  elif [ "$idx" -gt "$own" ] && [ "$own" -lt ${#layers[@]} ]; then
+    echo "$file:$n: includes \"$target\" of layer ${layers[$idx]}, above ${layers[$own]}"
+    fail=1
+  fi
+done < <(printf '%s\0' "${files[@]}" | xargs -0 grep -nH -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true)
 
 if [ $fail -ne 0 ]; then
   echo "Layer check failed (order in cmake/Layers.txt)."
