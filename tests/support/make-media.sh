@@ -6,6 +6,8 @@
 # Add a file by adding one line to the table below: name, then the ffmpeg
 # arguments that make it (inputs and outputs options; the output path is
 # appended). Image sequences use a "%04d" pattern in the name.
+# Every input is deterministic (noise sources have a fixed seed), so each run
+# of the tests decodes the same bytes.
 set -eu
 out=$1
 ffmpeg=${LMV_TEST_FFMPEG:-ffmpeg}
@@ -45,7 +47,7 @@ h264_sar_64_45.mp4|-f lavfi -i testsrc2=size=720x576:rate=25 -t 0.4 -vf setsar=6
 png_rgb_317.mov|-f lavfi -i testsrc2=size=317x240:rate=24 -t 0.25 -c:v png -pix_fmt rgb24 -an
 two_audio_untitled.mka|-f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i sine=frequency=660:sample_rate=44100 -t 1 -map 0 -map 1 -c:a pcm_s16le -metadata:s:a:0 language=qaa
 tone_aac.m4a|$A -t 2 -c:a aac -ac 2
-noise_mp3_48k.mp3|-f lavfi -i anoisesrc=d=3:c=pink:r=48000:a=0.3 -ac 2 -c:a libmp3lame -b:a 96k
+noise_mp3_48k.mp3|-f lavfi -i anoisesrc=d=3:c=pink:r=48000:a=0.3:seed=2 -ac 2 -c:a libmp3lame -b:a 96k
 tone_aac_44k.m4a|-f lavfi -i sine=frequency=440:sample_rate=44100 -t 3 -c:a aac -ac 2
 seqgap/img.%04d.png|$V -frames:v 5 -start_number 1
 seqgap/img.%04d.png|$V -frames:v 5 -start_number 8
