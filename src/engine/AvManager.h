@@ -19,9 +19,11 @@
 #include <memory>
 
 class PlaybackManager;
+class PreParse;
 class Source;
 class Timeline;
 struct ExportProperties;
+using PreParsePtr = std::shared_ptr<PreParse>;
 
 // The engine's facade. Lives on the GUI thread; everything here runs there.
 //
@@ -101,6 +103,9 @@ public:
     void PreParseSources(const QStringList& sourcePaths);
     // Lets go of the pre-parses no import took; queued ones never run.
     void DropPreParses();
+    // Waits at most timeoutMs (blocking, no events) for the pre-parses of
+    // these paths to end; whether every one of them ended with a probe.
+    bool WaitForPreParses(const QStringList& sourcePaths, int timeoutMs);
 
 public slots:
     void ParseSource(Timeline* sourceTimeline);
@@ -222,8 +227,6 @@ private:
     struct ParseJob;
     using ParseJobPtr = std::shared_ptr<ParseJob>;
     void OnParseJobEnded(const ParseJobPtr& job);
-    struct PreParse;
-    using PreParsePtr = std::shared_ptr<PreParse>;
     // Drops the queued parses of the timeline (null: of every timeline).
     void DropQueuedParses(const Timeline* timeline);
     bool HasParseOf(const Timeline* timeline) const;

@@ -15,6 +15,7 @@
 // taken it yet.
 
 #include "engine/AvManager.h"
+#include "engine/PreParse.h"
 
 #include "app/FileHelpers.h"
 #include "app/Logger.h"
@@ -23,6 +24,7 @@
 #include "media/Source.h"
 #include "timeline/Timeline.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
@@ -60,89 +62,32 @@ struct AvManager::ParseJob
     }
 };
 
-// One pre-parse. The GUI thread creates it queued; a pool thread takes it
-// (queued -> running) and ends it, or a parse job of the same path takes it
-// first and probes its own source instead, or the GUI thread drops it.
-struct AvManager::PreParse
-{
-    enum State : int { Queued, Running, Ended, Dropped };
-
-    explicit PreParse(const QString& p)
-        : path(p)
-    {
-    }
-
-    const QString path;
-    std::atomic<int> state{Queued};
-    // Written by the thread that runs the probe before it ends the job; read
-    // by a parse job only after WaitEnded. Null when the probe was not made.
-    // Nothing connects to it and it posts no events, so it may go with the
-    // last holder on any thread.
-    std::unique_ptr<Source> source;
-
-    bool Claim(int to)
-    {
-        int expected = Queued;
-        return state.compare_exchange_strong(expected, to);
-    }
-    // Pool thread, after Claim(Running).
-    void Run()
-    {
-        // Only when every file is there: the source would otherwise log its
-        // missing files once more than the import's own source does.
-        QStringList files;
-        bool complete = FileHelpers::ParseSourcePath(path, files) && !files.isEmpty();
-        for (const QString& file : std::as_const(files))
-            complete = complete && QFileInfo(file).isFile();
-        if (complete) {
-            startupstages::Mark("preparse-start");
-            auto probed = std::make_unique<Source>(path, QString(), QUuid());
-            AvParser parser;
-            parser.Parse(probed.get(), 0);
-            source = std::move(probed);
-            startupstages::Mark("preparse-end");
-        }
-        {
-            std::lock_guard lock(mutex);
-            state = Ended;
-        }
-        ended.notify_all();
-    }
-    void WaitEnded()
-    {
-        std::unique_lock lock(mutex);
-        ended.wait(lock, [this] { return state.load() == Ended; });
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable ended;
-};
-
-namespace {
-
-// Hands a pre-parse to the pool; the thread that takes it runs it unless a
-// parse of its source or a drop claimed it first.
-template <typename PreParseT>
-void QueuePreParse(QThreadPool& pool, const std::shared_ptr<PreParseT>& pre)
-{
-    pool.start([pre] {
-        if (pre->Claim(PreParseT::Running))
-            pre->Run();
-    });
-}
-
-} // namespace
-
 void AvManager::PreParseSources(const QStringList& sourcePaths)
 {
     for (const QString& path : sourcePaths) {
         if (path.isEmpty() || preParses.contains(path))
             continue;
+        // One the entry point started before the engine existed is taken
+        // over as it stands.
+        if (PreParsePtr early = earlypreparses::Take(path)) {
+            preParses.insert(path, early);
+            continue;
+        }
         auto pre = std::make_shared<PreParse>(path);
         preParses.insert(path, pre);
         QueuePreParse(parsePool, pre);
     }
+}
+
+bool AvManager::WaitForPreParses(const QStringList& sourcePaths, int timeoutMs)
+{
+    QDeadlineTimer deadline(std::max(0, timeoutMs));
+    for (const QString& path : sourcePaths) {
+        const PreParsePtr pre = preParses.value(path);
+        if (!pre || !pre->WaitEndedFor(int(deadline.remainingTime())) || !pre->source)
+            return false;
+    }
+    return true;
 }
 
 void AvManager::DropPreParses()
@@ -239,6 +184,7 @@ int AvManager::RunningParseCount() const
 void AvManager::StopParsePool()
 {
     DropPreParses();
+    earlypreparses::Stop();
     DropQueuedParses(nullptr);
     parsePool.waitForDone();
     parseJobs.clear();

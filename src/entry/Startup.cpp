@@ -5,8 +5,10 @@
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
 #include "app/StartupStages.h"
+#include "engine/PreParse.h"
 #include "entry/SingleApplication.h"
 #include "platform/Platform.h"
+#include "ui/mainwindow/LaunchPaths.h"
 #include "ui/mainwindow/LumivaneX.h"
 
 #include <QDir>
@@ -93,8 +95,6 @@ int RunLumivane(int& argc, char** argv)
 
     platform::WriteAppPersistenceDefault();
     platform::DisableDictationMenuItems();
-    SetDefaultSurfaceFormat();
-    UseSoftwareRendererWithoutOpenGL();
 
     const LaunchCommandLine commandLine = ReadLaunchCommandLine(QApplication::arguments());
 
@@ -119,6 +119,15 @@ int RunLumivane(int& argc, char** argv)
         Logger::Warning(msg);
         qWarning("%s", qPrintable((reasons << msg).join(QLatin1Char('\n'))));
     }
+
+    // The command line's media are probed from here on, on threads of their
+    // own, while the OpenGL check runs and the window is built; the window's
+    // import takes the probes over.
+    earlypreparses::Start(
+        LaunchSourcePaths(BuildLaunchRequest(commandLine.paths, false, {}, true)));
+    SetDefaultSurfaceFormat();
+    UseSoftwareRendererWithoutOpenGL();
+    startupstages::Mark("gl-checked");
 
     LumivaneX window(commandLine.paths);
     startupstages::Mark("window-built");

@@ -6,6 +6,7 @@
 // parses run waits for them without hanging. A source whose path was
 // pre-parsed gets exactly the records a parse of its own gives.
 #include "engine/AvManager.h"
+#include "engine/PreParse.h"
 #include "media/Source.h"
 #include "timeline/Timeline.h"
 
@@ -155,31 +156,40 @@ private slots:
     void preParsedSourceMatchesItsOwnParse_data()
     {
         QTest::addColumn<QString>("path");
-        for (const char* name : {"av_h264_aac.mp4", "two_audio.mkv", "av_audio_ends_early.mp4",
-                                 "h264_open_gop48.mp4", "tone_44k_mono.wav"})
+        for (const char* name :
+             {"av_h264_aac.mp4", "two_audio.mkv", "av_audio_ends_early.mp4", "h264_open_gop48.mp4",
+              "tone_44k_mono.wav", "h264_open_gop48.ts", "h264_late_start.mkv", "mpeg2_gop12.mpg",
+              "size_change.h264", "truncated.mp4", "prores10.mov"})
             QTest::newRow(name) << testsupport::MediaPath(QLatin1String(name));
         QTest::newRow("sequence") << testsupport::MediaPath(QStringLiteral("seq")) + "/img.####.png 1-24";
         QTest::newRow("missing file") << QStringLiteral("/no/such/movie.mp4");
     }
 
     // The pre-parse is taken over by the parse of a source of the same path,
-    // on an idle pool and behind a busy one (the parse then waits for it):
-    // the records are those of a plain parse.
+    // on an idle pool and behind a busy one (the parse then waits for it),
+    // also when the entry point started it before the engine existed: the
+    // records are those of a plain parse.
     void preParsedSourceMatchesItsOwnParse()
     {
         QFETCH(QString, path);
-        const auto parse = [&path](bool preParse, bool busyPool) {
+        enum class Pre { None, Engine, Early };
+        const auto parse = [&path](Pre pre, bool busyPool) {
             // Declared before the engine: its destructor waits for them.
             ParseBatch busy;
             Timeline timeline(path, QString(), QUuid::createUuid());
+            if (pre == Pre::Early)
+                earlypreparses::Start({path});
             AvManager av;
             if (busyPool) {
                 busy.Make(&av, std::max(1, QThread::idealThreadCount()) * 2);
                 for (auto& t : busy.timelines)
                     av.ParseSource(t.get());
             }
-            if (preParse)
+            if (pre != Pre::None)
                 av.PreParseSources({path});
+            // Taken over once: nothing is left for another engine.
+            if (pre == Pre::Early && earlypreparses::Take(path))
+                return QStringLiteral("early pre-parse not taken over");
             bool reported = false;
             QObject::connect(&timeline, &Timeline::SourceParsed, &av, [&reported] { reported = true; });
             av.ParseSource(&timeline);
@@ -188,10 +198,29 @@ private slots:
             av.ShutdownAll();
             return description;
         };
-        const QString plain = parse(false, false);
+        const QString plain = parse(Pre::None, false);
         QVERIFY(plain.contains(QStringLiteral("duration")));
-        QCOMPARE(parse(true, false), plain);
-        QCOMPARE(parse(true, true), plain);
+        QCOMPARE(parse(Pre::Engine, false), plain);
+        QCOMPARE(parse(Pre::Engine, true), plain);
+        QCOMPARE(parse(Pre::Early, false), plain);
+        QCOMPARE(parse(Pre::Early, true), plain);
+    }
+
+    // The engine's pre-parses are waited for with a bound: those ended with
+    // a probe say so, a missing file's (never probed) or an unknown path's
+    // do not, and an early one still running is waited for.
+    void waitForPreParsesIsBounded()
+    {
+        const QString movie = testsupport::MediaPath(QStringLiteral("h264_gop24.mp4"));
+        const QString missing = QStringLiteral("/no/such/movie.mp4");
+        earlypreparses::Start({movie});
+        AvManager av;
+        av.PreParseSources({movie, missing});
+        QVERIFY(av.WaitForPreParses({movie}, 30000));
+        QVERIFY(!av.WaitForPreParses({movie, missing}, 30000));
+        QVERIFY(!av.WaitForPreParses({QStringLiteral("/not/pre/parsed.mp4")}, 0));
+        av.DropPreParses();
+        QVERIFY(!av.WaitForPreParses({movie}, 0));
     }
 };
 

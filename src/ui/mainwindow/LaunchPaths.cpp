@@ -24,7 +24,8 @@ bool IsSequenceSourcePath(const QString& path)
 } // namespace
 
 LaunchRequest BuildLaunchRequest(const QStringList& paths, bool fromOtherInstance,
-                                 const std::function<bool(const QString&)>& isKnownSource)
+                                 const std::function<bool(const QString&)>& isKnownSource,
+                                 bool quiet)
 {
     LaunchRequest request;
     QStringList entries;
@@ -40,6 +41,8 @@ LaunchRequest BuildLaunchRequest(const QStringList& paths, bool fromOtherInstanc
         }
         if (path.endsWith(QLatin1String(".txt"))) {
             entries.clear();
+            if (quiet)
+                return request;
             for (const QString& line : FileHelpers::ReadTextFileLines(path))
                 if (!line.isEmpty())
                     entries << line;
@@ -54,7 +57,8 @@ LaunchRequest BuildLaunchRequest(const QStringList& paths, bool fromOtherInstanc
             const QString resolved = FileHelpers::ResolveSourcePathPattern(entry);
             const QFileInfo info(resolved);
             if (info.exists() && !info.isFile()) {
-                Logger::Warning(QStringLiteral("Not a regular file, not imported: %1").arg(resolved));
+                if (!quiet)
+                    Logger::Warning(QStringLiteral("Not a regular file, not imported: %1").arg(resolved));
                 continue;
             }
             if (fromOtherInstance && entries.size() == 1 && isKnownSource && isKnownSource(resolved))
@@ -65,8 +69,21 @@ LaunchRequest BuildLaunchRequest(const QStringList& paths, bool fromOtherInstanc
         } else {
             // A project saved without its extension, a misspelt name: say
             // why nothing opens rather than leave an empty project.
-            Logger::Error(QStringLiteral("Not a project or media file, not opened: %1").arg(entry));
+            if (!quiet)
+                Logger::Error(QStringLiteral("Not a project or media file, not opened: %1").arg(entry));
         }
     }
     return request;
+}
+
+QStringList LaunchSourcePaths(const LaunchRequest& request)
+{
+    if (!request.projectPath.isEmpty())
+        return {};
+    QStringList sourcePaths;
+    for (const QString& path : request.importPaths)
+        sourcePaths << (path.endsWith(QLatin1Char('@')) ? path.chopped(1) : path);
+    if (request.groupSequences)
+        sourcePaths = FileHelpers::BuildSourcePaths(sourcePaths);
+    return sourcePaths;
 }

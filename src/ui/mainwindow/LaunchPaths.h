@@ -24,5 +24,12 @@ struct LaunchRequest
 // would block the import's parse). From a later launch, a single media file
 // that isKnownSource reports as a source of the project is dropped too (the
 // launch only brings the window up). Empty entries are skipped.
+// Quiet: nothing is logged and a ".txt" list is not read (it opens
+// nothing), for a look ahead of the real request.
 LaunchRequest BuildLaunchRequest(const QStringList& paths, bool fromOtherInstance,
-                                 const std::function<bool(const QString&)>& isKnownSource);
+                                 const std::function<bool(const QString&)>& isKnownSource,
+                                 bool quiet = false);
+
+// The source paths the request's import will parse: without the "@" mark,
+// image sequences grouped when the request groups them. Empty for a project.
+QStringList LaunchSourcePaths(const LaunchRequest& request);

@@ -158,6 +158,7 @@ void LumivaneBase::Initialize()
     projectManager->NewProject(true);
     UpdateWindowTitle();
     Logger::Output(QStringLiteral("%1 v%2\n").arg(settings::appDisplayName, settings::appVersion));
+    OpenStartupFilesEarly();
     QTimer::singleShot(0, this, &QWidget::show);
 }
 
@@ -318,7 +319,10 @@ void LumivaneBase::PostShow()
                               .arg(QDir(configDir).absolutePath()));
     }
     const QStringList paths = std::exchange(startupPaths, {});
-    if (std::optional<LaunchRequest> request = std::exchange(startupRequest, std::nullopt)) {
+    if (std::exchange(startupPlayPending, false)) {
+        if (AvManager* engine = projectManager->GetAvManager(); engine->IsAutoPlayEnabled())
+            engine->Play(true, false);
+    } else if (std::optional<LaunchRequest> request = std::exchange(startupRequest, std::nullopt)) {
         OpenLaunchRequest(*request, false);
         projectManager->GetAvManager()->DropPreParses();
     } else if (!paths.isEmpty()) {

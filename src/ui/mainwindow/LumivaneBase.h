@@ -48,6 +48,8 @@ public:
     ~LumivaneBase() override;
 
     const QStringList& GetPaths() const { return startupPaths; }
+    // The longest wait for the command line's probes before the first show.
+    static void SetStartupProbeWait(int milliseconds) { earlyOpenWaitMs = milliseconds; }
     ProjectManager* GetProjectManager() const { return projectManager; }
     KeyBindingManager* GetKeyBindings() const { return keyBindings.get(); }
     MonitorPanel* GetMonitorPanel() const { return monitorPanel; }
@@ -172,15 +174,25 @@ private:
     void SaveAndShutdown();
     bool IsBusy() const;
     void OpenLaunchPaths(const QStringList& paths, bool fromOtherInstance);
-    void OpenLaunchRequest(const LaunchRequest& request, bool fromOtherInstance);
+    // autoPlay false: playback is not started even when auto-play is on.
+    void OpenLaunchRequest(const LaunchRequest& request, bool fromOtherInstance,
+                           bool autoPlay = true);
     // Decides what the command line's paths open, once the console listens,
     // and starts probing the media among them while the window is still
     // being built and shown; PostShow opens them.
     void PrepareStartupPaths();
+    void OpenStartupFilesEarly();
+    // How long the window waits, before its first show, for the command
+    // line's probes to end so that it can open the files at once (GUI
+    // thread; tests set it).
+    static inline int earlyOpenWaitMs = 1000;
 
     ProjectManager* projectManager = nullptr; // child; deleted first by the destructor
     QStringList startupPaths;
     std::optional<LaunchRequest> startupRequest; // made by PrepareStartupPaths, taken by PostShow
+    // The command line's files opened before the first show; PostShow
+    // starts playback when auto-play asks for it.
+    bool startupPlayPending = false;
     // A top-level window without parent, made at start-up and deleted at
     // shutdown (or with the window).
     std::unique_ptr<ConsoleWindow> consoleWindow;

@@ -7,6 +7,7 @@
 #include "app/FileHelpers.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "app/StartupStages.h"
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
 #include "ui/dialogs/AboutDialog.h"
@@ -250,10 +251,10 @@ void LumivaneBase::OpenNewInstance()
 
 // ---- the command line ----
 
-// The probes of the command line's media start on the parse pool here, so
-// the rest of the window, its first show and the viewer's OpenGL context are
-// built meanwhile; the import in PostShow takes them over (AvManager). The
-// source paths are the import's: without the "@" mark, sequences grouped.
+// The probes of the command line's media run while the rest of the window,
+// its first show and the viewer's OpenGL context are built (the entry point
+// started them; the engine takes them over here, or starts them when it did
+// not). The source paths are the import's.
 void LumivaneBase::PrepareStartupPaths()
 {
     if (startupPaths.isEmpty())
@@ -261,12 +262,29 @@ void LumivaneBase::PrepareStartupPaths()
     startupRequest = BuildLaunchRequest(startupPaths, false, {});
     if (!startupRequest->projectPath.isEmpty() || startupRequest->importPaths.isEmpty())
         return;
-    QStringList sourcePaths;
-    for (const QString& path : std::as_const(startupRequest->importPaths))
-        sourcePaths << (path.endsWith(QLatin1Char('@')) ? path.chopped(1) : path);
-    if (startupRequest->groupSequences)
-        sourcePaths = FileHelpers::BuildSourcePaths(sourcePaths);
-    GetProjectManager()->GetAvManager()->PreParseSources(sourcePaths);
+    GetProjectManager()->GetAvManager()->PreParseSources(LaunchSourcePaths(*startupRequest));
+}
+
+// The command line's media open before the first show when their probes end
+// in time: the engine then decodes the first picture while the window and
+// the viewer's OpenGL context come up, and the nested waits of the import
+// paint nothing. A resize to fit needs the laid-out window, so it waits for
+// PostShow, as does anything else (a project, probes not ended in time).
+// Playback starts only once the window is shown (PostShow).
+void LumivaneBase::OpenStartupFilesEarly()
+{
+    if (!startupRequest || startupRequest->importPaths.isEmpty()
+        || !startupRequest->projectPath.isEmpty() || settings::resizeToFit)
+        return;
+    AvManager* engine = GetProjectManager()->GetAvManager();
+    if (!engine->WaitForPreParses(LaunchSourcePaths(*startupRequest), earlyOpenWaitMs))
+        return;
+    const LaunchRequest request = *std::exchange(startupRequest, std::nullopt);
+    startupPaths.clear();
+    OpenLaunchRequest(request, false, false);
+    engine->DropPreParses();
+    startupstages::Mark("files-opened");
+    startupPlayPending = true;
 }
 
 // ---- instance messages ----
@@ -319,7 +337,8 @@ void LumivaneBase::OpenLaunchPaths(const QStringList& paths, bool fromOtherInsta
                       fromOtherInstance);
 }
 
-void LumivaneBase::OpenLaunchRequest(const LaunchRequest& request, bool fromOtherInstance)
+void LumivaneBase::OpenLaunchRequest(const LaunchRequest& request, bool fromOtherInstance,
+                                     bool autoPlay)
 {
     ProjectManager* manager = GetProjectManager();
     if (!request.projectPath.isEmpty()) {
@@ -330,6 +349,6 @@ void LumivaneBase::OpenLaunchRequest(const LaunchRequest& request, bool fromOthe
         return;
     }
     if (!request.importPaths.isEmpty())
-        manager->ImportFiles(request.importPaths, QUuid(), -1, 0, 1, true, QUuid(), -1,
+        manager->ImportFiles(request.importPaths, QUuid(), -1, 0, 1, autoPlay, QUuid(), -1,
                              request.groupSequences);
 }

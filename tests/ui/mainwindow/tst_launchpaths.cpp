@@ -84,6 +84,25 @@ private slots:
         QCOMPARE(request.projectPath, project);
         QCOMPARE(request.importPaths, imported);
         QCOMPARE(request.groupSequences, grouped);
+        // The quiet look ahead (the start-up's early probes) finds the same,
+        // except that it reads no path list, and says nothing.
+        testsupport::LogCapture log;
+        const LaunchRequest quiet = BuildLaunchRequest(paths, fromOtherInstance, [](const QString&) { return false; }, true);
+        QCOMPARE(quiet.projectPath, project);
+        QCOMPARE(quiet.importPaths, grouped ? imported : QStringList{});
+        QVERIFY(log.errors.isEmpty() && log.warnings.isEmpty());
+    }
+
+    // What the import of a request will parse: the paths without their
+    // mark; nothing for a project.
+    void sourcePaths()
+    {
+        const QString a = Path(QStringLiteral("a.mov"));
+        QStringList paths = LaunchSourcePaths(BuildLaunchRequest({a, "/shots/comp.####.exr 1-10"}, false, {}));
+        paths.sort();
+        QCOMPARE(paths, (QStringList{"/shots/comp.####.exr 1-10", a}));
+        QCOMPARE(LaunchSourcePaths(BuildLaunchRequest({Path(QStringLiteral("p.lmvs2"))}, false, {})),
+                 QStringList{});
     }
 
     void namedPipeIsLogged()

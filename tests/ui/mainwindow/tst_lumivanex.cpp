@@ -190,8 +190,48 @@ private slots:
         settings::windowGeometry.clear();
     }
 
-    // A window destroyed before its first show imports nothing under the
-    // shutdown's wait (it pumps events, the first show's timer among them).
+    // The command line's movie whose probe ends in time opens before the
+    // first show: a source in output 0 while the window is still hidden, and
+    // auto-play starts only once it is shown. Not with resize to fit (that
+    // needs the laid-out window): the first show imports it then, as it
+    // does when the probe does not end in time.
+    void startupFilesOpenBeforeTheFirstShow_data()
+    {
+        QTest::addColumn<bool>("resizeToFit");
+        QTest::addColumn<bool>("early");
+        QTest::newRow("probe in time") << false << true;
+        QTest::newRow("resize to fit") << true << false;
+    }
+
+    void startupFilesOpenBeforeTheFirstShow()
+    {
+        QFETCH(bool, resizeToFit);
+        QFETCH(bool, early);
+        settings::resizeToFit = resizeToFit;
+        settings::autoPlayEnabled = true;
+        LumivaneBase::SetStartupProbeWait(60000); // however loaded the machine
+        {
+            LumivaneX window({movie});
+            const Project* project = window.GetProjectManager()->GetProject();
+            AvManager* engine = window.GetProjectManager()->GetAvManager();
+            QVERIFY(!window.isVisible());
+            QCOMPARE(project->GetSourceItems().size(), early ? 1 : 0);
+            QVERIFY(!engine->IsPlaying());
+            QTRY_VERIFY(window.isVisible());
+            QTRY_COMPARE(project->GetSourceItems().size(), 1);
+            const TimelineItem* shown = project->FindItemByOutputId(0);
+            QVERIFY(shown && shown->IsSource());
+            QTRY_VERIFY(engine->IsPlaying());
+            QVERIFY(window.GetPaths().isEmpty());
+        }
+        settings::resizeToFit = false;
+        settings::autoPlayEnabled = false;
+        LumivaneBase::SetStartupProbeWait(1000);
+    }
+
+    // A window destroyed before its first show leaves no import running
+    // under the shutdown's wait (it pumps events, the first show's timer
+    // among them).
     void destroyedBeforeFirstShow()
     {
         LumivaneX window({movie});
