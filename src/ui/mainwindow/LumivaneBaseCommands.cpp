@@ -276,8 +276,11 @@ void LumivaneBase::OpenStartupFilesEarly()
     if (!startupRequest || startupRequest->importPaths.isEmpty()
         || !startupRequest->projectPath.isEmpty() || settings::resizeToFit)
         return;
+    // Many files' probes do not end in time: the window would only show later.
+    const QStringList sourcePaths = LaunchSourcePaths(*startupRequest);
     AvManager* engine = GetProjectManager()->GetAvManager();
-    if (!engine->WaitForPreParses(LaunchSourcePaths(*startupRequest), earlyOpenWaitMs))
+    if (sourcePaths.size() > kEarlyOpenMaxSources
+        || !engine->WaitForPreParses(sourcePaths, earlyOpenWaitMs))
         return;
     const LaunchRequest request = *std::exchange(startupRequest, std::nullopt);
     startupPaths.clear();

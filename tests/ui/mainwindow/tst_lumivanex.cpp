@@ -193,32 +193,43 @@ private slots:
     // The command line's movie whose probe ends in time opens before the
     // first show: a source in output 0 while the window is still hidden, and
     // auto-play starts only once it is shown. Not with resize to fit (that
-    // needs the laid-out window): the first show imports it then, as it
-    // does when the probe does not end in time.
+    // needs the laid-out window), nor for more files than a few (their
+    // probes would hold the window back): the first show imports them then,
+    // as it does when the probes do not end in time.
     void startupFilesOpenBeforeTheFirstShow_data()
     {
         QTest::addColumn<bool>("resizeToFit");
+        QTest::addColumn<QStringList>("names");
         QTest::addColumn<bool>("early");
-        QTest::newRow("probe in time") << false << true;
-        QTest::newRow("resize to fit") << true << false;
+        const QStringList one{QStringLiteral("h264_gop24.mp4")};
+        const QStringList five{QStringLiteral("h264_gop24.mp4"), QStringLiteral("h264_2997.mp4"),
+                               QStringLiteral("h264_sd_bt709.mp4"), QStringLiteral("h264_rotated90.mp4"),
+                               QStringLiteral("av_h264_aac.mp4")};
+        QTest::newRow("probe in time") << false << one << true;
+        QTest::newRow("resize to fit") << true << one << false;
+        QTest::newRow("five files") << false << five << false;
     }
 
     void startupFilesOpenBeforeTheFirstShow()
     {
         QFETCH(bool, resizeToFit);
+        QFETCH(QStringList, names);
         QFETCH(bool, early);
+        QStringList paths;
+        for (const QString& name : std::as_const(names))
+            paths << testsupport::MediaPath(name);
         settings::resizeToFit = resizeToFit;
         settings::autoPlayEnabled = true;
         LumivaneBase::SetStartupProbeWait(60000); // however loaded the machine
         {
-            LumivaneX window({movie});
+            LumivaneX window(paths);
             const Project* project = window.GetProjectManager()->GetProject();
             AvManager* engine = window.GetProjectManager()->GetAvManager();
             QVERIFY(!window.isVisible());
-            QCOMPARE(project->GetSourceItems().size(), early ? 1 : 0);
+            QCOMPARE(project->GetSourceItems().size(), early ? paths.size() : 0);
             QVERIFY(!engine->IsPlaying());
             QTRY_VERIFY(window.isVisible());
-            QTRY_COMPARE(project->GetSourceItems().size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(project->GetSourceItems().size(), paths.size(), 30000);
             const TimelineItem* shown = project->FindItemByOutputId(0);
             QVERIFY(shown && shown->IsSource());
             QTRY_VERIFY(engine->IsPlaying());
