@@ -126,8 +126,14 @@ void MoreTextEdit::FitText()
         setMarkdown(result);
 }
 
+// What the preview shows was fitted to the old size and is fitted anew: the
+// text edit's own relayout of it at the new width is spared. That text may be
+// far longer than what fits now (a card is made at a default size of 640 x
+// 480 before the list gives it its own), and the line breaker searches a long
+// unbroken word for a word boundary again on every line.
 void MoreTextEdit::resizeEvent(QResizeEvent* event)
 {
+    document()->clear();
     NoteTextEdit::resizeEvent(event);
     FitText();
 }
