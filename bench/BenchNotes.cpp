@@ -15,11 +15,13 @@
 //   lines     with --lines BYTES: one note of lines of 80 characters, that
 //             long in all
 //   editor    with --editor: each heavy note above is also opened in the
-//             note editor (until shown), then one key is typed at its start
-//             and one at its end (until the events are processed)
+//             note editor (until shown) in view mode and in edit mode, then
+//             one key is typed at its start and one at its end (until the
+//             events are processed)
 //
 // Figures: "n= add_ms= add_rss_mb= scroll_mid_ms= scroll_end_ms=
-// bookmarks_ms= [word_card_ms= word_ms= [word_editor_ms= word_key_ms=]]
+// bookmarks_ms= [word_card_ms= word_ms= [word_view_ms= word_edit_ms=
+// word_key_ms=]]
 // [table_card_ms= ...] [lines_card_ms= ...] cards=".
 
 #include "BenchCommands.h"
@@ -156,27 +158,38 @@ bool CheckCards(const NotesPanel& panel)
 }
 
 // Opens the note editor on the note of the playhead's frame (frame 0) as the
-// panel does, then types one key at the text's start and one at its end:
-// "<name>_editor_ms= <name>_key_ms=" (the slower key). The editor is closed
-// again with its draft dropped.
+// panel does, in view mode (a double click, "more...") and in edit mode (the
+// card's edit button: the cursor goes to the text's end), then types one key
+// at the text's start and one at its end: "<name>_view_ms= <name>_edit_ms=
+// <name>_key_ms=" (the slower key). The editor is closed again each time
+// with its draft dropped.
 void TimeEditor(NotesPanel& panel, const char* name)
 {
-    QElapsedTimer timer;
-    timer.start();
-    panel.ShowNoteEditor(true);
-    Settle();
-    const double openMs = Ms(timer);
-    NoteEditorWindow* window = panel.GetEditorWindow();
-    if (!window || !window->isVisible()) {
-        std::printf(" %s_editor_ms=failed", name);
-        return;
+    for (const bool editMode : {false, true}) {
+        QElapsedTimer timer;
+        timer.start();
+        panel.ShowNoteEditor(editMode);
+        Settle();
+        const double openMs = Ms(timer);
+        NoteEditorWindow* window = panel.GetEditorWindow();
+        if (!window || !window->isVisible()) {
+            std::printf(" %s_editor=failed", name);
+            return;
+        }
+        std::printf(" %s_%s_ms=%.1f", name, editMode ? "edit" : "view", openMs);
+        if (!editMode) {
+            window->reject();
+            Settle();
+        }
     }
+    NoteEditorWindow* window = panel.GetEditorWindow();
     MarkdownTextEdit* edit = window->GetEditor()->GetTextEdit();
     double keyMs = 0;
     for (const auto place : {QTextCursor::Start, QTextCursor::End}) {
         edit->moveCursor(place);
         Settle();
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QCoreApplication::sendEvent(edit, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -187,7 +200,7 @@ void TimeEditor(NotesPanel& panel, const char* name)
     }
     window->reject();
     Settle();
-    std::printf(" %s_editor_ms=%.1f %s_key_ms=%.1f", name, openMs, name, keyMs);
+    std::printf(" %s_key_ms=%.1f", name, keyMs);
 }
 
 } // namespace

@@ -32,11 +32,14 @@ void MarkdownTextEdit::SetSourceMode(bool on)
     if (on == sourceMode)
         return;
     sourceMode = on;
-    setPlainText(QString()); // not laid out again in the new font
+    setPlainText(QString()); // not laid out again in the new font and wrap
     QFont font = textFont;
     if (on)
         font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     document()->setDefaultFont(font);
+    // Long unbroken words wrap anywhere in the source: searching them for a
+    // word boundary on every line is what costs the square.
+    setWordWrapMode(on ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void MarkdownTextEdit::keyPressEvent(QKeyEvent* event)

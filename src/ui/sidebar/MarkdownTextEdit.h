@@ -13,7 +13,7 @@ class QMimeData;
 //
 // In source mode it holds a note's Markdown as plain text (NoteSourceText),
 // in the same font without optional shaping (kerning, ligatures), which is
-// most of a long text's layout time:
+// most of a long text's layout time, wrapped anywhere:
 // Return starts a new source line, and the display breaks of long lines are
 // invisible to the keys (the arrows, Backspace and Delete step over them), to
 // copy, cut and drag, and to pasted or dropped text, which is inserted as

@@ -198,9 +198,6 @@ bool NoteEditorWidget::ShowsAsSource(const QString& markdown)
 void NoteEditorWidget::SetText(const QString& markdown)
 {
     sourceShown = ShowsAsSource(markdown);
-    // Long unbroken words wrap anywhere in the source view: searching them
-    // for a word boundary on every line is what costs the square.
-    textEdit->setWordWrapMode(sourceShown ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     textEdit->SetSourceMode(sourceShown);
     if (sourceShown)
         NoteSourceText::Load(*textEdit, markdown);
