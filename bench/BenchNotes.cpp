@@ -315,15 +315,16 @@ int RunNotesCommand(const QStringList& args)
     // One heavy note on the first frame, the list at its start.
     const auto timeHeavyNote = [&bench, timeline, editor](const char* name, const QString& text) {
         // Saved as the editor saves it, then through the client API (its
-        // JSON included).
-        bench.manager.EditNote(timeline, 0, QStringLiteral("short"), -1);
+        // JSON included), each time on a frame without a note: the card is
+        // made anew.
+        bench.manager.DeleteNote(timeline, 0);
         Settle();
         QElapsedTimer heavy;
         heavy.start();
         bench.manager.EditNote(timeline, 0, text, -1);
         Settle();
         const double cardMs = Ms(heavy);
-        bench.manager.EditNote(timeline, 0, QStringLiteral("short"), -1);
+        bench.manager.DeleteNote(timeline, 0);
         Settle();
         heavy.restart();
         bench.AddNotes(QJsonObject{{QStringLiteral("0"), text}});

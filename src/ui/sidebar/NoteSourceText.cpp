@@ -82,30 +82,12 @@ QString BreakBefore(const QTextBlock& block)
     return index >= 0 && index < int(BreakTexts().size()) ? BreakTexts().at(index) : QStringLiteral("\n");
 }
 
-} // namespace
-
-void Load(QTextEdit& edit, const QString& source)
-{
-    edit.setPlainText(QString());
-    QTextDocument* document = edit.document();
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document);
-    Insert(cursor, source);
-    document->setUndoRedoEnabled(undo);
-    document->setModified(false);
-    edit.setTextCursor(QTextCursor(document));
-}
-
-// The text goes in with one insertText, every break as "\n" (a text buffer
-// grown piece by piece costs a copy of it each time); the paragraphs made
-// then get their breaks, inside the same edit block, so the layout sees one
-// change.
-void Insert(QTextCursor& cursor, const QString& text)
+// The display text of a source, every break a "\n", and the break before
+// each paragraph after the first, in order.
+QString DisplayText(const QString& text, QList<int>& breaks)
 {
     QString display;
     display.reserve(text.size() + text.size() / kPieceLength + 1);
-    QList<int> breaks; // of each paragraph made, in order
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         qsizetype length = 0;
@@ -119,17 +101,16 @@ void Insert(QTextCursor& cursor, const QString& text)
         lineStart = i + 1;
     }
     AppendLine(QStringView(text).mid(lineStart), display, breaks);
+    return display;
+}
 
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    // The paragraphs made take the format of the one the cursor is in.
-    const bool inherited = cursor.blockFormat().hasProperty(kBreakProperty);
-    QTextBlock block = cursor.block();
-    cursor.insertText(display);
-    QTextCursor formatter(cursor);
+// Gives the paragraphs after the given one their breaks; a paragraph that
+// has one it should not have (made by a split) loses it.
+void SetBreaks(QTextCursor& formatter, QTextBlock block, const QList<int>& breaks, bool clearOthers)
+{
     for (const int breakIndex : breaks) {
         block = block.next();
-        if (breakIndex < 0 && !inherited)
+        if (breakIndex < 0 && !clearOthers)
             continue;
         formatter.setPosition(block.position());
         QTextBlockFormat format = block.blockFormat();
@@ -139,6 +120,46 @@ void Insert(QTextCursor& cursor, const QString& text)
             format.setProperty(kBreakProperty, breakIndex);
         formatter.setBlockFormat(format);
     }
+}
+
+} // namespace
+
+// The text goes in as the edit's plain text, which the layout takes as a new
+// document: it lays out only what is shown, the rest later in steps. The
+// breaks are set inside the same edit block, before the layout sees the
+// text, and outside the undo history.
+void Load(QTextEdit& edit, const QString& source)
+{
+    QList<int> breaks;
+    const QString display = DisplayText(source, breaks);
+    QTextDocument* document = edit.document();
+    QTextCursor formatter(document);
+    formatter.beginEditBlock();
+    edit.setPlainText(display);
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    SetBreaks(formatter, document->begin(), breaks, false);
+    formatter.endEditBlock();
+    document->setUndoRedoEnabled(undo);
+    document->setModified(false);
+}
+
+// The text goes in with one insertText, every break as "\n" (a text buffer
+// grown piece by piece costs a copy of it each time); the paragraphs made
+// then get their breaks in the same edit block, so the layout sees one
+// change and undo takes it back in one step.
+void Insert(QTextCursor& cursor, const QString& text)
+{
+    QList<int> breaks;
+    const QString display = DisplayText(text, breaks);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    // The paragraphs made take the format of the one the cursor is in.
+    const bool inherited = cursor.blockFormat().hasProperty(kBreakProperty);
+    const QTextBlock block = cursor.block();
+    cursor.insertText(display);
+    QTextCursor formatter(cursor);
+    SetBreaks(formatter, block, breaks, inherited);
     cursor.endEditBlock();
 }
 

@@ -431,6 +431,8 @@ private slots:
         QVERIFY(editor->IsSourceShown());
         const QTextDocument* document = edit->document();
         QCOMPARE(NoteSourceText::Text(*document), note);
+        QVERIFY(!document->isUndoAvailable()); // loading is no edit
+        QVERIFY(!editor->IsModified());
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
             QVERIFY(block.length() - 1 <= NoteSourceText::kPieceLength);
 
