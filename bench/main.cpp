@@ -110,7 +110,8 @@ const Command kCommands[] = {
      "shown offscreen (--hidden: not shown), then the list scrolled to its middle and end and \"create_bookmarks\" "
      "of N frames: \"n= add_ms= add_rss_mb= scroll_mid_ms= scroll_end_ms= bookmarks_ms=\"; --word, --table and "
      "--lines time one note of a single word of BYTES characters, a SIZE x SIZE table or BYTES characters of "
-     "80-character lines until its card is shown; --editor also opens each in the note editor in view and in "
+     "80-character lines until its new card is shown, saved as the editor saves it (\"<note>_card_ms=\") and "
+     "through \"add_notes\" (\"<note>_ms=\"); --editor also opens each in the note editor in view and in "
      "edit mode and types a key at its start and its end (\"<note>_view_ms= <note>_edit_ms= <note>_key_ms=\")",
      RunNotesCommand, true},
     {"capture", "capture FILE [--frames N]",

@@ -1,11 +1,10 @@
 #include "ui/sidebar/NoteSourceText.h"
 
+#include <QList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-
-#include <QList>
 
 #include <array>
 
@@ -18,8 +17,8 @@ namespace {
 constexpr int kBreakProperty = QTextFormat::UserProperty + 0x5354;
 constexpr int kDisplayBreak = 0;
 
-// The line breaks of a source as the document takes them (QTextCursor's
-// insertText ends a paragraph at each), longest first.
+// The line breaks of a source other than "\n" that the document takes as
+// paragraph ends (QTextCursor's insertText ends a paragraph at each).
 const std::array<QString, 6>& BreakTexts()
 {
     static const std::array<QString, 6> texts = {

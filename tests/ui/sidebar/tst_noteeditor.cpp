@@ -410,9 +410,9 @@ private slots:
 
     // A megabyte of one word opens without a freeze, in paragraphs of a
     // bounded length, and shows all of it; edits at its start, at a display
-    // break (typed, Enter, Backspace, Delete, a selection over the break
-    // replaced and undone, a paste of lines) and at its end are saved as
-    // exactly those edits of the source. What is copied over a display
+    // break (typed, Backspace, Delete, an arrow over it, a selection over it
+    // replaced and undone, Enter, a paste of lines) and at its end are saved
+    // as exactly those edits of the source. What is copied over a display
     // break is the source itself.
     void hugeWordEditsAroundDisplayBreaks()
     {
@@ -469,6 +469,11 @@ private slots:
         placeAt(breakPosition() - 1); // the first paragraph's end
         QTest::keyClick(edit, Qt::Key_Delete);    // the character after the break
         expected.remove(at, 1);
+        check();
+        placeAt(breakPosition() - 1);
+        QTest::keyClick(edit, Qt::Key_Right);     // over the break and one character
+        QTest::keyClicks(edit, QStringLiteral("R"));
+        expected.insert(at + 1, QLatin1Char('R'));
         check();
 
         at = sourceAtBreak();
