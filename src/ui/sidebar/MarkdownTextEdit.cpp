@@ -44,14 +44,13 @@ void MarkdownTextEdit::SetSourceMode(bool on)
 
 void MarkdownTextEdit::keyPressEvent(QKeyEvent* event)
 {
+    // Read-only (view mode), the text edit's own handling changes nothing.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & Qt::ShiftModifier)) {
+    if (enter && !(event->modifiers() & Qt::ShiftModifier) && !isReadOnly()) {
         if (sourceMode) {
-            if (!isReadOnly()) {
-                QTextCursor cursor = textCursor();
-                NoteSourceText::Insert(cursor, QStringLiteral("\n"));
-                setTextCursor(cursor);
-            }
+            QTextCursor cursor = textCursor();
+            NoteSourceText::Insert(cursor, QStringLiteral("\n"));
+            setTextCursor(cursor);
         } else {
             InsertPlainParagraph();
         }

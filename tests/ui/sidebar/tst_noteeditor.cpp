@@ -310,6 +310,9 @@ private slots:
         QTest::mouseClick(editor.get(), Qt::LeftButton, {}, QPoint(200, 3));
         QVERIFY(!editor->IsEditMode());
         QVERIFY(editor->GetTextEdit()->isReadOnly());
+        QTest::keyClick(editor->GetTextEdit(), Qt::Key_Return); // read-only: no new paragraph
+        QVERIFY(!editor->IsModified());
+        QCOMPARE(editor->GetTextEdit()->document()->blockCount(), 1);
         QTest::mouseClick(editor->GetTextEdit()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(editor->IsEditMode());
         QTest::keyClicks(editor->GetTextEdit(), QStringLiteral("!"));
