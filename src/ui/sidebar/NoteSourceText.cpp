@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <array>
 
 namespace NoteSourceText {
@@ -131,6 +132,10 @@ void Load(QTextEdit& edit, const QString& source)
 {
     QList<int> breaks;
     const QString display = DisplayText(source, breaks);
+    if (std::all_of(breaks.cbegin(), breaks.cend(), [](int breakIndex) { return breakIndex < 0; })) {
+        edit.setPlainText(source); // only "\n" breaks: the display text is the source
+        return;
+    }
     QTextDocument* document = edit.document();
     QTextCursor formatter(document);
     formatter.beginEditBlock();
