@@ -9,11 +9,20 @@
 //             cards there checked against the notes
 //   bookmarks "create_bookmarks" of N frames on a fresh movie timeline
 //   word      with --word BYTES: one note of a single word that long, until
-//             its card is shown
-//   table     with --table SIZE: one note holding a SIZE x SIZE table
+//             its card is shown: saved as the editor saves it (card_ms) and
+//             through "add_notes" (ms, the request's JSON included)
+//   table     with --table SIZE: the same with a SIZE x SIZE table
+//   lines     with --lines BYTES: one note of lines of 80 characters, that
+//             long in all
+//   editor    with --editor: each heavy note above is also opened in the
+//             note editor (until shown) in view mode and in edit mode, then
+//             one key is typed at its start and one at its end (until the
+//             events are processed)
 //
 // Figures: "n= add_ms= add_rss_mb= scroll_mid_ms= scroll_end_ms=
-// bookmarks_ms= [word_ms=] [table_ms=] cards=".
+// bookmarks_ms= [word_card_ms= word_ms= [word_view_ms= word_edit_ms=
+// word_key_ms=]]
+// [table_card_ms= ...] [lines_card_ms= ...] cards=".
 
 #include "BenchCommands.h"
 
@@ -25,7 +34,10 @@
 #include "project/SourceDescription.h"
 #include "project/TimelineItem.h"
 #include "timeline/Timeline.h"
+#include "ui/sidebar/MarkdownTextEdit.h"
 #include "ui/sidebar/MoreTextEdit.h"
+#include "ui/sidebar/NoteEditorWidget.h"
+#include "ui/sidebar/NoteEditorWindow.h"
 #include "ui/sidebar/NoteWidget.h"
 #include "ui/sidebar/NotesPanel.h"
 
@@ -35,6 +47,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScrollArea>
@@ -144,6 +157,52 @@ bool CheckCards(const NotesPanel& panel)
     return first >= 0 && frames.mid(first, made.size()) == made;
 }
 
+// Opens the note editor on the note of the playhead's frame (frame 0) as the
+// panel does, in view mode (a double click, "more...") and in edit mode (the
+// card's edit button: the cursor goes to the text's end), then types one key
+// at the text's start and one at its end: "<name>_view_ms= <name>_edit_ms=
+// <name>_key_ms=" (the slower key). The editor is closed again each time
+// with its draft dropped.
+void TimeEditor(NotesPanel& panel, const char* name)
+{
+    for (const bool editMode : {false, true}) {
+        QElapsedTimer timer;
+        timer.start();
+        panel.ShowNoteEditor(editMode);
+        Settle();
+        const double openMs = Ms(timer);
+        NoteEditorWindow* window = panel.GetEditorWindow();
+        if (!window || !window->isVisible()) {
+            std::printf(" %s_editor=failed", name);
+            return;
+        }
+        std::printf(" %s_%s_ms=%.1f", name, editMode ? "edit" : "view", openMs);
+        if (!editMode) {
+            window->reject();
+            Settle();
+        }
+    }
+    NoteEditorWindow* window = panel.GetEditorWindow();
+    MarkdownTextEdit* edit = window->GetEditor()->GetTextEdit();
+    double keyMs = 0;
+    for (const auto place : {QTextCursor::Start, QTextCursor::End}) {
+        edit->moveCursor(place);
+        Settle();
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(edit, &release);
+        edit->viewport()->repaint();
+        Settle();
+        keyMs = std::max(keyMs, Ms(timer));
+    }
+    window->reject();
+    Settle();
+    std::printf(" %s_key_ms=%.1f", name, keyMs);
+}
+
 } // namespace
 
 int RunNotesCommand(const QStringList& args)
@@ -151,7 +210,9 @@ int RunNotesCommand(const QStringList& args)
     int n = 0;
     int wordBytes = 0;
     int tableSize = 0;
+    int lineBytes = 0;
     bool hidden = false;
+    bool editor = false;
     QString media;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
@@ -161,13 +222,18 @@ int RunNotesCommand(const QStringList& args)
             tableSize = args.at(++i).toInt();
         else if (arg == QLatin1String("--media") && i + 1 < args.size())
             media = args.at(++i);
+        else if (arg == QLatin1String("--lines") && i + 1 < args.size())
+            lineBytes = args.at(++i).toInt();
         else if (arg == QLatin1String("--hidden"))
             hidden = true;
+        else if (arg == QLatin1String("--editor"))
+            editor = true;
         else
             n = arg.toInt();
     }
-    if (n < 1 || n > kMovieFrames || wordBytes < 0 || tableSize < 0) {
-        std::fprintf(stderr, "usage: notes N [--word BYTES] [--table SIZE] [--hidden] [--media FILE]\n");
+    if (n < 1 || n > kMovieFrames || wordBytes < 0 || tableSize < 0 || lineBytes < 0 || (editor && hidden)) {
+        std::fprintf(stderr, "usage: notes N [--word BYTES] [--table SIZE] [--lines BYTES] [--editor] [--hidden] "
+                             "[--media FILE]\n");
         return 2;
     }
     settings::InitFonts();
@@ -247,15 +313,30 @@ int RunNotesCommand(const QStringList& args)
                 n, hidden ? "yes" : "no", addMs, rssGrowth, midMs, endMs, bookmarksMs);
 
     // One heavy note on the first frame, the list at its start.
-    const auto timeHeavyNote = [&bench](const QString& text) {
+    const auto timeHeavyNote = [&bench, timeline, editor](const char* name, const QString& text) {
+        // Saved as the editor saves it, then through the client API (its
+        // JSON included), each time on a frame without a note: the card is
+        // made anew.
+        bench.manager.DeleteNote(timeline, 0);
+        Settle();
         QElapsedTimer heavy;
         heavy.start();
+        bench.manager.EditNote(timeline, 0, text, -1);
+        Settle();
+        const double cardMs = Ms(heavy);
+        bench.manager.DeleteNote(timeline, 0);
+        Settle();
+        heavy.restart();
         bench.AddNotes(QJsonObject{{QStringLiteral("0"), text}});
         Settle();
-        return Ms(heavy);
+        std::printf(" %s_card_ms=%.1f %s_ms=%.1f", name, cardMs, name, Ms(heavy));
+        if (editor)
+            TimeEditor(*bench.panel, name);
     };
-    if (wordBytes > 0)
-        std::printf(" word_bytes=%d word_ms=%.1f", wordBytes, timeHeavyNote(QString(wordBytes, QLatin1Char('w'))));
+    if (wordBytes > 0) {
+        std::printf(" word_bytes=%d", wordBytes);
+        timeHeavyNote("word", QString(wordBytes, QLatin1Char('w')));
+    }
     if (tableSize > 0) {
         QString table;
         for (int row = 0; row < tableSize + 2; ++row) {
@@ -263,7 +344,19 @@ int RunNotesCommand(const QStringList& args)
                 table += row == 1 ? QStringLiteral("|---") : QStringLiteral("| %1 ").arg(column);
             table += QStringLiteral("|\n");
         }
-        std::printf(" table_size=%d table_ms=%.1f", tableSize, timeHeavyNote(table));
+        std::printf(" table_size=%d", tableSize);
+        timeHeavyNote("table", table);
+    }
+    if (lineBytes > 0) {
+        QString lines;
+        for (int i = 0; lines.size() < lineBytes; ++i)
+            lines += QStringLiteral("Line %1 of a long note, written as plain words of ordinary length.")
+                         .arg(i, 6, 10, QLatin1Char('0'))
+                         .leftJustified(79, QLatin1Char('.')) +
+                     QLatin1Char('\n');
+        lines.truncate(lineBytes);
+        std::printf(" lines_bytes=%d", lineBytes);
+        timeHeavyNote("lines", lines);
     }
     std::printf(" cards=%lld cards_ok=%s\n", qlonglong(bench.panel->GetCards().size()), cardsOk ? "yes" : "no");
     return cardsOk ? 0 : 1;

@@ -105,11 +105,14 @@ const Command kCommands[] = {
      "select_ms=\" for one rebuild, every row lookup, one row update per source and select all with "
      "its menu; --scale prints the ratios B/A",
      RunPanelTreeCommand, true},
-    {"notes", "notes N [--word BYTES] [--table SIZE] [--hidden] [--media FILE]",
+    {"notes", "notes N [--word BYTES] [--table SIZE] [--lines BYTES] [--editor] [--hidden] [--media FILE]",
      "N notes through the client API's \"add_notes\" on a 100,000-frame movie with a 300x800 notes panel "
      "shown offscreen (--hidden: not shown), then the list scrolled to its middle and end and \"create_bookmarks\" "
-     "of N frames: \"n= add_ms= add_rss_mb= scroll_mid_ms= scroll_end_ms= bookmarks_ms=\"; --word and --table "
-     "time one note of a single word of BYTES characters or a SIZE x SIZE table until its card is shown",
+     "of N frames: \"n= add_ms= add_rss_mb= scroll_mid_ms= scroll_end_ms= bookmarks_ms=\"; --word, --table and "
+     "--lines time one note of a single word of BYTES characters, a SIZE x SIZE table or BYTES characters of "
+     "80-character lines until its new card is shown, saved as the editor saves it (\"<note>_card_ms=\") and "
+     "through \"add_notes\" (\"<note>_ms=\"); --editor also opens each in the note editor in view and in "
+     "edit mode and types a key at its start and its end (\"<note>_view_ms= <note>_edit_ms= <note>_key_ms=\")",
      RunNotesCommand, true},
     {"capture", "capture FILE [--frames N]",
      "a viewer capture of the first N frames (default 96) of FILE at its own size to mp4 through a "

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QWheelEvent>
 
@@ -31,6 +32,18 @@ MoreTextEdit::MoreTextEdit(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
     viewport()->setMouseTracking(true);
+}
+
+// Qt's Markdown reader inserts a paragraph line by line, and outside an edit
+// block every insertion lays out the paragraph so far: a paragraph of many
+// lines would cost the square of its length. In one edit block the text is
+// laid out once, when the block ends.
+void MoreTextEdit::Show(const QString& text)
+{
+    QTextCursor block(document());
+    block.beginEditBlock();
+    setMarkdown(text);
+    block.endEditBlock();
 }
 
 void MoreTextEdit::SetMarkdown(const QString& text)
@@ -67,7 +80,7 @@ int MoreTextEdit::Measure(const QString& text, bool withLink)
 
 int MoreTextEdit::Measure(const QString& shownText)
 {
-    setMarkdown(shownText);
+    Show(shownText);
     return int(std::ceil(document()->size().height()));
 }
 
@@ -123,11 +136,17 @@ void MoreTextEdit::FitText()
     truncated = true;
     const QString result = WithLink(firstParagraphs(best));
     if (result != shown)
-        setMarkdown(result);
+        Show(result);
 }
 
+// What the preview shows was fitted to the old size and is fitted anew: the
+// text edit's own relayout of it at the new width is spared. That text may be
+// far longer than what fits now (a card is made at a default size of 640 x
+// 480 before the list gives it its own), and the line breaker searches a long
+// unbroken word for a word boundary again on every line.
 void MoreTextEdit::resizeEvent(QResizeEvent* event)
 {
+    document()->clear();
     NoteTextEdit::resizeEvent(event);
     FitText();
 }

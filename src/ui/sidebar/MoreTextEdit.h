@@ -45,6 +45,7 @@ private:
     // document's height, rounded up.
     int Measure(const QString& text, bool withLink);
     int Measure(const QString& shownText);
+    void Show(const QString& text);
     qsizetype PreviewBudget() const;
 
     QString markdown;

@@ -8,6 +8,7 @@
 #include "ui/sidebar/NoteLabels.h"
 #include "ui/sidebar/NoteMarkdown.h"
 #include "ui/sidebar/NotePreviewPart.h"
+#include "ui/sidebar/NoteSourceText.h"
 
 #include <QAction>
 #include <QFrame>
@@ -197,11 +198,9 @@ bool NoteEditorWidget::ShowsAsSource(const QString& markdown)
 void NoteEditorWidget::SetText(const QString& markdown)
 {
     sourceShown = ShowsAsSource(markdown);
-    // Long unbroken words wrap anywhere in the source view: searching them
-    // for a word boundary on every line is what costs the square.
-    textEdit->setWordWrapMode(sourceShown ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    textEdit->SetSourceMode(sourceShown);
     if (sourceShown)
-        textEdit->setPlainText(markdown);
+        NoteSourceText::Load(*textEdit, markdown);
     else
         textEdit->setMarkdown(markdown);
     UpdateStyleButtons();
@@ -239,8 +238,7 @@ void NoteEditorWidget::Save()
         return;
     QString text;
     if (sourceShown) {
-        text = textEdit->document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text = NoteSourceText::Text(*textEdit->document());
     } else {
         text = NoteMarkdown::FromDocument(*textEdit->document());
     }
@@ -321,7 +319,7 @@ void NoteEditorWidget::showEvent(QShowEvent* event)
     mainLayout->activate();
     UpdateFormatButtons(textEdit->currentCharFormat());
     if (editMode) {
-        isNew = textEdit->toPlainText().isEmpty();
+        isNew = textEdit->document()->isEmpty(); // no copy of a long text
         textEdit->moveCursor(QTextCursor::End);
     } else {
         isNew = false;

@@ -4,12 +4,17 @@
 #include "ui/sidebar/MarkdownTextEdit.h"
 #include "ui/sidebar/MoreTextEdit.h"
 #include "ui/sidebar/NoteEditorWidget.h"
+#include "ui/sidebar/NoteSourceText.h"
 #include "ui/sidebar/NoteWidget.h"
+
+#include "BlockWatchdog.h"
 
 #include "app/Settings.h"
 #include "ui/controls/FlatButton.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -305,6 +310,9 @@ private slots:
         QTest::mouseClick(editor.get(), Qt::LeftButton, {}, QPoint(200, 3));
         QVERIFY(!editor->IsEditMode());
         QVERIFY(editor->GetTextEdit()->isReadOnly());
+        QTest::keyClick(editor->GetTextEdit(), Qt::Key_Return); // read-only: no new paragraph
+        QVERIFY(!editor->IsModified());
+        QCOMPARE(editor->GetTextEdit()->document()->blockCount(), 1);
         QTest::mouseClick(editor->GetTextEdit()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(editor->IsEditMode());
         QTest::keyClicks(editor->GetTextEdit(), QStringLiteral("!"));
@@ -384,11 +392,14 @@ private slots:
             table += QStringLiteral("|\n");
         }
         const QString word(NoteEditorWidget::kRichTextLimit + 1, QLatin1Char('w'));
-        for (const QString& note : {table, QStringLiteral("# title\n\n") + word}) {
+        // Line ends of other systems, and a paragraph end the document would
+        // take as its own, come back as they were.
+        const QString lineEnds = QStringLiteral("a\r\nb\rc\u2029d\n\n") + word;
+        for (const QString& note : {table, QStringLiteral("# title\n\n") + word, lineEnds}) {
             editor->SetText(note);
             editor->SetEditMode(true);
             QVERIFY(editor->IsSourceShown());
-            QCOMPARE(editor->GetTextEdit()->toPlainText(), note);
+            QCOMPARE(NoteSourceText::Text(*editor->GetTextEdit()->document()), note);
             QVERIFY(!Button(editor.get(), QStringLiteral("Bold"))->isEnabled());
             QVERIFY(!Button(editor.get(), QStringLiteral("Text Styles"))->isEnabled());
             editor->GetTextEdit()->moveCursor(QTextCursor::End);
@@ -398,6 +409,106 @@ private slots:
         editor->SetText(QStringLiteral("# title\n\n| a | b |\n|---|---|\n| 1 | 2 |"));
         QVERIFY(!editor->IsSourceShown());
         QCOMPARE(editor->GetTextEdit()->document()->firstBlock().blockFormat().headingLevel(), 1);
+    }
+
+    // A megabyte of one word opens without a freeze, in paragraphs of a
+    // bounded length, and shows all of it; edits at its start, at a display
+    // break (typed, Backspace, Delete, an arrow over it, a selection over it
+    // replaced and undone, Enter, a paste of lines) and at its end are saved
+    // as exactly those edits of the source. What is copied over a display
+    // break is the source itself.
+    void hugeWordEditsAroundDisplayBreaks()
+    {
+        auto editor = NewEditor();
+        QString note(1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < note.size(); ++i)
+            note[i] = QChar(char16_t(u'a' + i % 23)); // no run of equal letters hides a misplaced edit
+        QTextEdit* edit = editor->GetTextEdit();
+        {
+            const testsupport::BlockWatchdog watchdog("opening a megabyte word in the note editor", 20);
+            editor->SetText(note);
+            editor->SetEditMode(true);
+            edit->moveCursor(QTextCursor::End); // lays out all of it
+            edit->viewport()->repaint();
+        }
+        QVERIFY(editor->IsSourceShown());
+        const QTextDocument* document = edit->document();
+        QCOMPARE(NoteSourceText::Text(*document), note);
+        QVERIFY(!document->isUndoAvailable()); // loading is no edit
+        QVERIFY(!editor->IsModified());
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            QVERIFY(block.length() - 1 <= NoteSourceText::kPieceLength);
+
+        QString expected = note;
+        const auto check = [&] { QCOMPARE(NoteSourceText::Text(*document), expected); };
+        const auto placeAt = [edit](int position, int anchor = -1) {
+            QTextCursor cursor = edit->textCursor();
+            cursor.setPosition(anchor < 0 ? position : anchor);
+            if (anchor >= 0)
+                cursor.setPosition(position, QTextCursor::KeepAnchor);
+            edit->setTextCursor(cursor);
+        };
+        // The document position of the display break before the second
+        // paragraph, and the source position at that place.
+        const auto breakPosition = [document] { return document->begin().next().position(); };
+        const auto sourceAtBreak = [document] { return document->begin().length() - 1; };
+
+        edit->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(edit, QStringLiteral("A"));
+        expected.insert(0, QLatin1Char('A'));
+        check();
+
+        int at = sourceAtBreak();
+        placeAt(breakPosition()); // the continuing paragraph's start
+        QTest::keyClicks(edit, QStringLiteral("B"));
+        expected.insert(at, QLatin1Char('B'));
+        check();
+        at = sourceAtBreak();
+        placeAt(breakPosition());
+        QTest::keyClick(edit, Qt::Key_Backspace); // the character before the break
+        expected.remove(at - 1, 1);
+        check();
+        at = sourceAtBreak();
+        placeAt(breakPosition() - 1); // the first paragraph's end
+        QTest::keyClick(edit, Qt::Key_Delete);    // the character after the break
+        expected.remove(at, 1);
+        check();
+        placeAt(breakPosition() - 1);
+        QTest::keyClick(edit, Qt::Key_Right);     // over the break and one character
+        QTest::keyClicks(edit, QStringLiteral("R"));
+        expected.insert(at + 1, QLatin1Char('R'));
+        check();
+
+        at = sourceAtBreak();
+        placeAt(breakPosition() + 2, breakPosition() - 3);
+        QGuiApplication::clipboard()->clear();
+        edit->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected.mid(at - 2, 4));
+        const QString beforeReplace = expected;
+        QTest::keyClicks(edit, QStringLiteral("C"));
+        expected.replace(at - 2, 4, QStringLiteral("C"));
+        check();
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier); // the break comes back as a display break
+        expected = beforeReplace;
+        check();
+
+        at = sourceAtBreak();
+        placeAt(breakPosition());
+        QTest::keyClick(edit, Qt::Key_Return);
+        expected.insert(at, QLatin1Char('\n'));
+        check();
+        const QString pasted = QStringLiteral("one\r\ntwo\n") + QString(NoteSourceText::kPieceLength + 5, u'p');
+        QGuiApplication::clipboard()->setText(pasted);
+        at = sourceAtBreak();
+        placeAt(breakPosition() - 1);
+        edit->paste();
+        expected.insert(at, pasted);
+        check();
+
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, QStringLiteral("D"));
+        expected.append(QLatin1Char('D'));
+        QCOMPARE(SaveOf(editor.get()), expected);
     }
 
 };
