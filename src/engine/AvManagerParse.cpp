@@ -17,7 +17,6 @@
 #include "engine/AvManager.h"
 #include "engine/PreParse.h"
 
-#include "app/FileHelpers.h"
 #include "app/Logger.h"
 #include "app/StartupStages.h"
 #include "media/AvParser.h"
@@ -25,14 +24,11 @@
 #include "timeline/Timeline.h"
 
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 // One parse request. The GUI thread creates it queued and may drop it while
 // it is still queued; a pool thread takes it (queued -> running) and marks it

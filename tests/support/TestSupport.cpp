@@ -14,6 +14,13 @@ QString MediaDir()
     return qEnvironmentVariable("LMV_TEST_MEDIA");
 }
 
+QString ScreenshotPath(const QString& name)
+{
+    const QString dir = qEnvironmentVariableIsSet("LMV_SCREENSHOT_DIR") ? qEnvironmentVariable("LMV_SCREENSHOT_DIR")
+                                                                         : QDir::tempPath();
+    return QDir(dir).filePath(name);
+}
+
 QString MediaPath(const QString& name)
 {
     const QString path = QDir(MediaDir()).filePath(name);

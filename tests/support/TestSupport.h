@@ -13,6 +13,9 @@ QString MediaDir();
 // Full path of a generated media file; fails the calling test's QVERIFY when
 // the file does not exist (use QVERIFY(QFile::exists(...)) for clarity).
 QString MediaPath(const QString& name);
+// Where a test writes a screen grab for a look: $LMV_SCREENSHOT_DIR, else
+// the temporary folder.
+QString ScreenshotPath(const QString& name);
 // The ffmpeg program to compare against.
 QString FfmpegPath();
 // Runs a program to completion; returns its standard output (stderr dropped).

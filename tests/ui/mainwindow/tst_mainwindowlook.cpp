@@ -21,13 +21,6 @@
 
 namespace {
 
-QString ShotPath(const QString& name)
-{
-    const QString dir = qEnvironmentVariableIsSet("LMV_SCREENSHOT_DIR") ? qEnvironmentVariable("LMV_SCREENSHOT_DIR")
-                                                                         : QDir::tempPath();
-    return QDir(dir).filePath(name);
-}
-
 // Close to the window colour of the dark palette (45, 45, 48).
 bool IsPanelGrey(const QColor& c)
 {
@@ -99,7 +92,7 @@ private slots:
             return Share(shot, barEnd, IsPanelGrey) > 0.9 && Share(shot, notesTop, IsPanelGrey) > 0.5;
         };
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
-        QVERIFY(shot.save(ShotPath(QStringLiteral("lmv-main-window.png"))));
+        QVERIFY(shot.save(testsupport::ScreenshotPath(QStringLiteral("lmv-main-window.png"))));
         QVERIFY(Share(shot, barEnd, IsPanelGrey) > 0.9);
         QVERIFY(Share(shot, notesTop, IsPanelGrey) > 0.5);
         QVERIFY(Share(shot, toShot(window.GetMonitorPanel()->Viewer()), IsRed) > 0.02);

@@ -48,13 +48,6 @@
 
 namespace {
 
-QString ShotPath(const QString& name)
-{
-    const QString dir = qEnvironmentVariableIsSet("LMV_SCREENSHOT_DIR") ? qEnvironmentVariable("LMV_SCREENSHOT_DIR")
-                                                                         : QDir::tempPath();
-    return QDir(dir).filePath(name);
-}
-
 // WCAG relative luminance and contrast ratio.
 double Luminance(const QColor& c)
 {
@@ -220,7 +213,7 @@ class TestReadability : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(widget));
         QTest::qWait(50); // the layout's last pass
         const QStringList cut = CutTexts(widget);
-        Grab(widget).save(ShotPath(QStringLiteral("lmv-readability-%1.png").arg(name)));
+        Grab(widget).save(testsupport::ScreenshotPath(QStringLiteral("lmv-readability-%1.png").arg(name)));
         QVERIFY2(cut.isEmpty(), qPrintable(name + QStringLiteral(": ") + cut.join(QStringLiteral("; "))));
     }
 
@@ -264,7 +257,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(edit));
         QTest::qWait(50);
         const QImage shot = Grab(edit);
-        shot.save(ShotPath(QStringLiteral("lmv-readability-menu-edit.png")));
+        shot.save(testsupport::ScreenshotPath(QStringLiteral("lmv-readability-menu-edit.png")));
         const qreal ratio = shot.devicePixelRatio();
         double enabled = 0, disabled = 0;
         QColor enabledInk, disabledInk;
