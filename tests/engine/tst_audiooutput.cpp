@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -305,5 +307,20 @@ private:
     std::unique_ptr<MonitorRecorder> recorder;
 };
 
-QTEST_GUILESS_MAIN(TestAudioOutput)
+// Qt's PulseAudio engine is torn down by a static destructor while its
+// mainloop thread still runs, and libpulse then aborts now and then after
+// every test has passed ("p->srb == srb", "!e->dead"). Nothing of the tests
+// is left to release by then: the program ends without the static teardown.
+int main(int argc, char** argv)
+{
+    int code = 0;
+    {
+        QCoreApplication app(argc, argv);
+        TestAudioOutput test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        code = QTest::qExec(&test, argc, argv);
+    }
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
 #include "tst_audiooutput.moc"
