@@ -9,6 +9,7 @@
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
 #include "ui/mainwindow/BaseTables.h"
+#include "ui/mainwindow/CompositionSurface.h"
 #include "ui/controls/GlobalTimeControlWidget.h"
 #include "ui/controls/IconImage.h"
 #include "ui/dialogs/ConsoleWindow.h"
@@ -158,6 +159,9 @@ void LumivaneBase::Initialize()
     projectManager->NewProject(true);
     UpdateWindowTitle();
     Logger::Output(QStringLiteral("%1 v%2\n").arg(settings::appDisplayName, settings::appVersion));
+    // The native window (and with the viewer, its OpenGL composition) is
+    // made while the command line's probes may still run.
+    CreateCompositionSurface(this);
     OpenStartupFilesEarly();
     QTimer::singleShot(0, this, &QWidget::show);
 }

@@ -109,7 +109,9 @@ void AnnotationsOverlay::RenderForeground()
 {
     if (!IsRenderable())
         return;
-    foregroundImage = NewLayerImage();
+    // Without a record nothing of the layer is painted (Paint): no image,
+    // which at the viewer's size is megabytes to allocate and clear.
+    foregroundImage = foregroundRecord ? NewLayerImage() : QImage();
     RenderLayer(foregroundImage, foregroundRecord, QColor(), 1.0);
     RequestRepaint();
 }
@@ -118,8 +120,8 @@ void AnnotationsOverlay::RenderBackground(bool repaint)
 {
     if (!IsRenderable())
         return;
-    backgroundImage = NewLayerImage();
-    if (backgroundImage.isNull())
+    backgroundImage = backgroundRecord ? NewLayerImage() : QImage();
+    if (backgroundRecord && backgroundImage.isNull())
         return;
     RenderLayer(backgroundImage, backgroundRecord, QColor(), 1.0);
     if (repaint)

@@ -1,6 +1,6 @@
 // The annotations overlay's layers: ghosts by annotation and by frame, the
 // held record, rotation and flips, the eraser inside its layer, the fill, and
-// the degenerate sizes.
+// the degenerate sizes, no foreground image without a record.
 
 #include "AnnotationFixture.h"
 
@@ -180,6 +180,24 @@ private slots:
         QCOMPARE(image.pixelColor(At(scene, 0.1)), QColor(0, 0, 255));  // the fill through the hole
         QCOMPARE(image.pixelColor(At(scene, 0.25)), QColor(Qt::white)); // before the eraser
         QCOMPARE(image.pixelColor(At(scene, -0.25)), QColor(Qt::white));
+    }
+
+    // A frame without a record keeps no foreground image (at the viewer's
+    // size it is megabytes); the record's frame has one with its strokes,
+    // and going back drops it and paints nothing there.
+    void foregroundImageOnlyWithRecord()
+    {
+        AnnotationScene scene;
+        QVERIFY(scene.ShowSoftware(400, 200));
+        scene.GoTo(0);
+        QVERIFY(scene.overlay.GetForegroundImage().isNull());
+        scene.Record(3, {Mark(0.1)});
+        scene.GoTo(3);
+        QVERIFY(Painted(scene.overlay.GetForegroundImage(), At(scene, 0.1)));
+        QVERIFY(Painted(scene.Composite(), At(scene, 0.1)));
+        scene.GoTo(0);
+        QVERIFY(scene.overlay.GetForegroundImage().isNull());
+        QVERIFY(!Painted(scene.Composite(), At(scene, 0.1)));
     }
 
     // The fill covers the displayed image only; the toggle remembers the
