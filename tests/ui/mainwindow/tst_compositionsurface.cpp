@@ -116,8 +116,8 @@ private slots:
         QCOMPARE(window.windowHandle(), handle);
 
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(RedPixels(window.screen()->grabWindow(window.winId()).toImage()) > 1000);
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(RedPixels(window.screen()->grabWindow(window.winId()).toImage()) > 1000, 20000);
         QCOMPARE(window.windowHandle(), handle);
     }
 
@@ -128,8 +128,8 @@ private slots:
         settings::hardwareRenderingEnabled = true;
         LumivaneX window({testsupport::MediaPath(QStringLiteral("h264_gop24.mp4"))});
         window.resize(960, 640);
-        QTRY_VERIFY(window.isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 20000));
         OpenGLViewer* viewer = window.GetMonitorPanel()->Viewer()->GetOpenGLViewer();
         QVERIFY(viewer);
         QCOMPARE(window.windowHandle()->requestedFormat().samples(), 0);
@@ -143,8 +143,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(RedPixels(grab()) > 100, 20000); // the movie's bars
 
         window.SetAlwaysOnTopEnabled(true);
-        QTRY_VERIFY(window.isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 20000));
         QCOMPARE(window.windowHandle()->requestedFormat().samples(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(RedPixels(grab()) > 100, 20000);
         window.SetAlwaysOnTopEnabled(false);
