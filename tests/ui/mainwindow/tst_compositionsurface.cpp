@@ -64,6 +64,8 @@ int RedPixels(const QImage& image)
 // most the context offers: a driver gives at most that for the 10 asked.
 int GlInteger(QOpenGLWidget* widget, GLenum name, bool bindWidgetTarget)
 {
+    if (!widget->context())
+        return -1;
     widget->makeCurrent();
     QOpenGLFunctions* gl = widget->context()->functions();
     if (bindWidgetTarget)
@@ -132,6 +134,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window, 20000));
         OpenGLViewer* viewer = window.GetMonitorPanel()->Viewer()->GetOpenGLViewer();
         QVERIFY(viewer);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->IsGlReady(), 20000);
         QCOMPARE(window.windowHandle()->requestedFormat().samples(), 0);
         QCOMPARE(ViewerSamples(viewer), MaxSamples(viewer));
         QVERIFY(ViewerSamples(viewer) > 1);
