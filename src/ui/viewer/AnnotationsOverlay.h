@@ -151,6 +151,7 @@ private:
     void RequestRepaint();
     bool IsRenderable() const;
     QImage NewLayerImage() const;
+    static bool HasStrokes(const FrameBookmark* record);
     void RenderLayer(QImage& image, const FrameBookmark* record, const QColor& tint, qreal opacity);
     void DrawStroke(QPainter& painter, const AnnotationStroke& stroke, const QColor& tint,
                     bool beingTyped) const;

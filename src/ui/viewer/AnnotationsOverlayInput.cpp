@@ -156,6 +156,11 @@ void AnnotationsOverlay::BeginStroke(QPoint position)
     activeRecord->strokes.append(stroke);
     strokeRecord = activeRecord;
     strokeIndex = activeRecord->strokes.size() - 1;
+    // The first stroke of a layer: its image, which the stroke is drawn on.
+    if (strokeRecord == foregroundRecord && foregroundImage.isNull())
+        foregroundImage = NewLayerImage();
+    else if (strokeRecord == backgroundRecord && backgroundImage.isNull())
+        backgroundImage = NewLayerImage();
     ContinueStroke(position, false, false);
     RequestRepaint();
 }

@@ -41,6 +41,15 @@ bool AnnotationsOverlay::IsRenderable() const
     return hardwareRenderingEnabled ? annotationsVisible : isVisible();
 }
 
+// A layer without strokes paints nothing (Paint) and keeps no image: at the
+// viewer's size that is megabytes to allocate and clear at every frame
+// change, for every bookmark without a drawing. The stroke begun on such a
+// layer makes its image (BeginStroke).
+bool AnnotationsOverlay::HasStrokes(const FrameBookmark* record)
+{
+    return record && !record->strokes.isEmpty();
+}
+
 QImage AnnotationsOverlay::NewLayerImage() const
 {
     if (!layerSize.isValid() || layerSize.isEmpty())
@@ -109,9 +118,7 @@ void AnnotationsOverlay::RenderForeground()
 {
     if (!IsRenderable())
         return;
-    // Without a record nothing of the layer is painted (Paint): no image,
-    // which at the viewer's size is megabytes to allocate and clear.
-    foregroundImage = foregroundRecord ? NewLayerImage() : QImage();
+    foregroundImage = HasStrokes(foregroundRecord) ? NewLayerImage() : QImage();
     RenderLayer(foregroundImage, foregroundRecord, QColor(), 1.0);
     RequestRepaint();
 }
@@ -120,8 +127,9 @@ void AnnotationsOverlay::RenderBackground(bool repaint)
 {
     if (!IsRenderable())
         return;
-    backgroundImage = backgroundRecord ? NewLayerImage() : QImage();
-    if (backgroundRecord && backgroundImage.isNull())
+    const bool drawn = HasStrokes(backgroundRecord);
+    backgroundImage = drawn ? NewLayerImage() : QImage();
+    if (drawn && backgroundImage.isNull())
         return;
     RenderLayer(backgroundImage, backgroundRecord, QColor(), 1.0);
     if (repaint)

@@ -1,6 +1,6 @@
 // The annotations overlay's layers: ghosts by annotation and by frame, the
 // held record, rotation and flips, the eraser inside its layer, the fill, and
-// the degenerate sizes, no foreground image without a record.
+// the degenerate sizes, no layer image without strokes.
 
 #include "AnnotationFixture.h"
 
@@ -182,22 +182,42 @@ private slots:
         QCOMPARE(image.pixelColor(At(scene, -0.25)), QColor(Qt::white));
     }
 
-    // A frame without a record keeps no foreground image (at the viewer's
-    // size it is megabytes); the record's frame has one with its strokes,
-    // and going back drops it and paints nothing there.
-    void foregroundImageOnlyWithRecord()
+    // A layer without strokes (no record, a bookmark without a drawing, an
+    // empty background) keeps no image: at the viewer's size it is
+    // megabytes. A record with strokes has one; going back drops it. The
+    // first stroke on an empty layer shows while it is drawn, then stays.
+    void layerImagesOnlyWithStrokes()
     {
         AnnotationScene scene;
         QVERIFY(scene.ShowSoftware(400, 200));
         scene.GoTo(0);
         QVERIFY(scene.overlay.GetForegroundImage().isNull());
+        QVERIFY(scene.overlay.GetBackgroundImage().isNull());
         scene.Record(3, {Mark(0.1)});
+        scene.Record(5);
         scene.GoTo(3);
         QVERIFY(Painted(scene.overlay.GetForegroundImage(), At(scene, 0.1)));
         QVERIFY(Painted(scene.Composite(), At(scene, 0.1)));
-        scene.GoTo(0);
+        scene.GoTo(5);
         QVERIFY(scene.overlay.GetForegroundImage().isNull());
         QVERIFY(!Painted(scene.Composite(), At(scene, 0.1)));
+
+        scene.overlay.SetActiveTool(AnnotationToolType::Pencil);
+        annotationtool::currentSize = 20.0f;
+        annotationtool::currentOpacity = 1.0f;
+        settings::annotationToolColor = QColor(Qt::white);
+        for (const AnnotationLayer layer : {AnnotationLayer::Foreground, AnnotationLayer::Background}) {
+            const QPoint at = At(scene, layer == AnnotationLayer::Foreground ? -0.2 : 0.2);
+            scene.overlay.SetActiveLayer(layer);
+            scene.overlay.BeginStroke(at);
+            QVERIFY(scene.overlay.IsDrawing());
+            QVERIFY(Painted(scene.Composite(), at)); // while drawn
+            scene.overlay.EndStroke();
+            QVERIFY(Painted(scene.Composite(), at));
+        }
+        QVERIFY(!scene.overlay.GetForegroundImage().isNull());
+        QVERIFY(!scene.overlay.GetBackgroundImage().isNull());
+        scene.overlay.SetActiveLayer(AnnotationLayer::Foreground);
     }
 
     // The fill covers the displayed image only; the toggle remembers the
