@@ -14,8 +14,9 @@
 #include <algorithm>
 #include <chrono>
 
-PreParse::PreParse(const QString& sourcePath)
+PreParse::PreParse(const QString& sourcePath, bool endScanThreads)
     : path(sourcePath)
+    , endScanThreads(endScanThreads)
 {
 }
 
@@ -37,6 +38,7 @@ void PreParse::Run()
         startupstages::Mark("preparse-start");
         auto probed = std::make_unique<Source>(path, QString(), QUuid());
         AvParser parser;
+        parser.SetEndScanThreads(endScanThreads);
         parser.Parse(probed.get(), 0);
         source = std::move(probed);
         startupstages::Mark("preparse-end");
@@ -97,10 +99,13 @@ void Start(const QStringList& sourcePaths)
         return;
     Early& early = Instance();
     early.pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    // A launch's few files wait for their end scans before the window opens
+    // them: those may use frame threads. Many files share the cores anyway.
+    const bool endScanThreads = sourcePaths.size() <= kEndScanThreadsMaxSources;
     for (const QString& path : sourcePaths) {
         if (path.isEmpty() || early.waiting.contains(path))
             continue;
-        auto pre = std::make_shared<PreParse>(path);
+        auto pre = std::make_shared<PreParse>(path, endScanThreads);
         early.waiting.insert(path, pre);
         QueuePreParse(early.pool, pre);
     }

@@ -21,9 +21,12 @@ class PreParse
 public:
     enum State : int { Queued, Running, Ended, Dropped };
 
-    explicit PreParse(const QString& sourcePath);
+    // endScanThreads: the probe's video end scan may use the codec's frame
+    // threads (AvParser::SetEndScanThreads), for a few probes at once.
+    explicit PreParse(const QString& sourcePath, bool endScanThreads = false);
 
     const QString path;
+    const bool endScanThreads;
     std::atomic<int> state{Queued};
     // Written by the thread that runs the probe before it ends the job; read
     // by others only after WaitEnded (or a true WaitEndedFor). Null when the
@@ -53,6 +56,9 @@ void QueuePreParse(QThreadPool& pool, const PreParsePtr& pre);
 // its engine exist, on a pool of their own; the engine adopts them when the
 // window asks it for the same paths (AvManager::PreParseSources). GUI thread.
 namespace earlypreparses {
+
+// Up to this many files, the early probes' end scans use frame threads.
+inline constexpr qsizetype kEndScanThreadsMaxSources = 4;
 
 void Start(const QStringList& sourcePaths);
 // The pre-parse of this path, handed over once; null when none was started.

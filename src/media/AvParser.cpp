@@ -86,7 +86,7 @@ void AvParser::Parse(Source* src, int fileIndex)
     CloseInput(); // the scans open the file themselves
     startupstages::Mark("probe-done");
 
-    VideoDecoder::ScanVideoStartTimes(source);
+    VideoDecoder::ScanVideoStartTimes(source, endScanThreads);
     startupstages::Mark("video-scan-done");
     AudioDecoder::ScanAudioStreamTimes(source);
     startupstages::Mark("audio-scan-done");

@@ -22,6 +22,9 @@ public:
 
     // Probes file fileIndex of the source; a null source does nothing.
     void Parse(Source* source, int fileIndex);
+    // The video end scan may use the codec's frame threads
+    // (VideoDecoder::ScanVideoStartTimes); off by default. Before Parse.
+    void SetEndScanThreads(bool enabled) { endScanThreads = enabled; }
     // The container part of the probe: open, stream info, duration, tags and
     // one record per audio and video stream.
     void FindStreamInfo(int fileIndex);
@@ -38,4 +41,6 @@ private:
     void AppendPlaceholderVideoRecord(int fileIndex);
     int64_t ContainerDuration();
     void ReconcileDuration(int fileIndex);
+
+    bool endScanThreads = false;
 };

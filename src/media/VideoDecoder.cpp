@@ -499,6 +499,11 @@ void VideoDecoder::ScanStreamTimes()
 // each time, down to the stream's start.
 int64_t VideoDecoder::ScanLastFrameEnd(VideoDecodeWorker& scanner, int64_t duration)
 {
+    if (endScanThreads) {
+        const int64_t end = ScanLastFrameEndThreaded(scanner);
+        if (end >= 0 || !videoCodecContext)
+            return end;
+    }
     VideoDecodeTask* task = scanner.GetTask();
     int64_t back = 0;
     for (;;) {
@@ -517,13 +522,64 @@ int64_t VideoDecoder::ScanLastFrameEnd(VideoDecodeWorker& scanner, int64_t durat
     }
 }
 
-void VideoDecoder::ScanVideoStartTimes(Source* source)
+// The end scan with the codec's frame threads, when the last key frame is an
+// H.264 IDR picture: nothing decoded from there leans on a picture before
+// it, so frame threads hand out exactly the pictures one thread does. (After
+// a key frame that is no IDR picture, an open GOP, the leading pictures that
+// lean on the GOP before come out otherwise.) -1 when it does not apply or
+// nothing decodes; the codec has one thread again either way.
+int64_t VideoDecoder::ScanLastFrameEndThreaded(VideoDecodeWorker& scanner)
+{
+    if (!videoCodecContext || videoCodecContext->codec_id != AV_CODEC_ID_H264 || !SeekTo(kMaxTime))
+        return -1;
+    AVPacket* packet = av_packet_alloc();
+    bool idr = false;
+    while (packet && av_read_frame(formatContext.get(), packet) >= 0) {
+        const bool ours = packet->stream_index == streamInfo->streamIndex;
+        idr = ours && (packet->flags & AV_PKT_FLAG_KEY) && IsIdrPacket(*packet);
+        av_packet_unref(packet);
+        if (ours)
+            break;
+    }
+    av_packet_free(&packet);
+    if (!idr)
+        return -1;
+    int64_t end = -1;
+    VideoDecodeTask* task = scanner.GetTask();
+    if (ReopenVideoCodec(false)) {
+        FillStreamContext(task);
+        task->lastFrameTime = 0;
+        if (SeekTo(kMaxTime))
+            scanner.ScanLastFrameEnd(&end, formatContext.get());
+    }
+    if (!ReopenVideoCodec(true))
+        return -1; // no codec: the scan ends without an end, which is reported
+    FillStreamContext(task);
+    return end;
+}
+
+// The open stream's codec again, with one thread or the codec's own.
+bool VideoDecoder::ReopenVideoCodec(bool oneThread)
+{
+    VideoStreamInfo* info = streamInfo;
+    if (!info)
+        return false;
+    singleCodecThread = oneThread;
+    AvDecoderBase::CloseVideoCodec();
+    if (OpenVideoStream(info->streamIndex) < 0)
+        return false;
+    streamInfo = info;
+    return true;
+}
+
+void VideoDecoder::ScanVideoStartTimes(Source* source, bool endScanThreads)
 {
     if (!source || source->IsImageSequence() || source->GetVideoStreamCount() == 0)
         return;
     VideoDecoder decoder(false);
     decoder.UseInlineWorker();
     decoder.singleCodecThread = true;
+    decoder.endScanThreads = endScanThreads;
     for (int i = 0; i < source->GetVideoStreamCount(); ++i) {
         if (decoder.AvDecoderBase::Open(source, 0, i) && decoder.streamInfo
             && decoder.streamInfo->startTime.load() < 0)

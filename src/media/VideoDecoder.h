@@ -76,7 +76,10 @@ public:
 
     // Fills in the start and end times of every video stream of file 0 of a
     // source whose start time is not known yet. Nothing for image sequences.
-    static void ScanVideoStartTimes(Source* source);
+    // With endScanThreads the last stretch of an H.264 stream that starts at
+    // an IDR picture is decoded with the codec's frame threads (for a few
+    // probes at once, such as a launch's files; many at once each keep one).
+    static void ScanVideoStartTimes(Source* source, bool endScanThreads = false);
 
 signals:
     void DecodePacketRequested(int id);
@@ -131,6 +134,8 @@ private:
     void FillTask(VideoDecodeWorker& worker);
     void ScanStreamTimes();
     int64_t ScanLastFrameEnd(VideoDecodeWorker& scanner, int64_t duration);
+    int64_t ScanLastFrameEndThreaded(VideoDecodeWorker& scanner);
+    bool ReopenVideoCodec(bool oneThread);
     void ShutdownWorkers();
 
     VideoStreamInfo* streamInfo = nullptr; // owned by the Source; null when closed
@@ -198,6 +203,7 @@ private:
     bool joinChunks = false;  // H.264 (key frames that are IDR pictures join) or intra-only
     bool intraOnly = false;   // every picture of the stream is a key frame
     int nalLengthSize = 0;    // bytes of a NAL unit's length prefix; 0: start codes
+    bool endScanThreads = false; // ScanVideoStartTimes: see there
     int feedChunk = 0;
     int gatherChunk = 0;
     int outputChunk = 0;

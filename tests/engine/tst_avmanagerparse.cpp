@@ -159,7 +159,8 @@ private slots:
         for (const char* name :
              {"av_h264_aac.mp4", "two_audio.mkv", "av_audio_ends_early.mp4", "h264_open_gop48.mp4",
               "tone_44k_mono.wav", "h264_open_gop48.ts", "h264_late_start.mkv", "mpeg2_gop12.mpg",
-              "size_change.h264", "truncated.mp4", "prores10.mov"})
+              "size_change.h264", "truncated.mp4", "prores10.mov", "h264_gop250.mp4", "h264_gop24.ts",
+              "h264_keys_0_5_31_90.mp4"})
             QTest::newRow(name) << testsupport::MediaPath(QLatin1String(name));
         QTest::newRow("sequence") << testsupport::MediaPath(QStringLiteral("seq")) + "/img.####.png 1-24";
         QTest::newRow("missing file") << QStringLiteral("/no/such/movie.mp4");
@@ -167,8 +168,10 @@ private slots:
 
     // The pre-parse is taken over by the parse of a source of the same path,
     // on an idle pool and behind a busy one (the parse then waits for it),
-    // also when the entry point started it before the engine existed: the
-    // records are those of a plain parse.
+    // also when the entry point started it before the engine existed (its
+    // H.264 end scans from an IDR picture use frame threads; open GOPs,
+    // transport streams and cut files among the rows): the records are
+    // those of a plain parse.
     void preParsedSourceMatchesItsOwnParse()
     {
         QFETCH(QString, path);
