@@ -11,6 +11,7 @@
 #include "ui/viewer/OpenGLViewer.h"
 #include "ui/viewer/ViewerWidget.h"
 
+#include "../viewer/GlViewerTest.h"
 #include "MainWindowFixture.h"
 #include "TestSupport.h"
 
@@ -25,18 +26,6 @@
 #include <algorithm>
 
 namespace {
-
-// The program's default format in the parts that matter here.
-QSurfaceFormat ProgramFormat()
-{
-    QSurfaceFormat format;
-    format.setSamples(10);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setDepthBufferSize(0);
-    format.setStencilBufferSize(8);
-    return format;
-}
 
 class RedWidget : public QOpenGLWidget, protected QOpenGLFunctions
 {
@@ -85,11 +74,14 @@ class TestCompositionSurface : public QObject
 {
     Q_OBJECT
 
+    QSurfaceFormat programFormat;
+
 private slots:
     void initTestCase()
     {
         mainwindowtest::UseTestSettings();
-        QSurfaceFormat::setDefaultFormat(ProgramFormat());
+        viewertest::SetProgramSurfaceFormat();
+        programFormat = QSurfaceFormat::defaultFormat();
     }
 
     // A plain window with an OpenGL widget: its native window asks for no
@@ -111,7 +103,7 @@ private slots:
         QCOMPARE(handle->requestedFormat().samples(), 0);
         QCOMPARE(handle->requestedFormat().stencilBufferSize(), 8);
         QCOMPARE(handle->requestedFormat().majorVersion(), 3);
-        QCOMPARE(QSurfaceFormat::defaultFormat(), ProgramFormat());
+        QCOMPARE(QSurfaceFormat::defaultFormat(), programFormat);
         QCOMPARE(gl->format().samples(), 10);
 
         CreateCompositionSurface(&window); // already made: the same window
@@ -138,7 +130,7 @@ private slots:
         QCOMPARE(window.windowHandle()->requestedFormat().samples(), 0);
         QCOMPARE(ViewerSamples(viewer), MaxSamples(viewer));
         QVERIFY(ViewerSamples(viewer) > 1);
-        QCOMPARE(QSurfaceFormat::defaultFormat(), ProgramFormat());
+        QCOMPARE(QSurfaceFormat::defaultFormat(), programFormat);
         AvManager* engine = window.GetProjectManager()->GetAvManager();
         QTRY_VERIFY_WITH_TIMEOUT(engine->HasPrimaryTimelineClips(), 20000);
         // The whole screen: a window made again is not always found by its id.
