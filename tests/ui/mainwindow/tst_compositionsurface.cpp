@@ -111,7 +111,9 @@ private slots:
 
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, 20000));
-        QTRY_VERIFY_WITH_TIMEOUT(RedPixels(window.screen()->grabWindow(window.winId()).toImage()) > 1000, 20000);
+        // The whole screen (this test's window is the only one on it): a
+        // grab by window id comes back empty now and then.
+        QTRY_VERIFY_WITH_TIMEOUT(RedPixels(window.screen()->grabWindow(0).toImage()) > 1000, 20000);
         QCOMPARE(window.windowHandle(), handle);
     }
 
@@ -133,7 +135,7 @@ private slots:
         QCOMPARE(QSurfaceFormat::defaultFormat(), programFormat);
         AvManager* engine = window.GetProjectManager()->GetAvManager();
         QTRY_VERIFY_WITH_TIMEOUT(engine->HasPrimaryTimelineClips(), 20000);
-        // The whole screen: a window made again is not always found by its id.
+        // The whole screen: a window made again is not found by its id.
         const auto grab = [&] { return window.screen()->grabWindow(0).toImage(); };
         QTRY_VERIFY_WITH_TIMEOUT(RedPixels(grab()) > 100, 20000); // the movie's bars
 
