@@ -99,9 +99,7 @@ void Start(const QStringList& sourcePaths)
         return;
     Early& early = Instance();
     early.pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    // A launch's few files wait for their end scans before the window opens
-    // them: those may use frame threads. Many files share the cores anyway.
-    const bool endScanThreads = sourcePaths.size() <= kEndScanThreadsMaxSources;
+    const bool endScanThreads = sourcePaths.size() <= kFewSources;
     for (const QString& path : sourcePaths) {
         if (path.isEmpty() || early.waiting.contains(path))
             continue;

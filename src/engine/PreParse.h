@@ -57,8 +57,10 @@ void QueuePreParse(QThreadPool& pool, const PreParsePtr& pre);
 // window asks it for the same paths (AvManager::PreParseSources). GUI thread.
 namespace earlypreparses {
 
-// Up to this many files, the early probes' end scans use frame threads.
-inline constexpr qsizetype kEndScanThreadsMaxSources = 4;
+// A launch of up to this many files is waited for: the window opens them
+// before its first show, and their probes' end scans use frame threads.
+// More files' probes would hold the window back and share the cores anyway.
+inline constexpr qsizetype kFewSources = 4;
 
 void Start(const QStringList& sourcePaths);
 // The pre-parse of this path, handed over once; null when none was started.

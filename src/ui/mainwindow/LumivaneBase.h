@@ -186,7 +186,6 @@ private:
     // line's probes to end so that it can open the files at once (GUI
     // thread; tests set it).
     static inline int earlyOpenWaitMs = 1000;
-    static constexpr qsizetype kEarlyOpenMaxSources = 4;
 
     ProjectManager* projectManager = nullptr; // child; deleted first by the destructor
     QStringList startupPaths;

@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "app/StartupStages.h"
 #include "engine/AvManager.h"
+#include "engine/PreParse.h"
 #include "project/ProjectManager.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/ConsoleWindow.h"
@@ -279,7 +280,7 @@ void LumivaneBase::OpenStartupFilesEarly()
     // Many files' probes do not end in time: the window would only show later.
     const QStringList sourcePaths = LaunchSourcePaths(*startupRequest);
     AvManager* engine = GetProjectManager()->GetAvManager();
-    if (sourcePaths.size() > kEarlyOpenMaxSources
+    if (sourcePaths.size() > earlypreparses::kFewSources
         || !engine->WaitForPreParses(sourcePaths, earlyOpenWaitMs))
         return;
     const LaunchRequest request = *std::exchange(startupRequest, std::nullopt);
