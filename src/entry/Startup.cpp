@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Logger.h"
+#include "app/OpenGlCheck.h"
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
 #include "app/StartupStages.h"
@@ -12,11 +13,12 @@
 #include "ui/mainwindow/LumivaneX.h"
 
 #include <QDir>
-#include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QThread>
 
 #include <array>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,13 +38,8 @@ constexpr std::array kSwapBehaviours = {QSurfaceFormat::SingleBuffer,
 // preference is not saved changed).
 bool hardwareRenderingFallback = false;
 
-void UseSoftwareRendererWithoutOpenGL()
+void UseSoftwareRendererForThisRun()
 {
-    if (!settings::hardwareRenderingEnabled)
-        return;
-    QOpenGLContext context;
-    if (context.create())
-        return;
     Logger::Warning("No OpenGL context can be made here; the viewer uses the software renderer.");
     settings::hardwareRenderingEnabled = false;
     hardwareRenderingFallback = true;
@@ -126,14 +123,23 @@ int RunLumivane(int& argc, char** argv)
     earlypreparses::Start(
         LaunchSourcePaths(BuildLaunchRequest(commandLine.paths, false, {}, true)));
     SetDefaultSurfaceFormat();
-    UseSoftwareRendererWithoutOpenGL();
-    startupstages::Mark("gl-checked");
+    // The OpenGL driver loads on the check's thread while the window is
+    // built; the window asks for the answer before its first OpenGL use.
+    std::optional<OpenGlCheck> glCheck;
+    if (settings::hardwareRenderingEnabled)
+        glCheck.emplace();
 
-    LumivaneX window(commandLine.paths);
+    auto window = std::make_unique<LumivaneX>(commandLine.paths);
+    if (window->NeedsSoftwareRenderer()) {
+        window.reset();
+        UseSoftwareRendererForThisRun();
+        window = std::make_unique<LumivaneX>(commandLine.paths);
+    }
+    glCheck.reset();
     startupstages::Mark("window-built");
 
     if (!app.IsSecondary()) {
-        QObject::connect(&app, &SingleApplication::MessageAvailable, &window,
+        QObject::connect(&app, &SingleApplication::MessageAvailable, window.get(),
                          &LumivaneBase::ProcessMessageFromOtherInstance);
         app.StartMessagePolling();
     }

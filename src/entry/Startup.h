@@ -21,7 +21,11 @@
 //     paths, go to it and the process ends with 0 before the main window
 //     and its engine exist, so no thread is left behind. When the hand-over
 //     fails, the launch goes on as an independent instance;
-//  9. the main window, which shows itself once the event loop runs;
+//  9. the probes of the command line's media and, with hardware rendering
+//     on, the OpenGL check (OpenGlCheck), each on threads of their own;
+//     then the main window, which shows itself once the event loop runs.
+//     When the check finds no OpenGL context, the window is built again
+//     with the software renderer for this run (hardwareRenderingFallback);
 // 10. in the first instance only: messages of later launches to the main
 //     window, polled every 200 ms; then the event loop.
 int RunLumivane(int& argc, char** argv);
@@ -33,10 +37,8 @@ int RunLumivane(int& argc, char** argv);
 // case surfaceBufferCountOverride (brought into 1..3, else 2) decides.
 void SetDefaultSurfaceFormat();
 
-// Switches hardwareRenderingEnabled off for this run when the platform makes
-// no OpenGL context (logged), and sets hardwareRenderingFallback, so the
-// settings file keeps the user's choice.
-void UseSoftwareRendererWithoutOpenGL();
+// Set when this run uses the software renderer because the platform made no
+// OpenGL context; the settings file keeps the user's choice.
 extern bool hardwareRenderingFallback;
 
 // The single-instance key: "qzUniqueIdentifier", unless the environment

@@ -7,6 +7,7 @@
 // standard output the pictures its engine hands to the outputs and whether
 // the output shows a source or a timeline (the file also becomes a clip of
 // the default timeline, which starts in output 0).
+#include "app/Settings.h"
 #include "engine/AvManager.h"
 #include "entry/SingleApplication.h"
 #include "entry/Startup.h"
@@ -20,8 +21,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QOpenGLContext>
 #include <QProcess>
 #include <QSet>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
@@ -31,15 +34,13 @@ namespace {
 
 const QByteArray kProbeRole = "probe";
 
-// In a probe process: once the event loop runs, finds the main window and
+// In a probe process: once events run, finds the main window and
 // reports "ready", then "picture <output> <width>x<height> <kind>" for the
 // first picture of each size and kind an output receives. At the first
 // picture of a source in output 0 it also reports "output 0 <file>; sources
 // <files>": the file shown there and every source of the project, by name.
-void InstallProbe()
+void AttachProbe()
 {
-    if (qgetenv("LMV_TEST_ROLE") != kProbeRole)
-        return;
     QMetaObject::invokeMethod(
         qApp,
         [] {
@@ -47,6 +48,12 @@ void InstallProbe()
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (auto* base = qobject_cast<LumivaneBase*>(widget))
                     window = base;
+            // Without OpenGL (offscreen) the start-up drops its first window
+            // and builds another; the drop's wait runs queued calls.
+            if (window && window->NeedsSoftwareRenderer()) {
+                QTimer::singleShot(10, qApp, &AttachProbe);
+                return;
+            }
             if (!window) {
                 std::puts("no window");
                 std::fflush(stdout);
@@ -88,10 +95,22 @@ void InstallProbe()
                                  std::fflush(stdout);
                              });
             QObject::connect(window, &QObject::destroyed, [seen] { delete seen; });
+            // The viewer's renderer against a context made here: the window
+            // that shows uses OpenGL exactly when the platform makes one.
+            QOpenGLContext context;
+            std::printf("renderer %s; context %s\n",
+                        settings::hardwareRenderingEnabled ? "opengl" : "software",
+                        context.create() ? "yes" : "no");
             std::puts("ready");
             std::fflush(stdout);
         },
         Qt::QueuedConnection);
+}
+
+void InstallProbe()
+{
+    if (qgetenv("LMV_TEST_ROLE") == kProbeRole)
+        AttachProbe();
 }
 
 } // namespace
@@ -154,6 +173,9 @@ private slots:
         children.clear();
     }
 
+    // Also: the window that shows renders with OpenGL exactly when the
+    // platform makes a context (offscreen makes none here: the start-up
+    // drops its first window and builds one with the software renderer).
     void commandLineMediaReachesOutput0()
     {
         const QString movie = testsupport::MediaPath(QStringLiteral("h264_gop24.mp4"));
@@ -161,6 +183,9 @@ private slots:
         QByteArray seen;
         QVERIFY2(WaitForLine(app, "picture 0 320x240 source", &seen),
                  (seen + app->readAllStandardError()).constData());
+        QVERIFY2(seen.contains("renderer opengl; context yes\n")
+                     || seen.contains("renderer software; context no\n"),
+                 seen.constData());
     }
 
     // Three files on the command line: all become sources (the sound file

@@ -3,6 +3,7 @@
 #include "app/AppPaths.h"
 #include "app/KeyBindingManager.h"
 #include "app/Logger.h"
+#include "app/OpenGlCheck.h"
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
 #include "app/StartupStages.h"
@@ -158,10 +159,18 @@ void LumivaneBase::Initialize()
     SyncActionStates();
     projectManager->NewProject(true);
     UpdateWindowTitle();
+    // Everything above was built while the start-up's OpenGL check ran on its
+    // own thread; the composition surface below is the first OpenGL use.
+    if (settings::hardwareRenderingEnabled && OpenGlCheck::Running()
+        && !OpenGlCheck::Running()->ContextAvailable()) {
+        needsSoftwareRenderer = true;
+        return;
+    }
     Logger::Output(QStringLiteral("%1 v%2\n").arg(settings::appDisplayName, settings::appVersion));
     // The native window (and with the viewer, its OpenGL composition) is
     // made while the command line's probes may still run.
     CreateCompositionSurface(this);
+    startupstages::Mark("surface-created");
     OpenStartupFilesEarly();
     QTimer::singleShot(0, this, &QWidget::show);
 }

@@ -66,6 +66,10 @@ public:
     const ActionRegistry& GetActionRegistry() const { return registry; }
     // Instance messages waiting for the window to be idle.
     int PendingMessageCount() const { return int(pendingMessages.size()); }
+    // Set when the start-up's OpenGL check found no context: the window
+    // stopped building before its first OpenGL use, will not show, and is to
+    // be built again with the software renderer.
+    bool NeedsSoftwareRenderer() const { return needsSoftwareRenderer; }
 
 public slots:
     // ---- action states (LumivaneBaseState.cpp) ----
@@ -200,6 +204,7 @@ private:
     AboutDialog* aboutDialog = nullptr;             // child, first use
     QTimer menuBarClickGuard; // swallows a press within 100 ms of the last one
     bool firstShowDone = false;
+    bool needsSoftwareRenderer = false;
     bool shutdownDone = false; // set when shutting down begins
     // The save prompt was answered for this close: a close repeated after an
     // export has stopped does not ask again.
