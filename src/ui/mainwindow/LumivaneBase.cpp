@@ -308,6 +308,11 @@ void LumivaneBase::showEvent(QShowEvent* event)
         restoreGeometry(settings::windowGeometry);
         restoreState(settings::windowState, 0);
         KeepDocksToSettings();
+        // The engine's calls queued so far (with the command line's files
+        // opened early, often the first picture) reach the viewer now, so
+        // the window's first frame already has the picture: the first frame
+        // composes the whole window and costs several later ones.
+        QCoreApplication::sendPostedEvents(projectManager->GetAvManager(), QEvent::MetaCall);
         QTimer::singleShot(0, this, &LumivaneBase::PostShow);
     }
     setFocus(Qt::ActiveWindowFocusReason);
