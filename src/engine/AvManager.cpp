@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "engine/AvWorker.h"
 #include "engine/ExportProperties.h"
+#include "engine/FirstPictureHold.h"
 #include "engine/PlaybackManager.h"
 #include "timeline/CacheManager.h"
 #include "timeline/Timeline.h"
@@ -257,6 +258,7 @@ void AvManager::WaitForFinishingWorkers()
 
 void AvManager::EndDecodingTask(int outputId, bool clearViewer, bool refreshCache)
 {
+    firstpicturehold::EndHold();
     if (!IsValidOutputId(outputId)) {
         Logger::Error(QStringLiteral("Failed to end decoding. Invalid viewer output: %1")
                           .arg(outputId));
@@ -572,6 +574,7 @@ void AvManager::ShutdownAll()
 
 void AvManager::Shutdown(bool all, int64_t timeoutMs)
 {
+    firstpicturehold::EndHold();
     // A running export works on copies sharing the project's sources: it ends
     // first (AvManagerExport.cpp).
     CancelRunningExport(QStringLiteral("Export cancelled: the engine is shutting down."));

@@ -6,6 +6,7 @@
 #include "engine/AvManager.h"
 
 #include "app/Settings.h"
+#include "engine/FirstPictureHold.h"
 #include "engine/PlaybackManager.h"
 #include "timeline/FrameBookmark.h"
 #include "timeline/Timeline.h"
@@ -28,6 +29,7 @@ static DecodeBias PlayBias(bool forward)
 
 void AvManager::Play(bool playForward, bool steppedPlayback)
 {
+    firstpicturehold::EndHold();
     if (!HasPrimaryTimelineClips())
         return;
     const bool stepped = playForward && steppedPlayback && InitializeSteppedPlayback(-1);
@@ -59,6 +61,7 @@ void AvManager::TogglePlayPause(bool steppedPlayback)
 void AvManager::SetPlaybackTime(int64_t time, bool audioScrub, bool ignoreIfCacheNotReady,
                                 bool ignoreInitializeStepped, bool audioScrubForward)
 {
+    firstpicturehold::EndHold();
     if (ignoreIfCacheNotReady) {
         for (const AvWorkerEntry* entry : std::as_const(workers)) {
             const Timeline* t = entry->task->timeline;

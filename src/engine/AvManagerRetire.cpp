@@ -8,6 +8,7 @@
 #include "engine/AvManager.h"
 
 #include "engine/AvWorker.h"
+#include "engine/FirstPictureHold.h"
 #include "timeline/Timeline.h"
 
 #include <QAbstractEventDispatcher>
@@ -34,6 +35,7 @@ bool AvManager::IsWorkerAlive(int workerId) const
 
 void AvManager::RetireTimeline(Timeline* timeline)
 {
+    firstpicturehold::EndHold();
     if (!timeline)
         return;
 

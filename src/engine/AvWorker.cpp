@@ -3,6 +3,7 @@
 #include "app/Logger.h"
 #include "app/StartupStages.h"
 #include "engine/DecodeManager.h"
+#include "engine/FirstPictureHold.h"
 #include "media/AvParser.h"
 #include "timeline/Timeline.h"
 
@@ -141,8 +142,13 @@ void AvWorker::RefreshCache(int workerId)
 void AvWorker::OnVideoFrameChanged(VideoFramePtr videoFrame, VideoFramePtr previousFrame,
                                    VideoFramePtr nextFrame)
 {
-    if (videoFrame && !videoFrame->isEmpty)
+    const bool picture = videoFrame && !videoFrame->isEmpty;
+    if (picture)
         startupstages::Mark("picture-decoded");
     emit VideoFrameChanged(id, std::move(videoFrame), std::move(previousFrame),
                            std::move(nextFrame));
+    // At start-up, nothing more is decoded until the window shows this
+    // picture (FirstPictureHold.h).
+    if (picture)
+        firstpicturehold::HoldAfterPicture();
 }

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
 #include "app/StartupStages.h"
+#include "engine/FirstPictureHold.h"
 #include "engine/PreParse.h"
 #include "entry/SingleApplication.h"
 #include "platform/Platform.h"
@@ -120,8 +121,12 @@ int RunLumivane(int& argc, char** argv)
     // The command line's media are probed from here on, on threads of their
     // own, while the OpenGL check runs and the window is built; the window's
     // import takes the probes over.
-    earlypreparses::Start(
-        LaunchSourcePaths(BuildLaunchRequest(commandLine.paths, false, {}, true)));
+    const QStringList launchSources =
+        LaunchSourcePaths(BuildLaunchRequest(commandLine.paths, false, {}, true));
+    earlypreparses::Start(launchSources);
+    // Their first picture then reaches the screen before more is decoded.
+    if (!launchSources.isEmpty())
+        firstpicturehold::Arm();
     SetDefaultSurfaceFormat();
     // The OpenGL driver loads on the check's thread while the window is
     // built; the window asks for the answer before its first OpenGL use.

@@ -4,6 +4,7 @@
 #include "app/RendererInfo.h"
 #include "app/Settings.h"
 #include "app/StartupStages.h"
+#include "engine/FirstPictureHold.h"
 #include "ui/viewer/FramePicture.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPainter>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -43,6 +45,10 @@ OpenGLViewer::OpenGLViewer(InViewerOverlay* overlay, InViewerAnnotations* annota
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     transferOptions.setAlignment(1);
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+        if (std::exchange(holdReleasePending, false))
+            firstpicturehold::Release();
+    });
 }
 
 OpenGLViewer::~OpenGLViewer()

@@ -144,6 +144,9 @@ private:
     InViewerTimeBar* rangeBar = nullptr;
 
     bool glReady = false;
+    // A picture was painted and the start-up's first-picture hold waits for
+    // the frame on screen (released at frameSwapped).
+    bool holdReleasePending = false;
     bool geometryDirty = true;
     std::array<ShaderProgram, 2> programs;
     ShaderProgram* boundProgram = nullptr; // during DrawViewports

@@ -3,6 +3,7 @@
 
 #include "app/Settings.h"
 #include "app/StartupStages.h"
+#include "engine/FirstPictureHold.h"
 #include "ui/viewer/FramePicture.h"
 
 #include <QPainter>
@@ -187,10 +188,12 @@ void OpenGLViewer::paintGL()
     UploadPendingFrames();
     DrawViewports();
     painter.endNativePainting();
-    if (startupstages::Enabled())
+    if (startupstages::Enabled() || firstpicturehold::IsPending())
         for (const ViewportOutput* output : std::as_const(viewportOutputs))
-            if (static_cast<const OpenGLViewportOutput*>(output)->frame)
+            if (static_cast<const OpenGLViewportOutput*>(output)->frame) {
                 startupstages::Mark("picture-painted");
+                holdReleasePending = firstpicturehold::IsPending();
+            }
     PaintInViewerLayers(painter);
     emit PaintingFinished();
     painter.end();

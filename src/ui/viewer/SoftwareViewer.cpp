@@ -1,5 +1,6 @@
 #include "ui/viewer/SoftwareViewer.h"
 
+#include "engine/FirstPictureHold.h"
 #include "ui/viewer/FramePicture.h"
 
 #include <QPainter>
@@ -193,6 +194,8 @@ void SoftwareViewer::paintEvent(QPaintEvent*)
             const int x = cell.left() + int((cell.width() - w) / 2.0f);
             const int y = int(cell.top() + (cell.height() - h) / 2.0f);
             painter.drawPixmap(x, y, output->scaledPixmap);
+            // The window's flush follows this paint at once.
+            firstpicturehold::Release();
         }
     }
     painter.end();
