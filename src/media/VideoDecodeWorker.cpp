@@ -164,6 +164,14 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
                              ? double(task->lastFrameTime) + info->frameDuration
                              : double(pts) * task->streamTickUs - double(info->startTime.load());
         const int64_t time = static_cast<int64_t>(t);
+        if (mode == Mode::FindLast) {
+            if (pictureHasTimestamp) {
+                lastStampedPts = pts;
+                picturesAfterStamp = 0;
+            } else {
+                ++picturesAfterStamp;
+            }
+        }
         if (task->priorChunk && time <= task->previousTime) {
             // Display order within a chunk rises: the older chunk begins.
             task->priorChunk = false;
@@ -289,6 +297,8 @@ bool VideoDecodeWorker::ScanFirstFrameTime(int64_t* startTime, AVFormatContext* 
 bool VideoDecodeWorker::ScanLastFrameEnd(int64_t* endTime, AVFormatContext* input)
 {
     *endTime = -1;
+    lastStampedPts = AV_NOPTS_VALUE;
+    picturesAfterStamp = 0;
     if (!input || !task->codecContext || !task->streamInfo)
         return false;
     const int64_t picturesBefore = task->pictureCount;

@@ -89,6 +89,11 @@ public:
     // Reads to the end and stores the end of the last picture in *endTime;
     // false (and -1) when no picture decoded from the current position.
     bool ScanLastFrameEnd(int64_t* endTime, AVFormatContext* input);
+    // What the last ScanLastFrameEnd based its end on, whatever the stream's
+    // start: the last picture's own timestamp (AV_NOPTS_VALUE when none
+    // had one) and how many pictures without one followed it.
+    int64_t LastStampedPts() const { return lastStampedPts; }
+    int PicturesAfterStamp() const { return picturesAfterStamp; }
 
 signals:
     // A picture was received (or the packet needs no more work): the task's
@@ -119,4 +124,6 @@ private:
     bool endOfStream = false;
     bool packetSent = false; // the current packet has reached the codec
     bool pictureHasTimestamp = false; // the last picture received carried one
+    int64_t lastStampedPts = 0;       // ScanLastFrameEnd: see LastStampedPts
+    int picturesAfterStamp = 0;
 };

@@ -16,6 +16,8 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <utility>
 
 using namespace videodecoder;
 
@@ -449,6 +451,19 @@ void VideoDecoder::ScanStreamTimes()
 
     const int index = streamInfo->streamIndex;
     const QString fileName = source->GetFileNameAt(0);
+    // With frame threads for the end, the end scan reads the file a second
+    // time on a thread of its own while this one finds the start. Not for
+    // containers without an index (MPEG-TS, MPEG-PS): how their seek lands
+    // may depend on what was read before.
+    EndStamp aside;
+    std::jthread asideThread; // joined below, or when leaving
+    if (endScanThreads && scanStreamNumber >= 0 && videoCodecContext
+        && videoCodecContext->codec_id == AV_CODEC_ID_H264
+        && !(formatContext->iformat->flags & AVFMT_TS_DISCONT)) {
+        Source* scanned = source;
+        const int stream = scanStreamNumber;
+        asideThread = std::jthread([&aside, scanned, stream] { aside = ScanEndAside(scanned, stream); });
+    }
     Seek(0);
     int64_t start = streamInfo->startTime;
     const bool startFound = scanner.ScanFirstFrameTime(&start, formatContext.get());
@@ -467,9 +482,21 @@ void VideoDecoder::ScanStreamTimes()
     streamInfo->startTime = start;
 
     const int64_t duration = source->GetDuration();
-    DiscardOtherStreams(index);
-    const int64_t streamEnd = ScanLastFrameEnd(scanner, duration);
-    EnableAllStreams();
+    if (asideThread.joinable())
+        asideThread.join();
+    int64_t streamEnd = aside.found ? EndFromStamp(aside, start) : -1;
+    if (streamEnd < 0) {
+        // As the end scan goes on when its threaded part finds no end: with
+        // the codec opened again (one thread) when that part applied.
+        const bool threads = std::exchange(endScanThreads, endScanThreads && !aside.tried);
+        DiscardOtherStreams(index);
+        if (!aside.reopened || ReopenVideoCodec(true)) {
+            FillStreamContext(task);
+            streamEnd = ScanLastFrameEnd(scanner, duration);
+        }
+        EnableAllStreams();
+        endScanThreads = threads;
+    }
     streamInfo->streamEndTime = streamEnd;
     if (streamEnd < 0) {
         // Nothing decodes: the end and frame count stay the container's.
@@ -544,6 +571,7 @@ int64_t VideoDecoder::ScanLastFrameEndThreaded(VideoDecodeWorker& scanner)
     av_packet_free(&packet);
     if (!idr)
         return -1;
+    endScanReopened = true;
     int64_t end = -1;
     VideoDecodeTask* task = scanner.GetTask();
     if (ReopenVideoCodec(false)) {
@@ -556,6 +584,47 @@ int64_t VideoDecoder::ScanLastFrameEndThreaded(VideoDecodeWorker& scanner)
         return -1; // no codec: the scan ends without an end, which is reported
     FillStreamContext(task);
     return end;
+}
+
+VideoDecoder::EndStamp VideoDecoder::ScanEndAside(Source* source, int stream)
+{
+    EndStamp stamp;
+    VideoDecoder decoder(false);
+    decoder.UseInlineWorker();
+    decoder.singleCodecThread = true;
+    if (decoder.AvDecoderBase::Open(source, 0, stream) && decoder.streamInfo) {
+        VideoDecodeWorker scanner(-1, false);
+        VideoDecodeTask* task = scanner.GetTask();
+        decoder.FillStreamContext(task);
+        task->lastFrameTime = 0;
+        decoder.DiscardOtherStreams(decoder.streamInfo->streamIndex);
+        stamp.tried = decoder.videoCodecContext
+                      && decoder.videoCodecContext->codec_id == AV_CODEC_ID_H264;
+        // The end it gives was computed against a start that may have
+        // changed meanwhile: only whether a picture decoded counts.
+        const int64_t picturesBefore = task->pictureCount;
+        decoder.ScanLastFrameEndThreaded(scanner);
+        stamp.reopened = decoder.endScanReopened;
+        stamp.found = stamp.reopened && task->pictureCount > picturesBefore;
+        stamp.pts = scanner.LastStampedPts();
+        stamp.picturesAfter = scanner.PicturesAfterStamp();
+    }
+    decoder.Close();
+    decoder.ShutdownWorkers();
+    return stamp;
+}
+
+// Exactly the arithmetic of VideoDecodeWorker::ProcessPacket and
+// ScanLastFrameEnd for the stamp's pictures.
+int64_t VideoDecoder::EndFromStamp(const EndStamp& stamp, int64_t start) const
+{
+    const double frameDuration = streamInfo->frameDuration;
+    int64_t time = 0;
+    if (stamp.pts != AV_NOPTS_VALUE)
+        time = static_cast<int64_t>(double(stamp.pts) * streamTickUs - double(start));
+    for (int i = 0; i < stamp.picturesAfter; ++i)
+        time = static_cast<int64_t>(double(time) + frameDuration);
+    return static_cast<int64_t>(double(time) + frameDuration);
 }
 
 // The open stream's codec again, with one thread or the codec's own.
@@ -581,6 +650,7 @@ void VideoDecoder::ScanVideoStartTimes(Source* source, bool endScanThreads)
     decoder.singleCodecThread = true;
     decoder.endScanThreads = endScanThreads;
     for (int i = 0; i < source->GetVideoStreamCount(); ++i) {
+        decoder.scanStreamNumber = i;
         if (decoder.AvDecoderBase::Open(source, 0, i) && decoder.streamInfo
             && decoder.streamInfo->startTime.load() < 0)
             decoder.ScanStreamTimes();

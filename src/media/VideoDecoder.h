@@ -133,6 +133,21 @@ private:
     void FillStreamContext(VideoDecodeTask* task) const;
     void FillTask(VideoDecodeWorker& worker);
     void ScanStreamTimes();
+    // The threaded end scan of stream `stream` of file 0, read with a
+    // decoder of its own (ScanStreamTimes runs it beside the start scan).
+    // Its end depends on the start, found meanwhile: it keeps what the end
+    // is computed from (VideoDecodeWorker::LastStampedPts).
+    struct EndStamp
+    {
+        bool tried = false;    // an H.264 stream: the threaded scan was tried
+        bool reopened = false; // it applied: the codec was opened again
+        bool found = false;    // and a picture decoded
+        int64_t pts = 0;
+        int picturesAfter = 0;
+    };
+    static EndStamp ScanEndAside(Source* source, int stream);
+    // The end the scan computes from a stamp for a stream starting at start.
+    int64_t EndFromStamp(const EndStamp& stamp, int64_t start) const;
     int64_t ScanLastFrameEnd(VideoDecodeWorker& scanner, int64_t duration);
     int64_t ScanLastFrameEndThreaded(VideoDecodeWorker& scanner);
     bool ReopenVideoCodec(bool oneThread);
@@ -204,6 +219,8 @@ private:
     bool intraOnly = false;   // every picture of the stream is a key frame
     int nalLengthSize = 0;    // bytes of a NAL unit's length prefix; 0: start codes
     bool endScanThreads = false; // ScanVideoStartTimes: see there
+    int scanStreamNumber = -1;   // ScanVideoStartTimes: the stream being scanned
+    bool endScanReopened = false; // ScanLastFrameEndThreaded applied
     int feedChunk = 0;
     int gatherChunk = 0;
     int outputChunk = 0;

@@ -169,7 +169,8 @@ private slots:
     // The pre-parse is taken over by the parse of a source of the same path,
     // on an idle pool and behind a busy one (the parse then waits for it),
     // also when the entry point started it before the engine existed (its
-    // H.264 end scans from an IDR picture use frame threads; open GOPs,
+    // H.264 end scans from an IDR picture use frame threads and, outside
+    // transport streams, read the file beside the start scan; open GOPs,
     // transport streams and cut files among the rows): the records are
     // those of a plain parse.
     void preParsedSourceMatchesItsOwnParse()
