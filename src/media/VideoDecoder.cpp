@@ -549,8 +549,8 @@ int64_t VideoDecoder::ScanLastFrameEnd(VideoDecodeWorker& scanner, int64_t durat
     }
 }
 
-// The end scan with the codec's frame threads, when the last key frame is an
-// H.264 IDR picture: nothing decoded from there leans on a picture before
+// The end scan with frame threads (kEndScanFrameThreads at most), when the
+// last key frame is an H.264 IDR picture: nothing decoded from there leans on a picture before
 // it, so frame threads hand out exactly the pictures one thread does. (After
 // a key frame that is no IDR picture, an open GOP, the leading pictures that
 // lean on the GOP before come out otherwise.) -1 when it does not apply or
@@ -574,7 +574,11 @@ int64_t VideoDecoder::ScanLastFrameEndThreaded(VideoDecodeWorker& scanner)
     endScanReopened = true;
     int64_t end = -1;
     VideoDecodeTask* task = scanner.GetTask();
-    if (ReopenVideoCodec(false)) {
+    const int limit = std::exchange(
+        pictureThreadLimit, std::min(kEndScanFrameThreads, FrameThreadsForPicture(0, 0, -1, 0)));
+    const bool reopened = ReopenVideoCodec(false);
+    pictureThreadLimit = limit;
+    if (reopened) {
         FillStreamContext(task);
         task->lastFrameTime = 0;
         if (SeekTo(kMaxTime))

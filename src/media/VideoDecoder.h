@@ -77,8 +77,8 @@ public:
     // Fills in the start and end times of every video stream of file 0 of a
     // source whose start time is not known yet. Nothing for image sequences.
     // With endScanThreads the last stretch of an H.264 stream that starts at
-    // an IDR picture is decoded with the codec's frame threads (for a few
-    // probes at once, such as a launch's files; many at once each keep one).
+    // an IDR picture is decoded with frame threads (for a few probes at
+    // once, such as a launch's files; many at once each keep one).
     static void ScanVideoStartTimes(Source* source, bool endScanThreads = false);
 
 signals:

@@ -21,4 +21,10 @@ inline constexpr double kSeekConvertFrames = 24.0;
 // first and twice as far each time nothing decodes from there.
 inline constexpr int64_t kEndScanBackUs = 2000000;
 
+// At most this many frame threads for the threaded end scan: each one costs
+// a codec context and pictures of its own to start, more than it saves on a
+// last GOP, and at start-up the scan shares the cores with the window being
+// built.
+inline constexpr int kEndScanFrameThreads = 4;
+
 } // namespace videodecoder
