@@ -26,6 +26,22 @@ Hold& Instance()
     return hold;
 }
 
+// Off from Holding, or (unless holdingOnly) from Armed too.
+void End(bool holdingOnly)
+{
+    Hold& hold = Instance();
+    if (!hold.pending)
+        return;
+    {
+        std::lock_guard lock(hold.mutex);
+        if (holdingOnly && hold.state != State::Holding)
+            return;
+        hold.state = State::Off;
+        hold.pending = false;
+    }
+    hold.released.notify_all();
+}
+
 } // namespace
 
 void Arm()
@@ -53,33 +69,9 @@ void HoldAfterPicture()
     startupstages::Mark("hold-end");
 }
 
-void Release()
-{
-    Hold& hold = Instance();
-    if (!hold.pending)
-        return;
-    {
-        std::lock_guard lock(hold.mutex);
-        hold.state = State::Off;
-        hold.pending = false;
-    }
-    hold.released.notify_all();
-}
+void Release() { End(false); }
 
-void EndHold()
-{
-    Hold& hold = Instance();
-    if (!hold.pending)
-        return;
-    {
-        std::lock_guard lock(hold.mutex);
-        if (hold.state != State::Holding)
-            return;
-        hold.state = State::Off;
-        hold.pending = false;
-    }
-    hold.released.notify_all();
-}
+void EndHold() { End(true); }
 
 bool IsPending() { return Instance().pending; }
 
