@@ -11,7 +11,7 @@
 // shutdown: EndHold), or for kMaxHoldMs at the most. It holds once per
 // arming and changes nothing without it.
 //
-// Any thread: the state is guarded by a mutex; IsHolding reads an atomic.
+// Any thread: the state is guarded by a mutex; IsPending reads an atomic.
 namespace firstpicturehold {
 
 constexpr int kMaxHoldMs = 1000;

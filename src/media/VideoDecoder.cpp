@@ -550,10 +550,10 @@ int64_t VideoDecoder::ScanLastFrameEnd(VideoDecodeWorker& scanner, int64_t durat
 }
 
 // The end scan with frame threads (kEndScanFrameThreads at most), when the
-// last key frame is an H.264 IDR picture: nothing decoded from there leans on a picture before
-// it, so frame threads hand out exactly the pictures one thread does. (After
-// a key frame that is no IDR picture, an open GOP, the leading pictures that
-// lean on the GOP before come out otherwise.) -1 when it does not apply or
+// last key frame is an H.264 IDR picture: nothing decoded from there leans
+// on a picture before it, so frame threads hand out exactly the pictures one
+// thread does. (After a key frame that is no IDR picture, an open GOP, the
+// leading pictures that lean on the GOP before come out otherwise.) -1 when it does not apply or
 // nothing decodes; the codec has one thread again either way.
 int64_t VideoDecoder::ScanLastFrameEndThreaded(VideoDecodeWorker& scanner)
 {
