@@ -47,7 +47,8 @@ const StreamKind kStreamKinds[2] = {
 };
 
 // The video codec's buffer callback (on the codec's threads): refuses a
-// picture that its frame threads cannot all hold within the budget.
+// picture that its frame threads cannot all hold within the budget, and
+// takes the others from the decoder's frame pool.
 int BudgetedGetBuffer(AVCodecContext* context, AVFrame* frame, int flags)
 {
     if (auto* budget = static_cast<AvDecoderBase::PictureBudget*>(context->opaque)) {
@@ -60,6 +61,7 @@ int BudgetedGetBuffer(AVCodecContext* context, AVFrame* frame, int flags)
             budget->refused = true;
             return AVERROR(ENOMEM);
         }
+        return budget->frames.GetBuffer(context, frame, flags);
     }
     return avcodec_default_get_buffer2(context, frame, flags);
 }
@@ -274,6 +276,7 @@ void AvDecoderBase::CloseAudioCodec()
 void AvDecoderBase::CloseVideoCodec()
 {
     videoCodecContext.reset();
+    pictureBudget->frames.Release();
     videoCodec = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/CodecFramePool.h"
 #include "media/DecodeStatus.h"
 #include "media/FfmpegPtr.h"
 
@@ -37,6 +38,8 @@ public:
         std::atomic<int> width{0};
         std::atomic<int> height{0};
         std::atomic<int> format{-1};
+        // The large pictures' buffers of the open codec.
+        CodecFramePool frames;
     };
 
     explicit AvDecoderBase(QObject* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "media/PictureMemory.h"
 
+#include "platform/Platform.h"
+
 extern "C" {
 #include <libavutil/mem.h>
 }
@@ -18,6 +20,25 @@ namespace {
 // every picture.
 constexpr int64_t kKeptBytes = 256LL * 1000 * 1000;
 
+// Pictures of this size and more are mapped on their own, in large pages
+// where the system has them (see platform::MapLargeBuffer).
+constexpr int64_t kLargeBytes = 2LL << 20;
+
+uint8_t* NewMemory(int64_t bytes)
+{
+    if (bytes >= kLargeBytes)
+        return static_cast<uint8_t*>(platform::MapLargeBuffer(static_cast<std::size_t>(bytes)));
+    return static_cast<uint8_t*>(av_malloc(static_cast<size_t>(bytes)));
+}
+
+void DeleteMemory(uint8_t* memory, int64_t bytes)
+{
+    if (bytes >= kLargeBytes)
+        platform::UnmapLargeBuffer(memory, static_cast<std::size_t>(bytes));
+    else
+        av_free(memory);
+}
+
 // Any thread frees and allocates; the mutex guards both fields.
 class PicturePool
 {
@@ -25,7 +46,7 @@ public:
     ~PicturePool()
     {
         for (const auto& [bytes, memory] : kept)
-            av_free(memory);
+            DeleteMemory(memory, bytes);
     }
 
     uint8_t* Take(int64_t bytes)
@@ -57,7 +78,7 @@ public:
             }
         }
         for (const auto& [size, oldest] : dropped)
-            av_free(oldest);
+            DeleteMemory(oldest, size);
     }
 
 private:
@@ -80,15 +101,19 @@ uint8_t* AllocPictureMemory(int64_t bytes)
         return nullptr;
     if (uint8_t* memory = Pool().Take(bytes))
         return memory;
-    return static_cast<uint8_t*>(av_malloc(static_cast<size_t>(bytes)));
+    return NewMemory(bytes);
 }
 
 void FreePictureMemory(uint8_t* memory, int64_t bytes)
 {
     if (!memory)
         return;
-    if (bytes <= 0 || bytes > kKeptBytes / 4) {
+    if (bytes <= 0) {
         av_free(memory);
+        return;
+    }
+    if (bytes > kKeptBytes / 4) {
+        DeleteMemory(memory, bytes);
         return;
     }
     Pool().Keep(memory, bytes);

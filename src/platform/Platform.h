@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstddef>
+
 class QWindow;
 
 namespace platform {
@@ -129,5 +131,21 @@ OpenedFile OpenRegularFile(const QString& path);
 // Empty when the path names nothing (after following links) or a regular
 // file; otherwise the reason a save must not replace it. Any thread.
 QString ReplaceRefusal(const QString& path);
+
+} // namespace platform
+
+// ---- Memory for large buffers (decoded pictures) ----
+
+namespace platform {
+
+// Zero-filled memory of at least bytes for a buffer of megabytes, aligned to
+// at least 64 bytes, or null when none can be had. Where the system offers
+// large pages on request (Linux's transparent huge pages in "madvise" mode),
+// the memory starts on a large-page boundary and asks for them: a picture is
+// then faulted in a few large pages instead of hundreds of small ones, which
+// on a virtual machine cost as much as decoding the picture. Any thread.
+void* MapLargeBuffer(std::size_t bytes);
+// Returns memory from MapLargeBuffer; bytes as asked for. Any thread.
+void UnmapLargeBuffer(void* memory, std::size_t bytes);
 
 } // namespace platform

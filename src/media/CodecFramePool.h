@@ -1,0 +1,59 @@
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <array>
+#include <cstddef>
+#include <mutex>
+
+struct AVBufferPool;
+
+// The video codec's picture buffers for large pictures, laid out as FFmpeg's
+// default buffers are (the same line sizes and padding, every plane starting
+// on a 64-byte boundary), but all planes of a picture in one buffer from
+// platform::MapLargeBuffer. The buffers are recycled as the default ones are,
+// in a pool per picture layout.
+//
+// Pictures smaller than kMinBytes, and those whose layout this does not make
+// (hardware pictures, palettes, bitstream formats, a codec that does not take
+// buffers from outside), go to avcodec_default_get_buffer2.
+//
+// Threads: GetBuffer runs on the codec's threads (frame threads call it at
+// once); Release on the decoder's thread with the codec closed. The mutex
+// guards the layout and the pool.
+class CodecFramePool
+{
+public:
+    static constexpr std::size_t kMinBytes = 2u << 20;
+
+    CodecFramePool() = default;
+    ~CodecFramePool();
+    CodecFramePool(const CodecFramePool&) = delete;
+    CodecFramePool& operator=(const CodecFramePool&) = delete;
+
+    // A get_buffer2 implementation for context's pictures.
+    int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags);
+    // Drops the pool; buffers still held go when their last reference does.
+    void Release();
+
+private:
+    // The picture layout the pool is made for.
+    struct Layout
+    {
+        int width = 0;
+        int height = 0;
+        int format = -1;
+        int codecFormat = -1; // the context's own, which its alignment depends on
+        std::array<int, 4> lineSizes{};
+        std::array<std::size_t, 4> offsets{};
+        int planes = 0;
+        std::size_t bytes = 0; // 0: not one this pool makes
+    };
+    static Layout MakeLayout(AVCodecContext* context, const AVFrame* frame);
+
+    std::mutex mutex;
+    Layout layout;
+    AVBufferPool* pool = nullptr;
+};
