@@ -12,6 +12,7 @@
 
 #include "app/Logger.h"
 #include "entry/Startup.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -132,6 +133,8 @@ void PrintUsage()
 
 int main(int argc, char* argv[])
 {
+    // The player's allocator set-up, so that figures are the player's.
+    platform::PrepareHeap();
     // Commands that show a renderer get the program's surface format and a
     // widget application; the others stay without a display.
     bool widgets = false;

@@ -72,6 +72,7 @@ void SetDefaultSurfaceFormat()
 
 int RunLumivane(int& argc, char** argv)
 {
+    platform::PrepareHeap();
     startupstages::Mark("main");
     LoadAppSettings();
 

@@ -148,4 +148,10 @@ void* MapLargeBuffer(std::size_t bytes);
 // Returns memory from MapLargeBuffer; bytes as asked for. Any thread.
 void UnmapLargeBuffer(void* memory, std::size_t bytes);
 
+// Sets the memory allocator up for a program of megabyte pictures and
+// thousands of small blocks: the heap grows and shrinks in large steps, and
+// the first step is in large pages where the system has them. Called first
+// thing in main, before any other thread starts.
+void PrepareHeap();
+
 } // namespace platform
