@@ -230,8 +230,22 @@ void DecodeManager::CacheAudioFrame(std::shared_ptr<AudioFrame> block, AudioStre
         CutAudio(*block, TimeToAudioBytes(end - clipEnd), false);
         block->endTime = clipEnd;
     }
-    if (block->data.isEmpty())
+    if (block->data.isEmpty()) {
+        // A block over the clip's start can hold fewer samples than its span
+        // says (a rate converter's first output is short by its delay), and
+        // the cut at the start then leaves none. Its part of the clip is
+        // silence: left uncovered, no block would ever start at the clip's
+        // start again, and a seek there would be taken as landing too late
+        // for ever.
+        if (start < clipStart && !(forwards && IsTargetPending() && end + kAudioSeekLeadUs < targetTime)) {
+            if (forwards)
+                timeline->AppendEmptyAudio(clipStart, block->endTime);
+            else
+                timeline->PrependEmptyAudio(clipStart, block->endTime);
+            CheckTargetCached();
+        }
         return;
+    }
 
     // Seeking: only what is near the target is kept, and a first block past
     // the target means the seek landed too late.

@@ -459,6 +459,43 @@ private slots:
         QVERIFY(!audioOnly.HandOuts().first().picture.present);
     }
 
+    // A 44.1 kHz AAC stream under a picture that starts 23 ms in: its first
+    // block, converted to the player's rate, holds fewer samples than its span,
+    // and the cut at the picture's start leaves none of it. That span is
+    // silence; the audio from the start is cached once, without seeking again
+    // and again for a block that would start at 0.
+    void audioOfShortFirstBlockAtClipStart()
+    {
+        const QString mkv = dir.filePath(QStringLiteral("aac44.mkv"));
+        const QString mp4 = dir.filePath(QStringLiteral("aac44.mp4"));
+        int code = -1;
+        testsupport::RunProgram(testsupport::FfmpegPath(),
+                                {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                 "testsrc2=size=320x240:rate=24", "-f", "lavfi", "-i",
+                                 "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "libx264",
+                                 "-preset", "ultrafast", "-bf", "2", "-g", "24", "-pix_fmt", "yuv420p",
+                                 "-c:a", "aac", mkv},
+                                &code);
+        QCOMPARE(code, 0);
+        // Matroska keeps milliseconds: remuxed, the picture starts at 23 ms.
+        testsupport::RunProgram(testsupport::FfmpegPath(),
+                                {"-nostdin", "-loglevel", "error", "-y", "-i", mkv, "-c", "copy", mp4}, &code);
+        QCOMPARE(code, 0);
+        Clip* movie = Probe(mp4);
+        const AudioStreamInfo* audio = movie->GetSource()->GetAudioStreamInfo(0, 0);
+        QVERIFY(audio);
+        QVERIFY(audio->offsetToVideoStart.load() > 0);
+
+        testsupport::LogCapture log;
+        auto timeline = MakeTimeline({movie});
+        DecodeRun run(timeline.get(), DecodeManager::AudioDecode);
+        QTRY_VERIFY_WITH_TIMEOUT(timeline->IsAudioCachedAt(0) && timeline->IsAudioCachedAt(1000000), 10000);
+        run.Stop(false);
+        QCOMPARE(timeline->GetCachedAudioStartTime(), int64_t(0));
+        QVERIFY2(!log.warnings.join('\n').contains(QStringLiteral("Seek audio past target")),
+                 qPrintable(log.warnings.join('\n')));
+    }
+
     // Audio is cut at the clip edges (the first cached sample of a clip that
     // starts inside its source is the source's sample at the cut-in), runs
     // on without holes through clips with no audio and a missing file, and
