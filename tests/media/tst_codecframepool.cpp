@@ -212,9 +212,6 @@ private slots:
             QCOMPARE(decoded[i].oneBuffer, pooled);
             QVERIFY(decoded[i].aligned);
         }
-        // Released with pictures still held elsewhere would be the same:
-        // the pool goes with its last buffer.
-        pool.Release();
     }
 
     // A picture held past Release keeps its buffer; a later picture of

@@ -9,8 +9,8 @@
 
 namespace {
 
-// The kernel's record of the mapping that holds address: its size in KiB and
-// whether it is marked for large pages ("hg" among its flags).
+// The kernel's record of the mapping that holds address: where it starts and
+// ends, and whether it is marked for large pages ("hg" among its flags).
 struct Mapping
 {
     bool found = false;
