@@ -11,6 +11,7 @@
 #include "project/ProjectManager.h"
 #include "ui/mainwindow/BaseTables.h"
 #include "ui/mainwindow/CompositionSurface.h"
+#include "ui/controls/ApplicationStyle.h"
 #include "ui/controls/GlobalTimeControlWidget.h"
 #include "ui/controls/IconImage.h"
 #include "ui/dialogs/ConsoleWindow.h"
@@ -32,7 +33,6 @@
 #include <QMoveEvent>
 #include <QPalette>
 #include <QShowEvent>
-#include <QStyleFactory>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QVBoxLayout>
@@ -60,6 +60,9 @@ QPalette DarkPalette()
         {QPalette::Base, QColor(25, 25, 25)}, {QPalette::BrightText, Qt::red},
         {QPalette::Link, highlight},      {QPalette::Highlight, highlight},
         {QPalette::HighlightedText, Qt::black},
+        // The mid tone of the dark panels (menu separators); without it the
+        // light palette's would show.
+        {QPalette::Mid, QColor(88, 88, 92)},
     };
     for (const auto& row : kRoles)
         palette.setBrush(QPalette::All, row.role, row.color);
@@ -175,10 +178,11 @@ void LumivaneBase::Initialize()
     QTimer::singleShot(0, this, &QWidget::show);
 }
 
-// Fusion with the dark palette, then our style sheet when it is there.
+// Fusion (with our menu boxes and separators) and the dark palette, then our
+// style sheet when it is there.
 void LumivaneBase::ApplyStyle()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new ApplicationStyle);
     QApplication::setPalette(DarkPalette());
     QFile styleSheet(QStringLiteral(":/stylesheets/fusiondark.qss"));
     if (styleSheet.open(QIODevice::ReadOnly | QIODevice::Text))

@@ -9,6 +9,7 @@
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
 #include "ui/controls/ElidedLabel.h"
+#include "ui/controls/GlobalTimeControlWidget.h"
 #include "ui/controls/PopUpWidget.h"
 #include "ui/controls/ViewerControlsWidget.h"
 #include "ui/dialogs/AboutDialog.h"
@@ -28,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +47,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -190,6 +193,137 @@ QImage Grab(QWidget* widget)
     return widget->screen()->grabWindow(widget->winId()).toImage();
 }
 
+// The most common colour of an area.
+QRgb CommonColour(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb common = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            common = it.key();
+        }
+    return common;
+}
+
+int Distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// What an open menu's check boxes and separators look like in its grab:
+// every fault found, and how many of each were seen.
+struct MenuLook
+{
+    QStringList faults;
+    int unchecked = 0;
+    int checked = 0;
+    int separators = 0;
+    // The outline of the first unchecked box (per enabled state): its colour
+    // and its pixels, relative to the entry's top left corner.
+    struct Box
+    {
+        QRgb outline = 0;
+        QList<QPoint> pixels;
+        int rowHeight = 0;
+    };
+    std::optional<Box> boxes[2];
+};
+
+// Checks the entries of a menu shown in the grab shot: the check column of
+// an unchecked entry holds only the menu's background and one outline colour;
+// a checked entry has that same outline (its tick inside, in other colours);
+// a separator is a single row of one colour near the palette's mid tone.
+void CheckMenuLook(QMenu* menu, const QImage& shot, MenuLook& look)
+{
+    const qreal ratio = shot.devicePixelRatio();
+    const QRgb background = CommonColour(shot, shot.rect());
+    const QColor mid = menu->palette().color(QPalette::Mid);
+    const QString menuName = menu->title().isEmpty() ? menu->objectName() : menu->title();
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible() || action->menu())
+            continue;
+        // A separator the menu collapses (one at its end) takes no room.
+        if (menu->actionGeometry(action).isEmpty())
+            continue;
+        // An entry's geometry takes in the menu's one-pixel frame at its ends
+        // (and the first and last entries, at the top or bottom; separators,
+        // a few pixels high, are never either).
+        const int inset = action->isSeparator() ? 0 : 1;
+        const QRect g = menu->actionGeometry(action).adjusted(1, inset, -1, -inset);
+        const QRect r(g.topLeft() * ratio, g.size() * ratio);
+        const QString what = menuName + QStringLiteral(" / ") + (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (action->isSeparator()) {
+            ++look.separators;
+            QSet<int> rows;
+            QSet<QRgb> colours;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (const QRgb c = shot.pixel(x, y) | 0xff000000u; c != background) {
+                        rows.insert(y);
+                        colours.insert(c);
+                    }
+            if (rows.size() != 1 || colours.size() != 1)
+                look.faults << QStringLiteral("%1: %2 rows, %3 colours").arg(what).arg(rows.size()).arg(colours.size());
+            else if (Distance(QColor(*colours.cbegin()), mid) > 24)
+                look.faults << QStringLiteral("%1: line %2, mid tone %3").arg(what, QColor(*colours.cbegin()).name(), mid.name());
+            continue;
+        }
+        if (!action->isCheckable() || !action->icon().isNull())
+            continue;
+        const QRect column(r.left(), r.top(), int(22 * ratio), r.height());
+        QHash<QRgb, QList<QPoint>> byColour;
+        for (int y = column.top(); y <= column.bottom(); ++y)
+            for (int x = column.left(); x <= column.right(); ++x)
+                byColour[shot.pixel(x, y) | 0xff000000u].append(QPoint(x, y) - r.topLeft());
+        if (!byColour.contains(background)) {
+            look.faults << what + QStringLiteral(": the box is not on the menu's background");
+            continue;
+        }
+        std::optional<MenuLook::Box>& known = look.boxes[action->isEnabled() ? 1 : 0];
+        if (!action->isChecked()) {
+            ++look.unchecked;
+            if (byColour.size() != 2) {
+                look.faults << QStringLiteral("%1: %2 colours where the background and the outline belong")
+                                   .arg(what)
+                                   .arg(byColour.size());
+                continue;
+            }
+            MenuLook::Box box;
+            for (auto it = byColour.cbegin(); it != byColour.cend(); ++it)
+                if (it.key() != background) {
+                    box.outline = it.key();
+                    box.pixels = it.value();
+                }
+            box.rowHeight = r.height();
+            if (box.pixels.size() < 4 * 8)
+                look.faults << what + QStringLiteral(": no box");
+            else if (!known)
+                known = box;
+            else if (known->rowHeight == box.rowHeight
+                     && (known->outline != box.outline || known->pixels != box.pixels))
+                look.faults << what + QStringLiteral(": another box than the first unchecked one");
+        } else {
+            ++look.checked;
+            if (byColour.size() < 3)
+                look.faults << what + QStringLiteral(": no tick");
+            if (known && known->rowHeight == r.height()) {
+                const QList<QPoint> outline = byColour.value(known->outline);
+                for (const QPoint& p : known->pixels)
+                    if (!outline.contains(p)) {
+                        look.faults << what + QStringLiteral(": the box's outline differs from an unchecked one's");
+                        break;
+                    }
+            }
+        }
+    }
+}
+
 QWidget* ShownTopLevel(const char* className)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -278,6 +412,54 @@ private slots:
         QVERIFY2(disabled >= 3.0, qPrintable(QString::number(disabled)));
         QVERIFY2(enabled > disabled, qPrintable(QStringLiteral("%1 vs %2").arg(enabled).arg(disabled)));
         QVERIFY(Luminance(disabledInk) < Luminance(enabledInk));
+    }
+
+    // The check boxes and separators of every menu and of the time bar's
+    // context menu, read from the pixels of the open menus.
+    void menuBoxesAndSeparators()
+    {
+        QCursor::setPos(window->mapToGlobal(QPoint(window->width() - 4, window->height() - 4)));
+        std::vector<QMenu*> menus;
+        for (int id = 0; id < int(MenuId::Count); ++id)
+            if (QMenu* menu = window->GetActionRegistry().Menu(MenuId(id)))
+                menus.push_back(menu);
+        GlobalTimeControlWidget* bar = window->GetMonitorPanel()->GlobalTimeControl();
+        const std::unique_ptr<QMenu> barMenu(bar->CreateContextMenu(QPoint(bar->width() / 2, 10)));
+        barMenu->setObjectName(QStringLiteral("time bar"));
+        menus.push_back(barMenu.get());
+        // One of our own, so that both boxes and a separator are there
+        // whatever the window's menus hold just now.
+        QMenu own(window.get());
+        own.setObjectName(QStringLiteral("own"));
+        own.addAction(QStringLiteral("Unchecked"))->setCheckable(true);
+        QAction* checked = own.addAction(QStringLiteral("Checked"));
+        checked->setCheckable(true);
+        checked->setChecked(true);
+        own.addSeparator();
+        own.addAction(QStringLiteral("Plain"));
+        menus.push_back(&own);
+
+        MenuLook look;
+        for (QMenu* menu : menus) {
+            if (menu->actions().isEmpty())
+                continue;
+            menu->popup(window->mapToGlobal(QPoint(40, 40)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            QTest::qWait(50);
+            const QImage shot = Grab(menu);
+            if (menu == &own || menu == barMenu.get())
+                shot.save(testsupport::ScreenshotPath(
+                    QStringLiteral("lmv-readability-menu-%1.png").arg(menu == &own ? "boxes" : "timebar")));
+            CheckMenuLook(menu, shot, look);
+            menu->hide();
+            QTRY_VERIFY(!menu->isVisible());
+        }
+        QVERIFY2(look.faults.isEmpty(), qPrintable(look.faults.join(QStringLiteral("; "))));
+        QVERIFY2(look.unchecked > 0 && look.checked > 0 && look.separators > 0,
+                 qPrintable(QStringLiteral("%1 unchecked, %2 checked, %3 separators")
+                                .arg(look.unchecked)
+                                .arg(look.checked)
+                                .arg(look.separators)));
     }
 
     void placeholdersContrast()
