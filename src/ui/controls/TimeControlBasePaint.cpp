@@ -266,6 +266,7 @@ void TimeControlBaseWidget::SetHwGeometry(int width, QPoint origin)
 {
     adjustSize();
     hovered = false;
+    rangeHovered = startHandleHovered = endHandleHovered = false;
     hwOrigin = origin;
     UpdateLayout(width);
 }
@@ -275,7 +276,10 @@ void TimeControlBaseWidget::SetHovered(bool isHovered)
     if (hovered == isHovered)
         return;
     hovered = isHovered;
-    RequestRepaint();
+    if (!hovered)
+        ClearHover(); // repaints
+    else
+        RequestRepaint();
 }
 
 QPoint TimeControlBaseWidget::GetCursorPosition() const

@@ -603,11 +603,18 @@ void TimeControlBaseWidget::mouseReleaseEvent(QMouseEvent* event)
     RequestRepaint();
 }
 
-void TimeControlBaseWidget::leaveEvent(QEvent*)
+// The pointer left the bar: nothing of it stays lit. The in-viewer bar gets
+// no leave event of its own; its renderer's SetHovered(false) comes here.
+void TimeControlBaseWidget::ClearHover()
 {
     rangeHovered = startHandleHovered = endHandleHovered = false;
     UpdateCursor();
     RequestRepaint();
+}
+
+void TimeControlBaseWidget::leaveEvent(QEvent*)
+{
+    ClearHover();
 }
 
 void TimeControlBaseWidget::resizeEvent(QResizeEvent*)

@@ -95,6 +95,8 @@ public:
     void HwMousePressEvent(QMouseEvent* event) { mousePressEvent(event); }
     void HwMouseReleaseEvent(QMouseEvent* event) { mouseReleaseEvent(event); }
     void HwMouseMoveEvent(QMouseEvent* event) { mouseMoveEvent(event); }
+    // The renderer says whether the pointer is over the in-viewer bar; false
+    // also clears the hover flags, as leaving the widget does.
     void SetHovered(bool hovered);
     QPoint GetCursorPosition() const;
 
@@ -188,6 +190,8 @@ protected:
     bool IsPointerOver() const { return underMouse() || hovered; }
     void ScrubTo(int x);
     void UpdateHoverFlags(QPoint pos);
+    // Clears the three hover flags, resets the cursor and repaints.
+    void ClearHover();
     bool IsRangeWholeSpan() const;
 
     // Pointers borrowed from the owner.

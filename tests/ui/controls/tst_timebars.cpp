@@ -13,6 +13,8 @@
 #include "ui/controls/UiGlobals.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
@@ -385,6 +387,43 @@ private slots:
         QVERIFY(corner(renderAt(10, 40, 26)) != corner(ranged));
         // Over the whole timeline there is none.
         QVERIFY(brightRows(renderAt(0, timeline->GetEndFrame(), 25)).isEmpty());
+    }
+
+    // The range lit under the pointer goes dark again when the pointer
+    // leaves: the widget through its leave event, the in-viewer bar when
+    // the renderer says the pointer is no longer over it.
+    void rangeHighlightEndsOnLeave()
+    {
+        Attach({{25.0, 200}});
+        SetRange(50, 150);
+        for (const bool inViewer : {false, true}) {
+            const QImage plain = Render(global.get(), inViewer);
+            const QPoint onRange = global->GetRangeHighlightRect().center();
+            QVERIFY(global->GetRangeHighlightRect().width() > 20);
+            if (inViewer)
+                global->SetHovered(true);
+            QMouseEvent move(QEvent::MouseMove, onRange, global->mapToGlobal(onRange), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(global.get(), &move);
+            const QImage lit = Render(global.get(), inViewer);
+            QVERIFY(lit != plain);
+            // The row just above the range bar, which only the highlight paints.
+            QVERIFY(lit.pixel(onRange.x(), global->GetRangeHighlightRect().top())
+                    != plain.pixel(onRange.x(), global->GetRangeHighlightRect().top()));
+            if (inViewer) {
+                global->SetHovered(false);
+            } else {
+                QEvent leave(QEvent::Leave);
+                QApplication::sendEvent(global.get(), &leave);
+            }
+            QCOMPARE(Render(global.get(), inViewer), plain);
+            // And it stays dark over frame changes.
+            global->OnPlaybackFrameChanged(60);
+            const QImage later = Render(global.get(), inViewer);
+            global->OnPlaybackFrameChanged(0);
+            QCOMPARE(later.pixel(onRange.x(), global->GetRangeHighlightRect().top()),
+                     plain.pixel(onRange.x(), global->GetRangeHighlightRect().top()));
+        }
     }
 
     void hiddenBarRepaintsThroughUpdateRequested()
