@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -37,8 +38,10 @@ PreferencesDialog::PreferencesDialog(const QString& lastProjectDirPath, KeyBindi
 
     for (int row = 0; row < ui->menuListWdg->count(); ++row)
         pageIndices.append(row);
+    for (int i = 0; i < ui->preferencesStackedWdg->count(); ++i)
+        pageVerticalPolicies.append(ui->preferencesStackedWdg->widget(i)->sizePolicy().verticalPolicy());
     ui->menuListWdg->setCurrentRow(0);
-    ui->preferencesStackedWdg->setCurrentIndex(0);
+    ShowPage(0);
 
     // Ranges wider than the form's first ones.
     ui->cacheSizeSB->setRange(512, 32768);
@@ -121,7 +124,41 @@ void PreferencesDialog::accept()
 void PreferencesDialog::SetCurrentPage(int menuRow)
 {
     if (menuRow >= 0 && menuRow < pageIndices.size())
-        ui->preferencesStackedWdg->setCurrentIndex(pageIndices.at(menuRow));
+        ShowPage(pageIndices.at(menuRow));
+}
+
+// Only the shown page counts toward the height the scroll area gives the
+// pages: the others' vertical size policy is Ignored, so a page that fits
+// shows no scroll bar. Every page opens at its top, whatever the page before
+// it was scrolled to.
+void PreferencesDialog::ShowPage(int index)
+{
+    QStackedWidget* stack = ui->preferencesStackedWdg;
+    if (index < 0 || index >= stack->count())
+        return;
+    for (int i = 0; i < stack->count(); ++i) {
+        QWidget* page = stack->widget(i);
+        QSizePolicy policy = page->sizePolicy();
+        policy.setVerticalPolicy(i == index ? pageVerticalPolicies.at(i) : QSizePolicy::Ignored);
+        page->setSizePolicy(policy);
+    }
+    stack->setCurrentIndex(index);
+    // The scroll area learns of its page's new height now, not at the next
+    // pass of the event loop, so the scroll bar below is already the new one.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(ui->pageScrollArea, &relayout);
+    ui->pageScrollArea->verticalScrollBar()->setValue(0);
+}
+
+int PreferencesDialog::TallestPageHeight() const
+{
+    int tallest = 0;
+    const QStackedWidget* stack = ui->preferencesStackedWdg;
+    for (int i = 0; i < stack->count(); ++i) {
+        const QWidget* page = stack->widget(i);
+        tallest = std::max({tallest, page->minimumSizeHint().height(), page->minimumHeight()});
+    }
+    return tallest + 2 * stack->frameWidth();
 }
 
 void PreferencesDialog::UpdateEncodingOptionVisibility()
@@ -187,8 +224,7 @@ void PreferencesDialog::FitWithin(const QSize& bounds)
     UpdatePageAreaWidth();
     layout()->activate();
     const QMargins margins = layout()->contentsMargins();
-    const int body = std::max(ui->menuListWdg->minimumSizeHint().height(),
-                              ui->preferencesStackedWdg->minimumSizeHint().height());
+    const int body = std::max(ui->menuListWdg->minimumSizeHint().height(), TallestPageHeight());
     const int buttons = std::max(ui->okButton->sizeHint().height(), ui->cancelButton->sizeHint().height());
     const int spacing = std::max(0, layout()->spacing());
     const int whole = margins.top() + body + spacing + buttons + margins.bottom();

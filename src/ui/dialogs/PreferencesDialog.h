@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSizePolicy>
 #include <QString>
 
 #include <memory>
@@ -66,9 +67,12 @@ protected:
 private:
     void LoadControls();
     void UpdatePageAreaWidth();
+    void ShowPage(int index);
+    int TallestPageHeight() const;
 
     std::unique_ptr<PreferencesForm> ui;
     QList<int> pageIndices;          // stacked page of each page-list row
+    QList<QSizePolicy::Policy> pageVerticalPolicies; // each page's own, while shown
     QString lastProjectDirPath;      // start of the source-root browser
     KeyBindingManager* keyBindingManager = nullptr; // not owned
     std::vector<preferencestable::ControlRow> controls;

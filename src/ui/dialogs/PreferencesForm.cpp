@@ -395,8 +395,8 @@ void PreferencesForm::Setup(QWidget* dialog)
         button->setDefault(false);
     }
 
-    // The pages scroll when the dialog is lower than the tallest of them (a
-    // large font on a small window); they never scroll sideways.
+    // The shown page scrolls when the dialog is lower than it (a large font
+    // on a small window); pages never scroll sideways.
     pageScrollArea = Named(new QScrollArea, "pageScrollArea");
     pageScrollArea->setWidgetResizable(true);
     pageScrollArea->setFrameShape(QFrame::NoFrame);
