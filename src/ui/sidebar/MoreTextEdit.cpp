@@ -98,8 +98,9 @@ qsizetype MoreTextEdit::PreviewBudget() const
 }
 
 // The whole note when it fits; otherwise the most whole paragraphs that fit
-// together with the link (found by halving), at least the first. Only the
-// note's leading part that a card could show is ever laid out.
+// together with the link (found by halving), or when not even the first
+// does, the start of the first. Only the note's leading part that a card
+// could show is ever laid out.
 void MoreTextEdit::FitText()
 {
     if (viewport()->width() <= 0 || viewport()->height() <= 0)
@@ -131,12 +132,95 @@ void MoreTextEdit::FitText()
             lo = mid + 1;
         }
     }
-    if (best == 0 && !paragraphs.isEmpty())
-        best = 1;
     truncated = true;
+    if (best == 0 && !paragraphs.isEmpty()) {
+        // Not even the first paragraph fits with the link: its start does.
+        ShowStartOf(paragraphs.first(), available);
+        return;
+    }
     const QString result = WithLink(firstParagraphs(best));
     if (result != shown)
         Show(result);
+}
+
+namespace {
+
+// The largest k in 1..count for which fits(k) holds, 0 when fits(1) does not;
+// fits must hold for every k below one it holds for. The search doubles k
+// from 1 before it halves, so that the texts it measures stay near the size
+// that fits, however long the whole one is.
+template <class Fits> qsizetype LargestFitting(qsizetype count, Fits fits)
+{
+    if (count < 1 || !fits(1))
+        return 0;
+    qsizetype lo = 1; // fits
+    qsizetype hi = count + 1; // does not fit, or beyond the end
+    while (lo * 2 < hi) {
+        if (!fits(lo * 2)) {
+            hi = lo * 2;
+            break;
+        }
+        lo *= 2;
+    }
+    while (hi - lo > 1) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// A start of a paragraph as Markdown of its own: a fenced block left open by
+// the cut is closed again, or it would take in the link.
+QString ClosedStart(const QStringList& lines)
+{
+    bool inFence = false;
+    for (const QString& line : lines)
+        if (line.trimmed().startsWith(QLatin1String("```")))
+            inFence = !inFence;
+    const QString text = lines.join(QLatin1Char('\n'));
+    return inFence ? text + QStringLiteral("\n```") : text;
+}
+
+} // namespace
+
+// The paragraph's first lines that fit above the link; when not even its
+// first line does, that line's first words, or else its first characters.
+// The link is then always shown whole below them (alone when nothing fits).
+void MoreTextEdit::ShowStartOf(const QString& paragraph, int available)
+{
+    const QStringList lines = paragraph.split(QLatin1Char('\n'));
+    const auto fits = [this, available](const QString& start) {
+        return Measure(WithLink(start)) <= available;
+    };
+    QString start;
+    const qsizetype lineCount = LargestFitting(lines.size() - 1, [&](qsizetype count) {
+        return fits(ClosedStart(lines.mid(0, count)));
+    });
+    if (lineCount > 0) {
+        start = ClosedStart(lines.mid(0, lineCount));
+    } else {
+        const QString first = lines.first();
+        QList<qsizetype> wordEnds; // a cut before each space that follows a word
+        for (qsizetype i = 1; i < first.size(); ++i)
+            if (first.at(i).isSpace() && !first.at(i - 1).isSpace())
+                wordEnds.append(i);
+        const qsizetype words = LargestFitting(wordEnds.size(), [&](qsizetype count) {
+            return fits(first.left(wordEnds.at(count - 1)));
+        });
+        if (words > 0) {
+            start = first.left(wordEnds.at(words - 1));
+        } else {
+            const qsizetype firstWord = wordEnds.isEmpty() ? first.size() : wordEnds.first();
+            const qsizetype chars = LargestFitting(firstWord - 1, [&](qsizetype count) {
+                return fits(first.left(count));
+            });
+            start = first.left(chars);
+        }
+    }
+    Show(WithLink(start));
 }
 
 // What the preview shows was fitted to the old size and is fitted anew: the

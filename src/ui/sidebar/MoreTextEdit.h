@@ -7,8 +7,9 @@
 
 // The preview of a note card: the note's Markdown shown read-only, never
 // scrolled. When the note does not fit, it shows as many whole paragraphs as
-// fit and ends with a "more..." link (MoreClicked). The wheel goes on to the
-// notes list.
+// fit and ends with a "more..." link (MoreClicked); when not even the first
+// paragraph fits with the link, it shows that paragraph's start that does.
+// The link is always shown whole. The wheel goes on to the notes list.
 //
 // GUI thread only.
 class MoreTextEdit : public NoteTextEdit
@@ -46,6 +47,8 @@ private:
     int Measure(const QString& text, bool withLink);
     int Measure(const QString& shownText);
     void Show(const QString& text);
+    // Shows the start of a paragraph too tall for the preview and the link.
+    void ShowStartOf(const QString& paragraph, int available);
     qsizetype PreviewBudget() const;
 
     QString markdown;

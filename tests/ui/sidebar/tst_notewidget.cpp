@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -122,6 +123,65 @@ private slots:
         const QString shown = Shown(card);
         QVERIFY(shown.contains(QLatin1String("intro")));
         QCOMPARE(shown.contains(QLatin1String("A")), shown.contains(QLatin1String("F")));
+    }
+
+    // "more..." lies whole inside the card whatever the first paragraph is,
+    // with the paragraph's start above it: a 20 x 20 table of "|-|" rows
+    // (one paragraph to Qt's reader), one long line, a tall fence, a long
+    // list, an unbroken word.
+    void moreLinkLiesInsideTheCard_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QString dashTable;
+        for (int row = 0; row < 20; ++row) {
+            for (int column = 0; column < 20; ++column)
+                dashTable += row == 1 ? QStringLiteral("|-") : QStringLiteral("| %1 ").arg(row * 20 + column);
+            dashTable += QStringLiteral("|\n");
+        }
+        QString line, fence = QStringLiteral("```\n"), list;
+        for (int i = 0; i < 120; ++i)
+            line += QStringLiteral("word%1 ").arg(i);
+        for (int i = 0; i < 30; ++i) {
+            fence += QStringLiteral("code line %1\n").arg(i);
+            list += QStringLiteral("- item %1\n").arg(i);
+        }
+        fence += QStringLiteral("```");
+        QTest::newRow("dash table") << dashTable + QStringLiteral("\nafter");
+        QTest::newRow("long line") << line;
+        QTest::newRow("tall fence") << fence + QStringLiteral("\n\nafter");
+        QTest::newRow("long list") << list;
+        QTest::newRow("unbroken word") << QString(3000, QLatin1Char('w'));
+    }
+
+    void moreLinkLiesInsideTheCard()
+    {
+        QFETCH(QString, markdown);
+        for (const int width : {160, 240, 320, 400}) {
+            NoteWidget card(1, 0, markdown, -1, nullptr);
+            card.resize(width, 150);
+            card.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&card));
+            MoreTextEdit* view = card.GetTextView();
+            QVERIFY(view->IsTruncated());
+            const QTextBlock link = view->document()->lastBlock();
+            QCOMPARE(link.text(), QStringLiteral("more..."));
+            QVERIFY(view->toPlainText().size() > link.text().size() + 1); // something above it
+            QTextLayout* layout = link.layout();
+            QVERIFY(layout->lineCount() == 1);
+            const QRectF line = layout->lineAt(0).naturalTextRect().translated(layout->position());
+            const QRect inViewport = line.toAlignedRect().translated(-view->horizontalScrollBar()->value(),
+                                                                     -view->verticalScrollBar()->value());
+            const QString where = QStringLiteral("link %1,%2 %3x%4, viewport %5x%6")
+                                      .arg(inViewport.x())
+                                      .arg(inViewport.y())
+                                      .arg(inViewport.width())
+                                      .arg(inViewport.height())
+                                      .arg(view->viewport()->width())
+                                      .arg(view->viewport()->height());
+            QVERIFY2(view->viewport()->rect().contains(inViewport), qPrintable(where));
+            const QRect inCard(view->viewport()->mapTo(&card, inViewport.topLeft()), inViewport.size());
+            QVERIFY2(card.contentsRect().contains(inCard), qPrintable(where));
+        }
     }
 
     // The part of a note the preview lays out: whole lines up to the budget,
