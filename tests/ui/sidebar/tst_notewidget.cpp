@@ -1,5 +1,6 @@
 // The note card: fitting the preview by whole paragraphs with the "more..."
-// link, the label colours and the highlight, clicks, the label menu's guard
+// link (whole inside the card, below the start of a paragraph too tall for
+// it), the label colours and the highlight, clicks, the label menu's guard
 // and the wheel.
 #include "ui/sidebar/MoreTextEdit.h"
 #include "ui/sidebar/NotePreviewPart.h"
