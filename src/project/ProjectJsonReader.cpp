@@ -74,9 +74,7 @@ public:
                     return false;
                 continue;
             }
-            if (c < 0x20)
-                return Fail(QJsonParseError::IllegalValue);
-            if (c < 0x80) {
+            if (c < 0x80) { // control characters pass, as the platform parser lets them
                 ++p;
                 continue;
             }
@@ -161,11 +159,11 @@ private:
         ++p; // the backslash
         if (p >= end)
             return Fail(QJsonParseError::IllegalEscapeSequence);
-        const char c = *p++;
-        if (std::strchr("\"\\/bfnrt", c) && c != '\0')
-            return true;
-        if (c != 'u')
-            return Fail(QJsonParseError::IllegalEscapeSequence);
+        // The platform parser takes any other character after a backslash
+        // as itself; only \u must be followed by four hexadecimal digits.
+        if (*p != 'u')
+            return static_cast<unsigned char>(*p) < 0x80 ? (++p, true) : Utf8Sequence();
+        ++p;
         for (int i = 0; i < 4; ++i, ++p)
             if (p >= end || !std::isxdigit(static_cast<unsigned char>(*p)))
                 return Fail(QJsonParseError::IllegalEscapeSequence);
@@ -226,10 +224,9 @@ private:
             ++p;
         else if (!Digits())
             return Fail(QJsonParseError::IllegalNumber);
-        if (p < end && *p == '.') {
+        if (p < end && *p == '.') { // "1." passes, as the platform parser lets it
             ++p;
-            if (!Digits())
-                return Fail(QJsonParseError::IllegalNumber);
+            Digits();
         }
         if (p < end && (*p == 'e' || *p == 'E')) {
             ++p;

@@ -14,8 +14,9 @@
 // the readers would ignore them anyway: the memory is the file's bytes plus
 // the kept members.
 //
-// The text rules are JSON's (RFC 8259) with the platform parser's nesting
-// limit; a document that breaks them gives an empty document and the error,
+// The text rules are the platform parser's: JSON's (RFC 8259) with its
+// leniencies (any character after a backslash but u, control characters in
+// strings, a fraction without digits) and its nesting limit; a document that breaks them gives an empty document and the error,
 // like QJsonDocument::fromJson. A top level that is not an object gives an
 // empty document, which the format check then refuses. When a kept name
 // appears twice, the later member is the one kept.
