@@ -372,10 +372,11 @@ private:
     void ReadProjectSettings(const QJsonDocument& document);
     void ReadViewerSettings(const QJsonDocument& document);
     // Whether the folders the document would add nest at most kMaxFolderDepth
-    // deep (counting the open tree's folders they go into); logs the error
-    // naming the file when not. One pass over "folders", as ReadFolders
-    // would place them.
-    bool CheckFolderNesting(const QJsonDocument& document, const QString& path) const;
+    // deep (counting this project's folders they go into, or, for a new
+    // project, none); logs the error naming the file when not. One pass
+    // over "folders", as ReadFolders would place them.
+    bool CheckFolderNesting(const QJsonDocument& document, const QString& path,
+                            bool intoThisProject) const;
     void ReadFolders(const QJsonDocument& document, IdSet& ids);
     void ReadFrameBookmarkGroups(const QJsonDocument& document);
     void ReadSources(const QJsonDocument& document, IdSet& ids);

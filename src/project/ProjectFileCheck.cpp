@@ -24,5 +24,7 @@ bool Project::CheckProjectFile(const QString& path) const
     int version = -1;
     if (path.endsWith(QLatin1String(".lmvs")))
         return ReadLegacyMeta(document, path, format, version);
-    return ReadMeta(document, path, format, version) && CheckFolderNesting(document, path);
+    // The file goes into a new project: the open tree does not count.
+    return ReadMeta(document, path, format, version)
+           && CheckFolderNesting(document, path, false);
 }

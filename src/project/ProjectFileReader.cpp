@@ -98,7 +98,7 @@ bool Project::ReadProjectDocument(const QJsonDocument& document, const QString& 
     QString format;
     int version = -1;
     // A tree nested past the limit is refused before anything is read.
-    if (!ReadMeta(document, path, format, version) || !CheckFolderNesting(document, path))
+    if (!ReadMeta(document, path, format, version) || !CheckFolderNesting(document, path, true))
         return false;
     // Only a file that passed the check becomes the project's file, and
     // before the sections: sources resolve relative paths against its folder.
@@ -150,12 +150,13 @@ void Project::ReadViewerSettings(const QJsonDocument& document)
 
 // ---- folders ------------------------------------------------------------------------------
 
-bool Project::CheckFolderNesting(const QJsonDocument& document, const QString& path) const
+bool Project::CheckFolderNesting(const QJsonDocument& document, const QString& path,
+                                 bool intoThisProject) const
 {
     // A folder's parent is one read before it or one already in the tree
     // (ReadFolders finds nothing else), so one pass in file order knows every
     // parent's depth: linear in the folders, however deep they nest.
-    const IdSet inTree = CollectTreeIds();
+    const IdSet inTree = intoThisProject ? CollectTreeIds() : IdSet();
     QHash<QUuid, int> depths; // folders of the file -> depth
     const QJsonArray folders = document.object().value(QStringLiteral("folders")).toArray();
     for (const QJsonValue& value : folders) {
@@ -169,7 +170,7 @@ bool Project::CheckFolderNesting(const QJsonDocument& document, const QString& p
         int depth = 1;
         if (const auto it = depths.constFind(parentId); it != depths.cend())
             depth = it.value() + 1;
-        else if (const FolderItem* parent = FindFolder(parentId);
+        else if (const FolderItem* parent = intoThisProject ? FindFolder(parentId) : nullptr;
                  parent && parent->GetBaseKind() == FolderKind::Normal)
             depth = parent->GetDepth() + 1;
         if (depth > kMaxFolderDepth) {

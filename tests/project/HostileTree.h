@@ -14,6 +14,7 @@
 #include "timeline/RangeBookmark.h"
 #include "timeline/Timeline.h"
 
+#include "BlockWatchdog.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
@@ -41,6 +42,15 @@ inline QJsonObject Cmd(const char* cmd, const QJsonObject& args = {})
     QJsonObject request = args;
     request.insert(QStringLiteral("cmd"), QLatin1String(cmd));
     return request;
+}
+
+// A request answered within the issue's bound (the row's own bound also
+// covers building the fixture and the file, and tearing down).
+inline QJsonObject Answered(fixture::ApiFixture& f, const QJsonObject& request, int seconds)
+{
+    const testsupport::BlockWatchdog watchdog(
+        qPrintable(request.value(QStringLiteral("cmd")).toString()), seconds);
+    return f.Call(request);
 }
 
 inline bool Ok(const QJsonObject& reply)
@@ -72,7 +82,7 @@ inline void DeepPastLimit()
         QVERIFY(files::WriteFile(path, files::DeepFolders(depth)));
         for (const char* cmd : {"open_project", "import_project"}) {
             ErrorLog log;
-            const QJsonObject reply = f.Call(Cmd(cmd, {{"file_path", path}}));
+            const QJsonObject reply = Answered(f, Cmd(cmd, {{"file_path", path}}), 5);
             QVERIFY2(!Ok(reply), cmd);
             QCOMPARE(log.errors.size(), 1);
             QVERIFY2(log.errors.first().contains(path) && log.errors.first().contains("deeper"),
@@ -93,7 +103,7 @@ inline void DeepAtLimit()
     QVERIFY(f.Start(false));
     const QString path = dir.filePath(QStringLiteral("limit.lmvs2"));
     QVERIFY(files::WriteFile(path, files::DeepFolders(kMaxFolderDepth)));
-    QVERIFY(Ok(f.Call(Cmd("open_project", {{"file_path", path}}))));
+    QVERIFY(Ok(Answered(f, Cmd("open_project", {{"file_path", path}}), 5)));
     const QJsonArray folders = f.Call(Cmd("get_folders")).value(QStringLiteral("folders")).toArray();
     QCOMPARE(folders.size(), kMaxFolderDepth + 3); // and the three base folders
     QString deepest;
@@ -121,6 +131,20 @@ inline void DeepAtLimit()
     QCOMPARE(FolderCount(f), kMaxFolderDepth + 5);
     QVERIFY(!f.manager->GetProject()->CanMoveItems(
         {QUuid::fromString(top.value("id").toString())}, QUuid::fromString(deepest)));
+
+    // A file whose folder names the deepest one as its parent: imported it
+    // would go one level too deep and is refused; opened as a new project
+    // its parent is not there, so the folder sits at the top.
+    const QString below = dir.filePath(QStringLiteral("below.lmvs2"));
+    QVERIFY(files::WriteFile(below, files::Meta() + "    \"folders\": [{\"_id\": \""
+                                        + files::Id(QUuid::createUuid()) + "\", \"parent_id\": \""
+                                        + deepest.toLatin1() + "\"}]\n}\n"));
+    {
+        ErrorLog log;
+        QVERIFY(!Ok(f.Call(Cmd("import_project", {{"file_path", below}}))));
+        QCOMPARE(log.errors.size(), 1);
+        QCOMPARE(FolderCount(f), kMaxFolderDepth + 5);
+    }
 
     // Saved and opened again, the deep tree comes back the same.
     QVERIFY(Ok(f.Call(Cmd("remove", {{"id", top.value("id")}}))));
@@ -176,7 +200,7 @@ inline void HundredThousandClips()
     const QUuid timelineId = QUuid::createUuid();
     QVERIFY(files::WriteFile(
         path, files::LongTimeline(testsupport::MediaPath("h264_gop24.mp4"), timelineId, 100000)));
-    QVERIFY(Ok(f.Call(Cmd("open_project", {{"file_path", path}}))));
+    QVERIFY(Ok(Answered(f, Cmd("open_project", {{"file_path", path}}), 10)));
     const TimelineItem* item = f.manager->FindTimelineItem(timelineId);
     QVERIFY(item && item->GetTimeline());
     QCOMPARE(item->GetTimeline()->GetClipCount(), 100000);
@@ -198,7 +222,7 @@ inline void HalfMillionRanges()
     const QByteArray tail = ",7,9,x,3," + files::RangePair(kRanges - 1);
     QVERIFY(files::WriteFile(path, files::RangeTimeline(timelineId, kRanges, tail)));
     QVERIFY(QFileInfo(path).size() > 6000000);
-    QVERIFY(Ok(f.Call(Cmd("open_project", {{"file_path", path}}))));
+    QVERIFY(Ok(Answered(f, Cmd("open_project", {{"file_path", path}}), 10)));
     const TimelineItem* item = f.manager->FindTimelineItem(timelineId);
     QVERIFY(item && item->GetTimeline());
     const QList<RangeBookmark*>& ranges = item->GetTimeline()->GetRangeBookmarks();
@@ -231,7 +255,7 @@ inline void BigDocument()
     QCOMPARE(QFileInfo(path).size(), kLimit);
 
     const qint64 rssBefore = files::ResetPeakRss();
-    QVERIFY(Ok(f.Call(Cmd("open_project", {{"file_path", path}}))));
+    QVERIFY(Ok(Answered(f, Cmd("open_project", {{"file_path", path}}), 15)));
     const qint64 growth = files::PeakRss() - rssBefore;
     QCOMPARE(f.manager->GetProject()->GetNotes(), QStringLiteral("kept notes"));
     // A value per zero would take 16 bytes for every 2 of the file.
@@ -286,12 +310,14 @@ inline void BaseFolderRename()
 inline QList<HostileCase> TreeCases()
 {
     return {
-        {"folders nested 100,000 deep: refused, the project kept", treecases::DeepPastLimit, 5},
-        {"folders nested to the limit: opened, deeper refused", treecases::DeepAtLimit, 30},
+        // Each open or import request within its issue's bound: 5 s for deep
+        // trees, 10 s for long timelines, 15 s for the big document.
+        {"folders nested 100,000 deep: refused, the project kept", treecases::DeepPastLimit, 60},
+        {"folders nested to the limit: opened, deeper refused", treecases::DeepAtLimit, 60},
         {"add_folder chain each inside the last", treecases::AddFolderChain, 60},
-        {"a timeline of 100,000 clips", treecases::HundredThousandClips, 10},
-        {"a timeline of 500,000 range bookmarks", treecases::HalfMillionRanges, 10},
-        {"a big document at the size limit", treecases::BigDocument, 15},
+        {"a timeline of 100,000 clips", treecases::HundredThousandClips, 60},
+        {"a timeline of 500,000 range bookmarks", treecases::HalfMillionRanges, 60},
+        {"a big document at the size limit", treecases::BigDocument, 60},
         {"base folder rename refused, save and reopen keep the rest", treecases::BaseFolderRename,
          60},
     };
