@@ -30,6 +30,8 @@ void AddFolderCmd::redo()
     if (!folderId.isNull())
         return;
     FolderItem* folder = project->AddFolder(name, parentId, true);
+    if (!folder)
+        return; // too deep: the command stays empty
     folderId = folder->GetId();
     parentId = folder->GetParentId();
     if (const FolderItem* parent = project->FindFolder(parentId))

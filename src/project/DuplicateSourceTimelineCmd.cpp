@@ -68,9 +68,12 @@ void DuplicateSourceTimelineCmd::ApplyOptions(const Timeline* from, Timeline* to
         to->SetPlaybackTime(from->GetPlaybackTime());
     if (copyInOut)
         to->SetPlaybackRange(from->GetPlaybackRangeStartFrame(), from->GetPlaybackRangeEndFrame());
-    if (copyRangeBookmarks)
+    if (copyRangeBookmarks) {
+        QList<QPair<int, int>> ranges;
         for (const RangeBookmark* range : from->GetRangeBookmarks())
-            to->AddRangeBookmark(range->startFrame, range->endFrame);
+            ranges.append({range->startFrame, range->endFrame});
+        to->AddRangeBookmarks(ranges);
+    }
     // On a source timeline a record's source frame is also its timeline frame.
     for (const FrameBookmark* record : from->GetFrameBookmarks()) {
         if (!copyFrameBookmarks && !(copyAnnotations && !record->strokes.isEmpty()))

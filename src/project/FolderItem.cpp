@@ -2,6 +2,10 @@
 
 #include "project/TimelineItem.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace projectnames {
 const QString newFolder = QStringLiteral("New Folder");
 const QString projectFolder = QStringLiteral("PROJECT");
@@ -61,35 +65,68 @@ void FolderItem::GetChildTimelineItems(QList<TimelineItem*>& items) const
 
 void FolderItem::GetAllTimelineItems(QList<TimelineItem*>& items) const
 {
-    for (ProjectItem* child : children)
-        if (auto* item = qobject_cast<TimelineItem*>(child))
-            items.append(item);
-    for (ProjectItem* child : children)
-        if (auto* folder = qobject_cast<FolderItem*>(child))
-            folder->GetAllTimelineItems(items);
+    // A folder's own items, then each child folder's in turn, depth first:
+    // the child folders wait on a stack, the first one on top.
+    QList<const FolderItem*> stack{this};
+    QList<const FolderItem*> subfolders;
+    while (!stack.isEmpty()) {
+        const FolderItem* folder = stack.takeLast();
+        subfolders.clear();
+        for (ProjectItem* child : folder->children) {
+            if (auto* item = qobject_cast<TimelineItem*>(child))
+                items.append(item);
+            else if (auto* sub = qobject_cast<FolderItem*>(child))
+                subfolders.append(sub);
+        }
+        for (auto it = subfolders.crbegin(); it != subfolders.crend(); ++it)
+            stack.append(*it);
+    }
 }
 
 QList<QUuid> FolderItem::GetAllIds() const
 {
     QList<QUuid> ids;
-    for (ProjectItem* child : children) {
-        ids.append(child->GetId());
-        if (auto* folder = qobject_cast<FolderItem*>(child))
-            ids.append(folder->GetAllIds());
-    }
+    VisitBelow([&ids](const ProjectItem* item) {
+        ids.append(item->GetId());
+        return true;
+    });
     return ids;
 }
 
 ProjectItem* FolderItem::FindItem(const QUuid& itemId) const
 {
-    for (ProjectItem* child : children) {
-        if (child->GetId() == itemId)
-            return child;
-        if (auto* folder = qobject_cast<FolderItem*>(child))
-            if (ProjectItem* found = folder->FindItem(itemId))
-                return found;
-    }
-    return nullptr;
+    ProjectItem* found = nullptr;
+    VisitBelow([&](ProjectItem* item) {
+        if (item->GetId() == itemId)
+            found = item;
+        return !found;
+    });
+    return found;
+}
+
+int FolderItem::GetDepth() const
+{
+    int depth = 0;
+    for (const QObject* up = parent(); qobject_cast<const FolderItem*>(up); up = up->parent())
+        ++depth;
+    return depth;
+}
+
+int FolderItem::GetSubfolderHeight() const
+{
+    // Depths of the folders met, relative to this one: the walk is pre-order,
+    // so a folder's depth is one more than the nearest open folder's above.
+    int height = 0;
+    QHash<const QObject*, int> depths{{this, 0}};
+    VisitBelow([&](const ProjectItem* item) {
+        if (item->GetType() == ProjectItemType::Folder) {
+            const int depth = depths.value(item->parent(), 0) + 1;
+            depths.insert(item, depth);
+            height = std::max(height, depth);
+        }
+        return true;
+    });
+    return height;
 }
 
 int FolderItem::IndexOf(const ProjectItem* item) const

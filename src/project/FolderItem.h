@@ -27,6 +27,13 @@ extern const QString sourcesFolder;   // "SOURCES"
 extern const QString timelinesFolder; // "TIMELINES"
 } // namespace projectnames
 
+// How deep user folders may nest: a user folder right below a base folder is
+// at depth 1. A project file with a folder deeper than this is refused, and
+// adding or moving a folder past it is refused: a tree view lays its rows out
+// recursively, one stack frame per level, so a deeper tree would crash the
+// panel. Every walk over the tree below is a loop with its own stack.
+constexpr int kMaxFolderDepth = 1000;
+
 // An inner node of the project tree: an ordered list of child items (folders,
 // timelines, sources) in display order, and the walks the project and the
 // project-file writer use. The folder is the Qt parent of every child, so
@@ -70,6 +77,17 @@ public:
 
     // Pre-order search below the folder; the folder's own id is not compared.
     ProjectItem* FindItem(const QUuid& itemId) const;
+    // Calls visit(item) for every item below the folder (not the folder
+    // itself) in pre-order, a folder before its children; visit returns false
+    // to stop the walk. A loop with its own stack, not a recursion.
+    template <typename Visit>
+    void VisitBelow(Visit&& visit) const;
+    // The folder's depth: 0 for a base folder (or a folder outside any tree),
+    // 1 for a user folder right below one, and so on up the Qt parents.
+    int GetDepth() const;
+    // How many levels of folders lie below this one: 0 without subfolders.
+    int GetSubfolderHeight() const;
+
     // -1 for null or an item that is not a child.
     int IndexOf(const ProjectItem* item) const;
     // The position counted over the children before it that are not edited
@@ -92,3 +110,26 @@ private:
     bool expanded = false;
     QList<ProjectItem*> children; // display order; Qt children of the folder
 };
+
+template <typename Visit>
+void FolderItem::VisitBelow(Visit&& visit) const
+{
+    struct Level
+    {
+        const FolderItem* folder;
+        qsizetype next;
+    };
+    QList<Level> stack{{this, 0}};
+    while (!stack.isEmpty()) {
+        Level& top = stack.last();
+        if (top.next >= top.folder->children.size()) {
+            stack.removeLast();
+            continue;
+        }
+        ProjectItem* child = top.folder->children.at(top.next++);
+        if (!visit(child))
+            return;
+        if (child->GetType() == ProjectItemType::Folder)
+            stack.append({static_cast<const FolderItem*>(child), 0});
+    }
+}

@@ -147,7 +147,16 @@ public:
                                bool plainText) const;
 
     // ---- folders, timelines, sources (ProjectTree.cpp) ----
+    // Null (with a logged error) when the new folder would nest deeper than
+    // kMaxFolderDepth.
     FolderItem* AddFolder(const QString& name, const QUuid& parentId, bool expandParent);
+    // Whether a new folder may go into the folder AddFolder would choose for
+    // the parent id (not past kMaxFolderDepth).
+    bool CanAddFolderTo(const QUuid& parentId) const;
+    // Whether the folder with its subfolders fits below the target without
+    // nesting past kMaxFolderDepth.
+    static bool FitsBelow(const FolderItem* folder, const FolderItem* target);
+    // Refused (with a logged warning) past kMaxFolderDepth or into itself.
     void InsertFolderItem(FolderItem* folder, const QUuid& parentId, int index);
     void RemoveFolderItem(const QUuid& id);
     TimelineItem* AddTimeline(const QString& name, const QUuid& parentId, bool expandParent,
@@ -166,7 +175,7 @@ public:
     // The ids in tree order; unknown ids dropped, repeated ids once.
     QList<QUuid> SortByTreeOrder(const QList<QUuid>& ids) const;
     // Moves nothing (and still signals) when a folder would go into itself or
-    // below itself.
+    // below itself, or nest past kMaxFolderDepth. CanMoveItems refuses both.
     void MoveItem(ProjectItem* item, const QUuid& targetFolderId, int index, bool keepIndex,
                   bool expandTarget);
     void RenameItem(const QUuid& id, const QString& name);
@@ -267,6 +276,9 @@ signals:
     void ParseSourceRequested(TimelineItem* timelineItem);
     void ParseSourceActiveStateChanged(bool isActive);
     void ProjectUpdated();
+    // AddFolder's new folder, just before its ProjectUpdated: a view may add
+    // the one row in place of rebuilding the tree.
+    void FolderAdded(const QUuid& folderId);
     void FolderUpdated(const QUuid& folderId);
     void TimelineUpdated(const QUuid& timelineId);
     void DefaultTimelineChanged(const QUuid& timelineId);
@@ -350,11 +362,21 @@ private:
     // duplicate check needs no walk of the tree.
     using IdSet = QSet<QUuid>;
     IdSet CollectTreeIds() const;
-    static QJsonDocument ReadJsonFile(const QString& path, bool& ok);
+    // Reads and parses the file (only the members the readers use). With
+    // keep, the document is also kept for the next read of the same
+    // unchanged file, which takes it instead of reading again: the check
+    // before an open and the open itself read a big file once.
+    static QJsonDocument ReadJsonFile(const QString& path, bool& ok, bool keep = false);
     bool ReadMeta(const QJsonDocument& document, const QString& path, QString& format,
                   int& version) const;
     void ReadProjectSettings(const QJsonDocument& document);
     void ReadViewerSettings(const QJsonDocument& document);
+    // Whether the folders the document would add nest at most kMaxFolderDepth
+    // deep (counting this project's folders they go into, or, for a new
+    // project, none); logs the error naming the file when not. One pass
+    // over "folders", as ReadFolders would place them.
+    bool CheckFolderNesting(const QJsonDocument& document, const QString& path,
+                            bool intoThisProject) const;
     void ReadFolders(const QJsonDocument& document, IdSet& ids);
     void ReadFrameBookmarkGroups(const QJsonDocument& document);
     void ReadSources(const QJsonDocument& document, IdSet& ids);

@@ -92,8 +92,10 @@ bool Project::ImportBookmarkFile(const QString& path)
     for (int frame : frames)
         timelineFrames.append(frame - 1);
     timeline->AddFrameBookmarks(timelineFrames);
+    QList<QPair<int, int>> pairs;
     for (qsizetype i = 0; i + 1 < ranges.size(); i += 2)
-        timeline->AddRangeBookmark(ranges[i] - 1, ranges[i + 1] - 1);
+        pairs.append({ranges[i] - 1, ranges[i + 1] - 1});
+    timeline->AddRangeBookmarks(pairs);
     emit OpenInViewerRequested(item->GetId(), 0, false);
     return true;
 }

@@ -17,12 +17,14 @@ bool Project::CheckProjectFile(const QString& path) const
         return true;
     }
     bool ok = false;
-    const QJsonDocument document = ReadJsonFile(path, ok);
+    const QJsonDocument document = ReadJsonFile(path, ok, true);
     if (!ok)
         return false;
     QString format;
     int version = -1;
     if (path.endsWith(QLatin1String(".lmvs")))
         return ReadLegacyMeta(document, path, format, version);
-    return ReadMeta(document, path, format, version);
+    // The file goes into a new project: the open tree does not count.
+    return ReadMeta(document, path, format, version)
+           && CheckFolderNesting(document, path, false);
 }

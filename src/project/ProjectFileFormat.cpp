@@ -16,6 +16,10 @@ namespace projectfile {
 
 const QString currentFormatName = QStringLiteral("lmvs2");
 const QStringList acceptedFormatNames{QStringLiteral("lmvs2"), QStringLiteral("lvtx")};
+const QStringList documentKeys{
+    QStringLiteral("_meta"),   QStringLiteral("_project"), QStringLiteral("project"),
+    QStringLiteral("viewer"),  QStringLiteral("folders"),  QStringLiteral("sources"),
+    QStringLiteral("timelines"), QStringLiteral("z_bookmarks")};
 const QString legacyFormatName = QStringLiteral("lmvs");
 
 bool CheckMeta(const QJsonDocument& document, const QString& path,

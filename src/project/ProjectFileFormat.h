@@ -28,6 +28,9 @@ extern const QString currentFormatName; // "lmvs2"
 constexpr int currentFormatVersion = 1;
 // The names the reader accepts, compared case-sensitively.
 extern const QStringList acceptedFormatNames; // "lmvs2", "lvtx"
+// The top-level members either reader looks at (this format's and the older
+// layout's); a project file's other members are skipped unparsed.
+extern const QStringList documentKeys;
 // The older layout's name.
 extern const QString legacyFormatName; // "lmvs"
 

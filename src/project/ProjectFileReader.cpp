@@ -10,14 +10,18 @@
 #include "app/UserFile.h"
 #include "project/FolderItem.h"
 #include "project/ProjectFileFormat.h"
+#include "project/ProjectJsonReader.h"
 #include "project/TimelineItem.h"
 #include "timeline/Clip.h"
 #include "timeline/FrameBookmark.h"
 #include "timeline/Timeline.h"
 #include "timeline/Track.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonParseError>
+
+#include <utility>
 
 using namespace projectfile;
 
@@ -25,13 +29,33 @@ namespace {
 
 const QString kDuplicateIdWarning = QStringLiteral("ID already exists in project... Skipping.");
 
+// The document of the last check before an open, until the open takes it.
+// GUI thread only, like every read of a project file.
+struct KeptDocument
+{
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    QJsonDocument document;
+};
+KeptDocument keptDocument;
+
 } // namespace
 
 // ---- the file -----------------------------------------------------------------------------
 
-QJsonDocument Project::ReadJsonFile(const QString& path, bool& ok)
+QJsonDocument Project::ReadJsonFile(const QString& path, bool& ok, bool keep)
 {
     ok = false;
+    {
+        KeptDocument kept = std::exchange(keptDocument, {});
+        const QFileInfo info(path);
+        if (!keep && kept.path == path && info.isFile() && info.size() == kept.size
+            && info.lastModified() == kept.modified) {
+            ok = true;
+            return kept.document;
+        }
+    }
     if (!QFileInfo::exists(path)) {
         Logger::Error(QStringLiteral("Failed to open project. File does not exist: %1").arg(path));
         return QJsonDocument();
@@ -45,14 +69,18 @@ QJsonDocument Project::ReadJsonFile(const QString& path, bool& ok)
         return QJsonDocument();
     }
     ok = true;
+    // Only the members the readers look at become values: a long member of
+    // another name costs its bytes, not a value per element.
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = ProjectJsonReader::Parse(bytes, documentKeys, &error);
     // A damaged file reads as an empty document, which the format check
     // refuses; say why it did not parse.
     if (error.error != QJsonParseError::NoError)
         Logger::Error(QStringLiteral("Failed to parse project file: %1 (%2 at offset %3)")
                           .arg(path, error.errorString())
                           .arg(error.offset));
+    else if (keep)
+        keptDocument = {path, QFileInfo(path).size(), QFileInfo(path).lastModified(), document};
     return document;
 }
 
@@ -69,7 +97,8 @@ bool Project::ReadProjectDocument(const QJsonDocument& document, const QString& 
 {
     QString format;
     int version = -1;
-    if (!ReadMeta(document, path, format, version))
+    // A tree nested past the limit is refused before anything is read.
+    if (!ReadMeta(document, path, format, version) || !CheckFolderNesting(document, path, true))
         return false;
     // Only a file that passed the check becomes the project's file, and
     // before the sections: sources resolve relative paths against its folder.
@@ -121,6 +150,42 @@ void Project::ReadViewerSettings(const QJsonDocument& document)
 
 // ---- folders ------------------------------------------------------------------------------
 
+bool Project::CheckFolderNesting(const QJsonDocument& document, const QString& path,
+                                 bool intoThisProject) const
+{
+    // A folder's parent is one read before it or one already in the tree
+    // (ReadFolders finds nothing else), so one pass in file order knows every
+    // parent's depth: linear in the folders, however deep they nest.
+    const IdSet inTree = intoThisProject ? CollectTreeIds() : IdSet();
+    QHash<QUuid, int> depths; // folders of the file -> depth
+    const QJsonArray folders = document.object().value(QStringLiteral("folders")).toArray();
+    for (const QJsonValue& value : folders) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject entry = value.toObject();
+        const QUuid id = ReadId(entry, QStringLiteral("_id"));
+        if (!id.isNull() && (inTree.contains(id) || depths.contains(id)))
+            continue; // skipped as a duplicate
+        const QUuid parentId = ReadId(entry, QStringLiteral("parent_id"));
+        int depth = 1;
+        if (const auto it = depths.constFind(parentId); it != depths.cend())
+            depth = it.value() + 1;
+        else if (const FolderItem* parent = intoThisProject ? FindFolder(parentId) : nullptr;
+                 parent && parent->GetBaseKind() == FolderKind::Normal)
+            depth = parent->GetDepth() + 1;
+        if (depth > kMaxFolderDepth) {
+            Logger::Error(QStringLiteral("Failed to open project file: %1 (folders nest deeper "
+                                         "than %2 levels)")
+                              .arg(path)
+                              .arg(kMaxFolderDepth));
+            return false;
+        }
+        if (!id.isNull())
+            depths.insert(id, depth);
+    }
+    return true;
+}
+
 void Project::ReadFolders(const QJsonDocument& document, IdSet& ids)
 {
     const QJsonArray folders = document.object().value(QStringLiteral("folders")).toArray();
@@ -142,7 +207,10 @@ void Project::ReadFolders(const QJsonDocument& document, IdSet& ids)
         }
         FolderItem* folder = AddFolder(ReadString(entry, QStringLiteral("name")),
                                        ReadId(entry, QStringLiteral("parent_id")), false);
+        if (!folder)
+            continue; // too deep; CheckFolderNesting has refused such a file
         folder->SetId(id);
+        itemIndex.insert(id, folder); // the next folder's parent, found at once
         folder->SetExpanded(ReadBool(entry, QStringLiteral("expanded"), false));
         ids.insert(folder->GetId());
     }
@@ -285,8 +353,7 @@ void Project::ReadTimelines(const QJsonDocument& document, IdSet& ids)
         ApplyFrameBookmarkGroups(timeline, TakeFrameBookmarkGroups(item->GetId()));
         QList<QPair<int, int>> ranges;
         ReadRangeBookmarks(entry, ranges);
-        for (const auto& range : std::as_const(ranges))
-            timeline->AddRangeBookmark(range.first, range.second);
+        timeline->AddRangeBookmarks(ranges);
     }
     for (auto it = outputs.cbegin(); it != outputs.cend(); ++it)
         emit OpenInViewerRequested(it.value(), it.key(), false);
@@ -302,6 +369,9 @@ void Project::ReadTracks(const QJsonArray& tracks, Timeline* timeline) const
 
 void Project::ReadClips(const QJsonArray& clips, Track* track) const
 {
+    // Appended at once: one layout of the track, not one per clip.
+    QList<Clip*> read;
+    read.reserve(clips.size());
     for (const QJsonValue& value : clips) {
         if (!value.isObject())
             continue;
@@ -310,8 +380,9 @@ void Project::ReadClips(const QJsonArray& clips, Track* track) const
         const Clip* sourceClip = sourceItem ? sourceItem->GetSourceClip() : nullptr;
         if (!sourceClip)
             continue;
-        track->InsertClip(Clip::CreateCopy(sourceClip, track, false), -1);
+        read.append(Clip::CreateCopy(sourceClip, track, false));
     }
+    track->AppendClips(read);
 }
 
 void Project::ReadRangeBookmarks(const QJsonObject& entry, QList<QPair<int, int>>& ranges)

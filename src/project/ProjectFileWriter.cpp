@@ -210,14 +210,17 @@ void Project::WriteFolders(QJsonObject& root) const
     root.insert(QStringLiteral("folders"), folders);
 }
 
+// Each folder before its subfolders, subfolders in their order: the pre-order
+// walk, a loop rather than a recursion per level.
 void Project::WriteFolderTree(QJsonArray& folders, const FolderItem* folder,
                               const QUuid& projectFolderId) const
 {
     WriteFolder(folders, folder, projectFolderId);
-    QList<FolderItem*> children;
-    folder->GetChildFolders(children);
-    for (const FolderItem* child : std::as_const(children))
-        WriteFolderTree(folders, child, projectFolderId);
+    folder->VisitBelow([&](const ProjectItem* item) {
+        if (item->GetType() == ProjectItemType::Folder)
+            WriteFolder(folders, static_cast<const FolderItem*>(item), projectFolderId);
+        return true;
+    });
 }
 
 void Project::WriteFolder(QJsonArray& folders, const FolderItem* folder,

@@ -222,6 +222,8 @@ void Project::ReadLegacyFolders(const QJsonDocument& document, QList<QJsonObject
             continue;
         }
         FolderItem* folder = AddFolder(ReadString(entry, QStringLiteral("name")), QUuid(), false);
+        if (!folder)
+            continue;
         folder->SetId(id);
         folder->SetExpanded(ReadBool(entry, QStringLiteral("expanded"), false));
         ids.insert(folder->GetId());
@@ -246,6 +248,7 @@ void Project::ReadLegacyTimelines(const QJsonDocument& document, QList<QJsonObje
         ids.insert(item->GetId());
 
         if (Track* master = timeline->GetMasterTrack()) {
+            QList<Clip*> clips; // appended at once: one layout of the track
             for (const QJsonValue& element : entry.value(QStringLiteral("elements")).toArray()) {
                 if (!element.isObject())
                     continue;
@@ -253,8 +256,9 @@ void Project::ReadLegacyTimelines(const QJsonDocument& document, QList<QJsonObje
                     sourceItems.value(ReadId(element.toObject(), QStringLiteral("source_id")));
                 const Clip* sourceClip = sourceItem ? sourceItem->GetSourceClip() : nullptr;
                 if (sourceClip)
-                    master->InsertClip(Clip::CreateCopy(sourceClip, master, false), -1);
+                    clips.append(Clip::CreateCopy(sourceClip, master, false));
             }
+            master->AppendClips(clips);
         }
         // Frames count from 1; 0 or a missing frame stores no position.
         const int frame = ReadInt(entry, QStringLiteral("frame"), 0);
@@ -281,8 +285,7 @@ void Project::ReadLegacyTimelines(const QJsonDocument& document, QList<QJsonObje
                 delete bookmark;
         QList<QPair<int, int>> ranges;
         ReadLegacyRangeBookmarks(entry, ranges);
-        for (const auto& range : std::as_const(ranges))
-            timeline->AddRangeBookmark(range.first, range.second);
+        timeline->AddRangeBookmarks(ranges);
 
         if (open) {
             const int outputId = ReadInt(entry, QStringLiteral("viewer_index"), -1);

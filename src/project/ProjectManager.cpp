@@ -106,6 +106,7 @@ void ProjectManager::ConnectProjectSignals(Project* target)
             &ProjectManager::OnParseSourceActiveStateChanged);
     connect(target, &Project::ProjectUpdated, this, &ProjectManager::OnProjectUpdated);
     connect(target, &Project::FolderUpdated, this, &ProjectManager::OnFolderUpdated);
+    connect(target, &Project::FolderAdded, this, &ProjectManager::FolderAdded);
     connect(target, &Project::TimelineUpdated, this, &ProjectManager::OnTimelineUpdated);
     connect(target, &Project::ProjectPathChanged, this, &ProjectManager::OnProjectPathChanged);
     connect(target, &Project::SourceRootDirPathChanged, this,

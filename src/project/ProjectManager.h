@@ -231,6 +231,8 @@ public:
 
 signals:
     void ProjectUpdated();
+    // The project's FolderAdded, passed on (just before its ProjectUpdated).
+    void FolderAdded(const QUuid& folderId);
     void FolderUpdated(const QUuid& folderId);
     void TimelineUpdated(const QUuid& timelineId);
     void ProjectPathChanged(const QString& projectPath);

@@ -65,9 +65,12 @@ bool ProjectManager::ApiGetSources(const QJsonObject&, QJsonObject& reply)
 
 bool ProjectManager::ApiAddFolder(const QJsonObject& args, QJsonObject& reply)
 {
-    const QUuid id =
-        AddFolder(args.value(QStringLiteral("name")).toString(),
-                  QUuid::fromString(args.value(QStringLiteral("parent_id")).toString()), {});
+    const QUuid parentId = QUuid::fromString(args.value(QStringLiteral("parent_id")).toString());
+    if (project && !project->CanAddFolderTo(parentId))
+        return Fail(reply, QStringLiteral("Failed to create folder: folders nest at most %1 levels "
+                                          "deep")
+                               .arg(kMaxFolderDepth));
+    const QUuid id = AddFolder(args.value(QStringLiteral("name")).toString(), parentId, {});
     if (id.isNull())
         return Fail(reply, QStringLiteral("Failed to create folder"));
     reply[QStringLiteral("folder")] = project->FolderToJson(id);
@@ -134,6 +137,14 @@ bool ProjectManager::ApiUpdate(const QJsonObject& args, QJsonObject& reply)
     if (!item)
         return Fail(reply, QStringLiteral("Object not found (%1)").arg(idText));
 
+    // The file keeps only the base folders' expanded states, never their
+    // names (and the names tell them apart): a rename would be lost on the
+    // next save and reopen.
+    const QString name = object.value(QStringLiteral("name")).toString();
+    if (!name.isEmpty() && item->GetType() == ProjectItemType::Folder && !item->HasParent()
+        && name != item->GetName())
+        return Fail(reply, QStringLiteral("Base folders cannot be renamed."));
+
     // Only the keys given are applied: a rename keeps the playhead and range.
     const QString parentText = object.value(QStringLiteral("parent_id")).toString();
     const FolderItem* target =
@@ -147,13 +158,18 @@ bool ProjectManager::ApiUpdate(const QJsonObject& args, QJsonObject& reply)
                                    "The SOURCES folder cannot be the parent of a timeline or folder."));
         // Base folders stay; a folder never goes into itself or below itself.
         const bool baseFolder = item->GetType() == ProjectItemType::Folder && !item->HasParent();
+        const auto* folder = qobject_cast<const FolderItem*>(item);
+        if (folder && !baseFolder && !Project::FitsBelow(folder, target))
+            return Fail(reply, QStringLiteral("Invalid parent (%1): folders nest at most %2 levels "
+                                              "deep")
+                                   .arg(parentText)
+                                   .arg(kMaxFolderDepth));
         if (baseFolder || !project->CanMoveItems({id}, target->GetId()))
             return Fail(reply, QStringLiteral("Invalid parent (%1)").arg(parentText));
         const int index = qBound(-1, object.value(QStringLiteral("parent_index")).toInt(-1),
                                  int(target->GetChildren().size()));
         project->MoveItem(item, target->GetId(), index, false, true);
     }
-    const QString name = object.value(QStringLiteral("name")).toString();
     if (!name.isEmpty())
         RenameProjectItem(id, name);
 

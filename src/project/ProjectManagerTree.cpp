@@ -9,6 +9,7 @@
 #include "engine/AvManager.h"
 #include "media/Source.h"
 #include "media/StreamInfo.h"
+#include "app/Logger.h"
 #include "project/AddFolderCmd.h"
 #include "project/AddTimelineCmd.h"
 #include "project/DeleteClipCmd.h"
@@ -78,6 +79,12 @@ QUuid ProjectManager::AddFolder(const QString& name, const QUuid& parentId,
 {
     if (!project)
         return QUuid();
+    // Past the nesting limit nothing is added (no empty undo step either).
+    if (!project->CanAddFolderTo(parentId)) {
+        Logger::Error(QStringLiteral("Failed to create folder. Folders nest at most %1 levels deep.")
+                          .arg(kMaxFolderDepth));
+        return QUuid();
+    }
     BeginUndoMacro(kAddFolder);
     auto* command = new AddFolderCmd(project, name, parentId);
     PushUndoCommand(command);
@@ -115,6 +122,11 @@ void ProjectManager::RenameProjectItem(const QUuid& id, const QString& name)
     const ProjectItem* item = project ? project->FindItem(id) : nullptr;
     if (!item || name == item->GetName())
         return;
+    // Base folders keep their names: the file does not store them.
+    if (item->GetType() == ProjectItemType::Folder && !item->HasParent()) {
+        Logger::Warning(QStringLiteral("Base folders cannot be renamed."));
+        return;
+    }
     if (!name.isEmpty()) {
         PushUndoCommand(new RenameProjectItemCmd(project, id, name));
         return;

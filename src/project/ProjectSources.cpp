@@ -208,8 +208,7 @@ void Project::ApplySavedSettings(TimelineItem* item, const SourceDescription& d)
     timeline->SetTimeControlFrameOffsetOverride(d.tcOffsetOverride, d.tcOffsetOverrideEnabled);
     timeline->SetPanZoom(d.panZoomEnabled, d.panX, d.panY, d.zoom);
     timeline->SetHoldAnnotationsEnabled(d.holdAnnotations);
-    for (const auto& [start, end] : d.rangeBookmarks)
-        timeline->AddRangeBookmark(start, end);
+    timeline->AddRangeBookmarks(d.rangeBookmarks);
 }
 
 void Project::TakePendingFrameBookmarks(TimelineItem* item)
@@ -298,8 +297,10 @@ void Project::HandOver(TimelineItem* oldItem, TimelineItem* newItem,
         else
             qDeleteAll(bookmarks);
     }
+    QList<QPair<int, int>> ranges;
     for (const RangeBookmark* range : oldTimeline->GetRangeBookmarks())
-        newTimeline->AddRangeBookmark(range->startFrame, range->endFrame);
+        ranges.append({range->startFrame, range->endFrame});
+    newTimeline->AddRangeBookmarks(ranges);
 
     if (const int output = outputs.value(oldItem->GetId(), -1); output >= 0)
         emit OpenInViewerReplaceRequested(newItem->GetId(), output);

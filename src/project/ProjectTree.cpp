@@ -183,12 +183,11 @@ void Project::CollectSubFolders(const FolderItem* folder, QList<FolderItem*>& fo
 {
     if (!folder)
         return;
-    QList<FolderItem*> children;
-    folder->GetChildFolders(children);
-    for (FolderItem* child : std::as_const(children)) {
-        folders.append(child);
-        CollectSubFolders(child, folders);
-    }
+    folder->VisitBelow([&folders](ProjectItem* item) {
+        if (item->GetType() == ProjectItemType::Folder)
+            folders.append(static_cast<FolderItem*>(item));
+        return true;
+    });
 }
 
 bool Project::FolderContains(const QUuid& id, const FolderItem* folder) const
@@ -209,14 +208,35 @@ FolderItem* Project::ReceivingFolder(const QUuid& parentId, QList<int> rejectedK
 
 // ---- folders --------------------------------------------------------------------------
 
+bool Project::CanAddFolderTo(const QUuid& parentId) const
+{
+    const FolderItem* parent = ReceivingFolder(
+        parentId, {FolderKind::Sources, FolderKind::Timelines}, GetProjectFolder());
+    return parent && parent->GetDepth() < kMaxFolderDepth;
+}
+
+bool Project::FitsBelow(const FolderItem* folder, const FolderItem* target)
+{
+    return folder && target
+           && target->GetDepth() + 1 + folder->GetSubfolderHeight() <= kMaxFolderDepth;
+}
+
 FolderItem* Project::AddFolder(const QString& name, const QUuid& parentId, bool expandParent)
 {
     FolderItem* parent = ReceivingFolder(parentId, {FolderKind::Sources, FolderKind::Timelines},
                                          GetProjectFolder());
+    if (parent->GetDepth() >= kMaxFolderDepth) {
+        Logger::Error(QStringLiteral("Failed to create folder. Folders nest at most %1 levels "
+                                     "deep.")
+                          .arg(kMaxFolderDepth));
+        return nullptr;
+    }
     auto* folder = new FolderItem(FolderKind::Normal, name);
     parent->InsertItem(folder, -1);
+    itemIndex.insert(folder->GetId(), folder);
     if (expandParent)
         parent->SetExpanded(true);
+    emit FolderAdded(folder->GetId());
     emit ProjectUpdated();
     return folder;
 }
@@ -232,6 +252,12 @@ void Project::InsertFolderItem(FolderItem* folder, const QUuid& parentId, int in
     if (parent == folder || FolderContains(parent->GetId(), folder)) {
         Logger::Warning(QStringLiteral("Failed to insert folder. A folder cannot contain itself: %1")
                             .arg(folder->GetName()));
+        return;
+    }
+    if (!FitsBelow(folder, parent)) {
+        Logger::Warning(QStringLiteral("Failed to insert folder. Folders nest at most %1 levels "
+                                       "deep.")
+                            .arg(kMaxFolderDepth));
         return;
     }
     parent->InsertItem(folder, index);
@@ -326,9 +352,12 @@ bool Project::CanMoveItems(const QList<QUuid>& ids, const QUuid& targetFolderId)
 {
     if (ids.isEmpty())
         return false;
+    const FolderItem* target = FindFolder(targetFolderId);
     for (const QUuid& id : ids) {
         const FolderItem* folder = FindFolder(id);
         if (folder && (folder->GetId() == targetFolderId || FolderContains(targetFolderId, folder)))
+            return false;
+        if (folder && target && !FitsBelow(folder, target))
             return false;
     }
     return true;
@@ -364,7 +393,8 @@ void Project::MoveItem(ProjectItem* item, const QUuid& targetFolderId, int index
     const auto* folder = qobject_cast<const FolderItem*>(item);
     const bool cycle = folder && target
                        && (target == folder || FolderContains(target->GetId(), folder));
-    if (source && target && !cycle) {
+    const bool tooDeep = folder && target && !FitsBelow(folder, target);
+    if (source && target && !cycle && !tooDeep) {
         if (!keepIndex && source == target) {
             const int current = source->IndexOf(item);
             if (current >= 0 && current < index)

@@ -614,6 +614,37 @@ int Timeline::AddRangeBookmark(int startFrame, int endFrame)
     return index;
 }
 
+int Timeline::AddRangeBookmarks(const QList<QPair<int, int>>& ranges)
+{
+    if (ranges.isEmpty())
+        return 0;
+    QList<QPair<int, int>> added = ranges;
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    QList<RangeBookmark*> merged;
+    merged.reserve(rangeBookmarks.size() + added.size());
+    int count = 0;
+    auto old = rangeBookmarks.cbegin();
+    for (const QPair<int, int>& range : std::as_const(added)) {
+        for (; old != rangeBookmarks.cend()
+               && qMakePair((*old)->startFrame, (*old)->endFrame) < range;
+             ++old)
+            merged.append(*old);
+        if (old != rangeBookmarks.cend() && (*old)->startFrame == range.first
+            && (*old)->endFrame == range.second)
+            continue; // already there
+        merged.append(new RangeBookmark{range.first, range.second});
+        ++count;
+    }
+    for (; old != rangeBookmarks.cend(); ++old)
+        merged.append(*old);
+    if (count == 0)
+        return 0;
+    rangeBookmarks.swap(merged);
+    NoticeBookmarksChanged();
+    return count;
+}
+
 bool Timeline::RemoveRangeBookmark(int startFrame, int endFrame)
 {
     for (int i = 0; i < rangeBookmarks.size(); ++i) {

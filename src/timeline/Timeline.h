@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QPointF>
 #include <QPointer>
 #include <QString>
@@ -169,6 +170,10 @@ public:
     bool HasRangeBookmark(int startFrame, int endFrame) const;
     // The index of the new range, or -1 for a duplicate.
     int AddRangeBookmark(int startFrame, int endFrame);
+    // Adds many ranges at once, as AddRangeBookmark would one by one (sorted,
+    // duplicates refused), in time linear in the list plus a sort, with one
+    // notice. Returns how many were added.
+    int AddRangeBookmarks(const QList<QPair<int, int>>& ranges);
     bool RemoveRangeBookmark(int startFrame, int endFrame);
     const QList<RangeBookmark*>& GetRangeBookmarks() const { return rangeBookmarks; }
 

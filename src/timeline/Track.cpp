@@ -40,9 +40,15 @@ Track* Track::CreateCopy(const Track* track)
     if (!track)
         return copy;
     copy->isSourceTrack = track->isSourceTrack;
-    ReadLock lock(track->clipsMutex);
-    for (const Clip* clip : track->clips)
-        copy->InsertClip(Clip::CreateCopy(clip, copy, track->isSourceTrack), -1);
+    QList<Clip*> copies;
+    {
+        ReadLock lock(track->clipsMutex);
+        copies.reserve(track->clips.size());
+        for (const Clip* clip : track->clips)
+            copies.append(Clip::CreateCopy(clip, copy, track->isSourceTrack));
+    }
+    // One layout for all: inserting one by one lays the track out each time.
+    copy->AppendClips(copies);
     return copy;
 }
 
@@ -80,6 +86,30 @@ int Track::InsertClip(Clip* clip, int index)
                 Qt::UniqueConnection);
     emit TrackUpdated();
     return index;
+}
+
+void Track::AppendClips(const QList<Clip*>& added)
+{
+    QList<Clip*> appended;
+    appended.reserve(added.size());
+    {
+        WriteLock lock(clipsMutex);
+        for (Clip* clip : added) {
+            if (!clip)
+                continue;
+            clip->setParent(this);
+            clips.append(clip);
+            appended.append(clip);
+        }
+        if (appended.isEmpty())
+            return;
+        UpdateClipPositionsLocked();
+    }
+    if (!isSourceTrack)
+        for (Clip* clip : std::as_const(appended))
+            connect(clip, &Clip::SourceCutInOutChanged, this, &Track::OnSourceCutInOutChanged,
+                    Qt::UniqueConnection);
+    emit TrackUpdated();
 }
 
 Clip* Track::TakeClip(int index)
@@ -249,11 +279,16 @@ QList<int> Track::GetClipFrameCounts() const
 
 int Track::ClipIndexAtTimeLocked(int64_t time) const
 {
-    for (int i = 0; i < clips.size(); ++i) {
-        if (clips.at(i)->GetStartTime() <= time && time <= clips.at(i)->GetEndTime())
-            return i;
-    }
-    return -1;
+    // The clips lie one after the other (every edit lays the track out
+    // again), so their end times never decrease: the first clip ending at or
+    // after the time is the only one that can hold it. A search, not a walk:
+    // the decode loop asks once per picture.
+    const auto it = std::lower_bound(
+        clips.cbegin(), clips.cend(), time,
+        [](const Clip* clip, int64_t t) { return clip->GetEndTime() < t; });
+    if (it == clips.cend() || (*it)->GetStartTime() > time)
+        return -1;
+    return int(it - clips.cbegin());
 }
 
 int Track::GetClipIndexAtTime(int64_t time) const

@@ -53,6 +53,10 @@ public:
     // -1 for null. A negative index or one past the end appends. Returns the
     // index used.
     int InsertClip(Clip* clip, int index);
+    // Appends the clips (nulls skipped) with one layout and one TrackUpdated:
+    // time linear in the clips, where InsertClip one by one lays out the
+    // whole track each time.
+    void AppendClips(const QList<Clip*>& added);
     // The caller owns the returned clip; null on a source track or a bad index.
     Clip* TakeClip(int index);
     // Clips named by the ids move to the front in that order; the others follow.

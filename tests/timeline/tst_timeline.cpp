@@ -153,6 +153,27 @@ private slots:
         QVERIFY(!timeline->RemoveRangeBookmark(5, 3));
         QCOMPARE(changed.count(), 4);
         QCOMPARE(timeline->GetRangeBookmarks().size(), 2);
+
+        // Many at once: the list one by one would give, with one notice.
+        QList<QPair<int, int>> added{{9, 9}, {2, 7}, {0, 4}, {9, 9}, {5, 9}, {3, 1}, {-4, 2}};
+        QList<QPair<int, int>> expected;
+        {
+            auto oneByOne = pool.MakeTimeline({{25.0, 20}});
+            oneByOne->AddRangeBookmark(2, 7);
+            oneByOne->AddRangeBookmark(5, 9);
+            for (const auto& [start, end] : std::as_const(added))
+                oneByOne->AddRangeBookmark(start, end);
+            for (const RangeBookmark* r : oneByOne->GetRangeBookmarks())
+                expected.append({r->startFrame, r->endFrame});
+        }
+        QCOMPARE(timeline->AddRangeBookmarks(added), 4);
+        QCOMPARE(changed.count(), 5);
+        ranges.clear();
+        for (const RangeBookmark* r : timeline->GetRangeBookmarks())
+            ranges.append({r->startFrame, r->endFrame});
+        QCOMPARE(ranges, expected);
+        QCOMPARE(timeline->AddRangeBookmarks({{2, 7}, {9, 9}}), 0); // all there: no notice
+        QCOMPARE(changed.count(), 5);
     }
 
     void panZoom()

@@ -112,6 +112,37 @@ private slots:
         QCOMPARE(track->GetSourceClip(), nullptr);
     }
 
+    // Appending many clips lays them out as inserting them one by one would,
+    // with one notice; the clip at a time is the one whose span holds it.
+    void appendAndFind()
+    {
+        auto oneByOne = MakeTrack({{24.0, 24}, {25.0, 25}, {30.0, 3}, {24.0, 1}});
+        auto track = std::make_unique<Track>();
+        QSignalSpy updated(track.get(), &Track::TrackUpdated);
+        QList<Clip*> clips;
+        for (int i = 0; i < oneByOne->GetClipCount(); ++i)
+            clips.append(Clip::CreateCopy(oneByOne->GetClip(i), nullptr, false));
+        clips.insert(1, nullptr);
+        track->AppendClips(clips);
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(track->GetClipCount(), oneByOne->GetClipCount());
+        for (int i = 0; i < track->GetClipCount(); ++i) {
+            QCOMPARE(track->GetClip(i)->GetStartTime(), oneByOne->GetClip(i)->GetStartTime());
+            QCOMPARE(track->GetClip(i)->GetEndTime(), oneByOne->GetClip(i)->GetEndTime());
+            QCOMPARE(track->GetClip(i)->parent(), track.get());
+        }
+        for (int i = 0; i < track->GetClipCount(); ++i) {
+            const Clip* clip = track->GetClip(i);
+            for (const qint64 t : {clip->GetStartTime(), clip->GetEndTime(),
+                                   (clip->GetStartTime() + clip->GetEndTime()) / 2})
+                QCOMPARE(track->GetClipIndexAtTime(t), i);
+        }
+        QCOMPARE(track->GetClipIndexAtTime(-1), -1);
+        QCOMPARE(track->GetClipIndexAtTime(track->GetClip(3)->GetEndTime() + 1), -1);
+        track->AppendClips({});
+        QCOMPARE(updated.count(), 1);
+    }
+
     void edits()
     {
         auto track = MakeTrack({{25.0, 2}, {25.0, 3}, {25.0, 4}});

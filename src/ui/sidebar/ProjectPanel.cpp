@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 const QString ProjectPanel::mostRecentTag = QStringLiteral("%MOST_RECENT%");
 QString ProjectPanel::lastProjectDirPath;
@@ -96,6 +97,7 @@ void ProjectPanel::ResetDirectoryMemoryForTesting()
 void ProjectPanel::CreateConnections()
 {
     connect(projectManager, &ProjectManager::ProjectUpdated, this, &ProjectPanel::OnProjectUpdated);
+    connect(projectManager, &ProjectManager::FolderAdded, this, &ProjectPanel::OnFolderAdded);
     connect(projectManager, &ProjectManager::BlockUserInputChanged, this,
             &ProjectPanel::OnBlockUserInputChanged);
     connect(projectManager, &ProjectManager::FolderUpdated, this, &ProjectPanel::OnFolderUpdated);
@@ -179,6 +181,10 @@ void ProjectPanel::focusInEvent(QFocusEvent* event)
 
 void ProjectPanel::OnProjectUpdated()
 {
+    if (std::exchange(folderRowAdded, false)) {
+        UpdateProjectName();
+        return;
+    }
     if (!projectManager->IsBurstChangeRunning()) {
         RebuildTree();
         return;
@@ -241,23 +247,39 @@ void ProjectPanel::RebuildTree()
     UpdateProjectName();
 }
 
+// The folder's row with rows for everything below it, built apart from the
+// view. A loop over the folders with its own stack: each folder's row gets
+// its children at once (one insertion per folder), a child folder's row
+// first empty and filled when its turn comes.
 ProjectTreeWidgetItem* ProjectPanel::BuildFolderItem(const FolderItem* folder)
 {
-    auto* row = new ProjectTreeWidgetItem(folder->GetId(), ProjectItemType::Folder, FolderKindOf(folder));
-    row->SetName(folder->GetName());
-    row->setData(0, Qt::UserRole + 4, folder->IsExpanded());
-    treeWidget->RegisterItem(row);
-    QList<QTreeWidgetItem*> children;
-    const QList<ProjectItem*> items = folder->GetChildren();
-    children.reserve(items.size());
-    for (const ProjectItem* child : items) {
-        if (child->GetType() == ProjectItemType::Folder)
-            children.append(BuildFolderItem(static_cast<const FolderItem*>(child)));
-        else
-            children.append(BuildTimelineItem(static_cast<const TimelineItem*>(child)));
+    const auto folderRow = [this](const FolderItem* f) {
+        auto* row = new ProjectTreeWidgetItem(f->GetId(), ProjectItemType::Folder, FolderKindOf(f));
+        row->SetName(f->GetName());
+        row->setData(0, Qt::UserRole + 4, f->IsExpanded());
+        treeWidget->RegisterItem(row);
+        return row;
+    };
+    ProjectTreeWidgetItem* top = folderRow(folder);
+    QList<QPair<const FolderItem*, ProjectTreeWidgetItem*>> pending{{folder, top}};
+    while (!pending.isEmpty()) {
+        const auto [model, row] = pending.takeLast();
+        QList<QTreeWidgetItem*> children;
+        const QList<ProjectItem*> items = model->GetChildren();
+        children.reserve(items.size());
+        for (const ProjectItem* child : items) {
+            if (child->GetType() == ProjectItemType::Folder) {
+                const auto* sub = static_cast<const FolderItem*>(child);
+                ProjectTreeWidgetItem* subRow = folderRow(sub);
+                pending.append({sub, subRow});
+                children.append(subRow);
+            } else {
+                children.append(BuildTimelineItem(static_cast<const TimelineItem*>(child)));
+            }
+        }
+        row->addChildren(children);
     }
-    row->addChildren(children);
-    return row;
+    return top;
 }
 
 ProjectTreeWidgetItem* ProjectPanel::BuildTimelineItem(const TimelineItem* item)
@@ -270,15 +292,19 @@ ProjectTreeWidgetItem* ProjectPanel::BuildTimelineItem(const TimelineItem* item)
 
 // Folder rows carry the model's expanded flag from the build (role
 // UserRole + 4) until they sit in the view, where expanding takes effect.
-void ProjectPanel::ApplyExpandedStates(ProjectTreeWidgetItem* row)
+void ProjectPanel::ApplyExpandedStates(ProjectTreeWidgetItem* top)
 {
-    const QVariant expanded = row->data(0, Qt::UserRole + 4);
-    row->setData(0, Qt::UserRole + 4, QVariant());
-    row->setExpanded(expanded.toBool());
-    for (int i = 0; i < row->childCount(); ++i) {
-        auto* child = static_cast<ProjectTreeWidgetItem*>(row->child(i));
-        if (child->IsFolder())
-            ApplyExpandedStates(child);
+    QList<ProjectTreeWidgetItem*> pending{top}; // a loop, not a recursion per level
+    while (!pending.isEmpty()) {
+        ProjectTreeWidgetItem* row = pending.takeLast();
+        const QVariant expanded = row->data(0, Qt::UserRole + 4);
+        row->setData(0, Qt::UserRole + 4, QVariant());
+        row->setExpanded(expanded.toBool());
+        for (int i = 0; i < row->childCount(); ++i) {
+            auto* child = static_cast<ProjectTreeWidgetItem*>(row->child(i));
+            if (child->IsFolder())
+                pending.append(child);
+        }
     }
 }
 
@@ -309,6 +335,31 @@ void ProjectPanel::OnFolderUpdated(const QUuid& folderId)
         return;
     row->SetName(folder->GetName());
     row->setExpanded(folder->IsExpanded());
+}
+
+void ProjectPanel::OnFolderAdded(const QUuid& folderId)
+{
+    // Only into a tree that is current: otherwise the rebuild to come
+    // shows the folder with the rest.
+    folderRowAdded = false;
+    if (projectManager->IsBurstChangeRunning() || rebuildTimer.isActive() || rebuildAfterEdit
+        || treeWidget->IsEditing() || treeWidget->FindFolderItem(folderId))
+        return;
+    const FolderItem* folder = projectManager->FindFolder(folderId);
+    const FolderItem* parent = folder ? projectManager->FindFolder(folder->GetParentId()) : nullptr;
+    ProjectTreeWidgetItem* parentRow = parent ? treeWidget->FindFolderItem(parent->GetId()) : nullptr;
+    const int index = parent ? parent->IndexOf(folder) : -1;
+    if (!parentRow || index < 0 || index > parentRow->childCount()
+        || !folder->GetChildren().isEmpty())
+        return;
+    ProjectTreeWidgetItem* row = BuildFolderItem(folder);
+    {
+        SignalBlock block(treeWidget);
+        parentRow->insertChild(index, row);
+        ApplyExpandedStates(row);
+        parentRow->setExpanded(parent->IsExpanded());
+    }
+    folderRowAdded = true;
 }
 
 void ProjectPanel::OnTimelineUpdated(const QUuid& timelineId)

@@ -127,6 +127,9 @@ private:
     void ApplyExpandedStates(ProjectTreeWidgetItem* row);
     void UpdateItemFromModel(const TimelineItem* item, ProjectTreeWidgetItem* row);
     void OnFolderUpdated(const QUuid& folderId);
+    // A new folder's row put in place while the tree is current; the
+    // ProjectUpdated that follows then keeps the tree.
+    void OnFolderAdded(const QUuid& folderId);
     void OnTimelineUpdated(const QUuid& timelineId);
     void OnDefaultTimelineChanged(const QUuid& timelineId);
     void RefreshTimelineRow(const QUuid& timelineId);
@@ -197,4 +200,6 @@ private:
     QTimer rebuildTimer; // single shot, armed while the tree is stale
     bool editingFinished = true;
     bool rebuildAfterEdit = false; // a rebuild waits for the open rename editor
+    // Set by OnFolderAdded for the ProjectUpdated that follows at once.
+    bool folderRowAdded = false;
 };

@@ -340,6 +340,37 @@ private slots:
         CommitEditor(QString());
     }
 
+    // A new folder gets its row in place: the rows already there stay (no
+    // rebuild), the new one sits where the model has it, its parent open;
+    // a chain of folders each inside the last keeps it so.
+    void addFolderInPlace()
+    {
+        ProjectTreeWidgetItem* rowA = Row(f.folderA);
+        const ProjectTreeWidgetItem* rowSource = Row(f.sourceA);
+        Row(f.folderA)->setExpanded(false);
+        QUuid parent = f.folderA;
+        for (int i = 0; i < 20; ++i) {
+            const QUuid id = f.manager->AddFolder(QStringLiteral("Level %1").arg(i), parent, {});
+            QVERIFY(!id.isNull());
+            const FolderItem* parentFolder = f.manager->FindFolder(parent);
+            ProjectTreeWidgetItem* row = Row(id);
+            QVERIFY(row);
+            QCOMPARE(static_cast<ProjectTreeWidgetItem*>(row->parent()), Row(parent));
+            QCOMPARE(Row(parent)->indexOfChild(row),
+                     int(parentFolder->IndexOf(f.manager->FindFolder(id))));
+            QVERIFY(Row(parent)->isExpanded());
+            QVERIFY(!row->isExpanded());
+            parent = id;
+        }
+        QCOMPARE(Row(f.folderA), rowA);
+        QCOMPARE(Row(f.sourceA), rowSource);
+        // Undone, the rows go with the rebuild.
+        while (f.Stack()->canUndo())
+            f.Stack()->undo();
+        QVERIFY(!Row(parent));
+        QCOMPARE(Row(f.folderA)->childCount(), f.manager->FindFolder(f.folderA)->GetChildren().size());
+    }
+
     void newTimelineFromSources()
     {
         // Alt held opens it in viewer B. A synthesized key event sets the
