@@ -81,12 +81,12 @@ const Command kCommands[] = {
      "writes the project of \"project N\" and opens it as the player does, through a project "
      "manager with its project panel shown (offscreen): \"n= panel_load_ms= project_updates= rows=\"",
      RunProjectPanelCommand, true},
-    {"project-open", "project-open deep|clips|ranges|big N [--panel]",
+    {"project-file", "project-file deep|clips|ranges|big N [--panel]",
      "writes one hostile project file (N folders each inside the last, one timeline of N clips, "
      "one of N range bookmarks, or an N MiB document of a valid \"_meta\" and an array of zeros) "
      "and opens it through a project manager (--panel: with its panel shown offscreen): "
      "\"kind= n= bytes= open_ms= opened= peak_rss_mb=\"",
-     RunProjectOpenCommand, true},
+     RunProjectFileCommand, true},
     {"project-check", "project-check FILE [--save OUT] | project-check --bookmarks FILE [--save OUT]",
      "reads a project file (or imports a bookmark file) into a new project: \"folders= sources= "
      "timelines= clips= frame_bookmarks= range_bookmarks= notes= strokes=\"; a refused file "

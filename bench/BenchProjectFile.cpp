@@ -1,4 +1,4 @@
-// lumivane-bench project-open KIND N [--panel]: writes a generated project
+// lumivane-bench project-file KIND N [--panel]: writes a generated project
 // file of one hostile shape and opens it as the player does (through a
 // project manager with its engine; --panel also shows the project panel
 // offscreen), printing
@@ -142,10 +142,10 @@ long PeakRssMb()
 
 } // namespace
 
-int RunProjectOpenCommand(const QStringList& args)
+int RunProjectFileCommand(const QStringList& args)
 {
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: project-open deep|clips|ranges|big N [--panel]\n");
+        std::fprintf(stderr, "usage: project-file deep|clips|ranges|big N [--panel]\n");
         return 2;
     }
     const QString kind = args.at(0);
