@@ -1,6 +1,7 @@
 #include "media/AudioDecoder.h"
 
 #include "app/Logger.h"
+#include "media/MediaInput.h"
 #include "media/MediaTime.h"
 #include "media/Source.h"
 #include "media/StreamProbeRules.h"
@@ -24,6 +25,8 @@ int64_t SaturatingAdd(int64_t from, int64_t base)
 }
 
 constexpr int64_t seekPrerollUs = 100000;
+// How far before the file's end the last end scan starts.
+constexpr int64_t kEndScanLeadUs = 2000000;
 // Largest block converted: about 87 s of output, far beyond any codec's.
 constexpr int64_t maxBlockSampleFrames = int64_t(1) << 22;
 constexpr AVRational microseconds{1, 1000000};
@@ -408,14 +411,46 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
     if (!streamInfo || !formatContext)
         return;
 
-    AVFormatContext* fmt = formatContext.get();
     const bool lossyBackward = !forward && IsLossyCodec();
     const int64_t lead = lossyBackward ? WarmupLeadUs() : 0;
     const int64_t from = std::max<int64_t>(time - preroll - lead, 0);
+    int rc = SeekInput(time, from);
+    if (rc < 0 && inputFileIndex >= 0 && OpenInput(inputFileIndex)) {
+        // Some demuxers cannot search once they have read to the end of the
+        // file (raw FLAC after a backward chunk at its end): read it afresh.
+        if (formatContext->nb_streams == 0)
+            FindMediaStreamInfo(formatContext.get());
+        if (streamInfo->streamIndex < int(formatContext->nb_streams))
+            rc = SeekInput(time, from);
+    }
+    if (rc < 0) {
+        Logger::Error("Audio Seek Failed", rc);
+        return;
+    }
+    avcodec_flush_buffers(audioCodecContext.get());
+    // Samples the converter still holds belong to the old position.
+    resampler.Restart();
+    seekTarget = time;
+    chunkCounting = false;
+    chunkFeeding = false;
+    chunkFromStart = from <= 0 && time != std::numeric_limits<int64_t>::max();
+    // A lossy codec's first blocks after a seek lack what the blocks before
+    // would have carried into them (an overlap, a bit reservoir). Forwards
+    // that is heard once; backwards it would be heard at every chunk join,
+    // so those blocks only prime the codec and the converter (the chunk reads
+    // WarmupLeadUs further back for them), and the next chunk delivers them.
+    warmingUp = lossyBackward && from > 0;
+    warmupSamples = 0;
+    bytesSinceSeek = 0;
+}
+
+int AudioDecoder::SeekInput(int64_t time, int64_t from)
+{
+    AVFormatContext* fmt = formatContext.get();
     const bool onVideo = syncVideoStreamIndex >= 0
                          && syncVideoStreamIndex < int(fmt->nb_streams);
     const int index = onVideo ? syncVideoStreamIndex : streamInfo->streamIndex;
-    int rc;
+    int rc = -1;
     if (time == std::numeric_limits<int64_t>::max()) {
         rc = av_seek_frame(fmt, index, std::numeric_limits<int64_t>::max(), AVSEEK_FLAG_BACKWARD);
     } else if (from <= 0) {
@@ -437,25 +472,7 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
                          microseconds, fmt->streams[index]->time_base);
         rc = avformat_seek_file(fmt, index, 0, ts, ts, 0);
     }
-    if (rc < 0) {
-        Logger::Error("Audio Seek Failed", rc);
-        return;
-    }
-    avcodec_flush_buffers(audioCodecContext.get());
-    // Samples the converter still holds belong to the old position.
-    resampler.Restart();
-    seekTarget = time;
-    chunkCounting = false;
-    chunkFeeding = false;
-    chunkFromStart = from <= 0 && time != std::numeric_limits<int64_t>::max();
-    // A lossy codec's first blocks after a seek lack what the blocks before
-    // would have carried into them (an overlap, a bit reservoir). Forwards
-    // that is heard once; backwards it would be heard at every chunk join,
-    // so those blocks only prime the codec and the converter (the chunk reads
-    // WarmupLeadUs further back for them), and the next chunk delivers them.
-    warmingUp = lossyBackward && from > 0;
-    warmupSamples = 0;
-    bytesSinceSeek = 0;
+    return rc;
 }
 
 int AudioDecoder::SeekToStart(int avStreamIndex)
@@ -533,6 +550,13 @@ void AudioDecoder::ScanStreamTimes()
         // The audio ends before the last video key frame: look again from
         // the audio stream's own end.
         Seek(std::numeric_limits<int64_t>::max());
+        ScanPass(true);
+    }
+    if (streamInfo->endTime < 0 && source->GetDuration() > 0) {
+        // A seek to the end that leaves a codec too few packets to give a
+        // block (Vorbis gives none for the first after a seek): look again
+        // from a little before the end.
+        Seek(std::max<int64_t>(source->GetDuration() - kEndScanLeadUs, 0));
         ScanPass(true);
     }
     if (streamInfo->endTime < 0) {

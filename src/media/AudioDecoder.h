@@ -82,6 +82,9 @@ private:
     // At the end of the stream the converter's held tail ends the audio.
     void FlushAtStreamEnd();
     void SeekTo(int64_t time, int64_t preroll);
+    // Seeks the input for a seek to time that reads from `from`; the
+    // FFmpeg result.
+    int SeekInput(int64_t time, int64_t from);
     // Seeks to the start of the file by the given container stream.
     int SeekToStart(int avStreamIndex);
     void ScanStreamTimes();

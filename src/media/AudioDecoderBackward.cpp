@@ -196,10 +196,24 @@ void AudioDecoder::ConvertBackwardBlock(int64_t start, int64_t end, int64_t star
     // The stream's first block, read from the start of the file: a seek
     // that lands on it from later may have passed blocks the codec needs
     // before it (AAC's priming block, an edit list's skipped audio).
-    const bool first = chunkFromStart && start + TimeBaseUs() == streamInfo->startTime.load();
+    bool first = chunkFromStart && start + TimeBaseUs() == streamInfo->startTime.load();
+    // A codec trims its leading samples (Opus pre-skip) only the first time
+    // it decodes: read again from the start, those samples come out in
+    // front of the stream's first and are dropped here.
+    int lead = 0;
+    if (chunkFromStart && !chunkCounting && !first) {
+        const int64_t before = StreamStartSample(rate) - startSample;
+        if (before > 0 && before < n) {
+            // The codec's own count where it has one: coarse stamps round it.
+            const int padding = formatContext->streams[streamInfo->streamIndex]->codecpar->initial_padding;
+            lead = padding > 0 && padding < n && std::abs(padding - before) <= n / 8 ? padding : int(before);
+            first = true;
+            start = streamInfo->startTime.load() - TimeBaseUs();
+        }
+    }
     if (!chunkCounting) {
         chunkCounting = true;
-        chunkInPos = first ? 0 : ChunkStartPosition(startSample, n, rate);
+        chunkInPos = first ? -lead : ChunkStartPosition(startSample, n, rate);
         chunkFirstStamp = frame->pts;
         chunkFirstInPos = chunkInPos;
     } else if (frame->pts != AV_NOPTS_VALUE && frame->pts == anchorStamp) {
@@ -244,7 +258,7 @@ void AudioDecoder::ConvertBackwardBlock(int64_t start, int64_t end, int64_t star
         // output samples meet as they do decoding forwards from the start.
         const int64_t step = rate / std::gcd<int64_t>(rate, audioSampleRate);
         const int64_t aligned =
-            first ? inPos : (inPos >= 0 ? (inPos + step - 1) / step : inPos / step) * step;
+            first ? inPos + lead : (inPos >= 0 ? (inPos + step - 1) / step : inPos / step) * step;
         if (aligned - inPos >= n)
             return;
         skip = int(aligned - inPos);
@@ -264,7 +278,7 @@ void AudioDecoder::ConvertBackwardBlock(int64_t start, int64_t end, int64_t star
     const int64_t outEnd = outStart + block->sampleFrames;
     chunkOutPos = outEnd;
     // Blocks before the margin only fill the converter's history.
-    if (skip > 0 || inPos < chunkDeliverFrom)
+    if ((skip > 0 && !first) || inPos + lead < chunkDeliverFrom)
         return;
 
     if (limitSample >= 0) {
