@@ -30,7 +30,7 @@ constexpr int64_t seekPrerollUs = 100000;
 constexpr int64_t kReservoirBytes = 511;
 // A chunk delivers blocks only after the converter has been fed this many
 // output samples' worth: far beyond its filter's reach at any rate.
-constexpr int64_t kConverterMarginSamples = 1024;
+constexpr int64_t kConverterMarginSamples = 256;
 
 } // namespace
 
