@@ -119,6 +119,8 @@ bool VideoDecoder::SeekTo(int64_t time)
         return false;
     }
     avcodec_flush_buffers(videoCodecContext.get());
+    newestPacketPts = AV_NOPTS_VALUE;
+    newestPacketDuration = 0;
     // Forwards, frames from two frame durations early on are wanted.
     // Backwards, the chunk ends at the wanted time itself: the frames between
     // the early seek point and it must not be skipped.
