@@ -142,7 +142,11 @@ int VideoDecoder::SeekInput(int64_t time, int64_t target)
     AVFormatContext* fc = formatContext.get();
     const int avStream = streamInfo->streamIndex;
     if (target <= 0) {
-        int rc = av_seek_frame(fc, -1, 0, AVSEEK_FLAG_BACKWARD);
+        // By the open stream, not libavformat's default stream: in a file
+        // without an index (MPEG-TS) that may become an audio stream once a
+        // few packets were read, and its first packet can lie after the
+        // first key frame of the video.
+        int rc = av_seek_frame(fc, avStream, 0, AVSEEK_FLAG_BACKWARD);
         if (rc >= 0)
             return rc;
         // A container with times whose seek fails (a WebM without cues, cut
