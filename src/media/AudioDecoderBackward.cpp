@@ -196,7 +196,12 @@ void AudioDecoder::ConvertBackwardBlock(int64_t start, int64_t end, int64_t star
     // The stream's first block, read from the start of the file: a seek
     // that lands on it from later may have passed blocks the codec needs
     // before it (AAC's priming block, an edit list's skipped audio).
-    bool first = chunkFromStart && start + TimeBaseUs() == streamInfo->startTime.load();
+    // (Its time may differ from the recorded start by a microsecond's
+    // rounding of a 90 kHz stamp: it then takes the recorded start.)
+    const int64_t streamStart = streamInfo->startTime.load() - TimeBaseUs();
+    bool first = chunkFromStart && std::abs(start - streamStart) <= 1;
+    if (first)
+        start = streamStart;
     // A codec trims its leading samples (Opus pre-skip) only the first time
     // it decodes: read again from the start, those samples come out in
     // front of the stream's first and are dropped here.
@@ -208,7 +213,7 @@ void AudioDecoder::ConvertBackwardBlock(int64_t start, int64_t end, int64_t star
             const int padding = formatContext->streams[streamInfo->streamIndex]->codecpar->initial_padding;
             lead = padding > 0 && padding < n && std::abs(padding - before) <= n / 8 ? padding : int(before);
             first = true;
-            start = streamInfo->startTime.load() - TimeBaseUs();
+            start = streamStart;
         }
     }
     if (!chunkCounting) {
