@@ -149,7 +149,8 @@ private:
                 queue.pop_front();
             }
             const int f = frame->frame;
-            if (f < 0 || f >= reference.size() || PictureMd5(*frame) != reference[f]) {
+            if (f < 0 || f >= reference.size() || reference[f].isEmpty()
+                || PictureMd5(*frame) != reference[f]) {
                 if (mismatches++ < 5)
                     std::fprintf(stderr, "picture of frame %d differs from the reference\n", f);
             }
@@ -179,9 +180,16 @@ int RunPlayCommand(const QStringList& args)
         BenchVideo video;
         if (!video.Open(o.file))
             return 1;
+        // Indices need not be contiguous (a stream whose first picture
+        // stands for frame 1, say): a frame no picture maps to keeps an
+        // empty entry, which no picture handed out for it can match.
         if (!video.DecodeAll(false, [&](const VideoFrame& f, int index) {
-                if (index == reference.size())
-                    reference << PictureMd5(f);
+                if (index < 0)
+                    return;
+                if (index >= reference.size())
+                    reference.resize(index + 1);
+                if (reference[index].isEmpty())
+                    reference[index] = PictureMd5(f);
             }))
             return 1;
     }

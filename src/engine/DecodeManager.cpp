@@ -5,6 +5,7 @@
 #include "engine/DecodeManager.h"
 
 #include "app/Logger.h"
+#include "engine/EngineTypes.h"
 #include "media/AudioDecoder.h"
 #include "media/AudioFrame.h"
 #include "timeline/CacheManager.h"
@@ -18,6 +19,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+
+#include <chrono>
 
 namespace {
 
@@ -185,7 +188,10 @@ void DecodeManager::DecodeLoop()
                 if (currentClip)
                     break;
             }
-            IdleSleep();
+            if (IsVideo())
+                WaitForNextPicture(); // every clip may be cached while playing
+            else
+                IdleSleep();
             ProcessEvents();
         }
     }
@@ -260,6 +266,7 @@ void DecodeManager::SeekToPlaybackTime(bool force)
         }
     }
     targetTime = t;
+    picturePacer.Reset();
     Restart();
 }
 
@@ -362,4 +369,22 @@ void DecodeManager::SleepMs(int ms) const
 void DecodeManager::IdleSleep() const
 {
     SleepMs(IsVideo() ? kVideoIdleSleepMs : static_cast<int>(audioIdleSleepMs));
+}
+
+void DecodeManager::WaitForNextPicture()
+{
+    if (!timeline) {
+        IdleSleep();
+        return;
+    }
+    const int bias = timeline->GetDecodeBias();
+    const bool playing = bias == int(DecodeBias::PlayForward) || bias == int(DecodeBias::PlayBackward);
+    const int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    const bool hasPicture = lastEmittedFrame != nullptr;
+    const int64_t us = picturePacer.NextSleepUs(nowUs, timeline->GetPlaybackTime(), playing, hasPicture,
+                                                hasPicture ? lastEmittedFrame->frameStartTime : 0,
+                                                hasPicture ? int64_t(lastEmittedFrame->frameEndTime) : 0);
+    QThread::usleep(static_cast<unsigned long>(us));
 }

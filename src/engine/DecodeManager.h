@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/PictureDuePacer.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -34,7 +36,8 @@ struct AudioStreamInfo;
 // blocks that thread until Stop. Requests (seek, cache refresh, track update,
 // stop) arrive as queued calls on that thread and are delivered while the loop
 // processes the thread's events: at least every 40 ms, after every picture
-// handed out, and on every idle pass (5 ms audio, 10 ms video). So apart from
+// handed out, and on every idle pass (5 ms audio; video: when the next
+// picture is due while playing, at most 10 ms). So apart from
 // the two stop words below, every field is read and written on the decode
 // thread only. What the loop shares with the GUI thread lives in the Timeline
 // (playback time, decode bias, decode tracks: atomic words) and its
@@ -120,6 +123,9 @@ private:
     void PumpEvents();
     void SleepMs(int ms) const;
     void IdleSleep() const;
+    // Video, with nothing to decode: sleeps until the next picture is due
+    // (at most the idle step).
+    void WaitForNextPicture();
     CacheSpan CurrentSpan() const;
     int64_t DecodeDuration() const;
     int64_t VideoSeekTime(const Clip* clip) const;
@@ -156,6 +162,7 @@ private:
     int lastEmittedFrameNumber = -1;
     int64_t audioDelay = 0;
     float audioIdleSleepMs = 5.0f;
+    PictureDuePacer picturePacer; // WaitForNextPicture's rate of the playback time
     bool exportMode = false;
     QList<std::shared_ptr<VideoFrame>> frameLookup; // reused lookup result
     // Pictures emitted during the running decode step, cached after it.

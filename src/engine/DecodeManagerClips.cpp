@@ -29,7 +29,6 @@ constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
 constexpr int64_t kAudioSeekLeadUs = 100000;
 // Added to a positive seek offset on every further overshoot.
 constexpr int64_t kSeekOffsetStepUs = 100000;
-constexpr int kVideoFullSleepMs = 10;
 
 bool EndsClip(DecodeStatus status)
 {
@@ -350,7 +349,7 @@ void DecodeManager::RunVideoClipLoop(Decoder& decoder, SeekFn seek)
                 PumpEvents();
             }
         } else {
-            SleepMs(kVideoFullSleepMs);
+            WaitForNextPicture(); // the cache is full
         }
         ProcessEvents();
         timeline->TrimVideoCache();

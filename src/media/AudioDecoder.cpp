@@ -1,6 +1,7 @@
 #include "media/AudioDecoder.h"
 
 #include "app/Logger.h"
+#include "media/MediaInput.h"
 #include "media/MediaTime.h"
 #include "media/Source.h"
 #include "media/StreamProbeRules.h"
@@ -12,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,8 @@ int64_t SaturatingAdd(int64_t from, int64_t base)
 }
 
 constexpr int64_t seekPrerollUs = 100000;
+// How far before the file's end the last end scan starts.
+constexpr int64_t kEndScanLeadUs = 2000000;
 // Largest block converted: about 87 s of output, far beyond any codec's.
 constexpr int64_t maxBlockSampleFrames = int64_t(1) << 22;
 constexpr AVRational microseconds{1, 1000000};
@@ -183,12 +187,13 @@ void AudioDecoder::DecodePacket()
     // samples as the blocks that follow it.
     int64_t stamp = packet->pts;
     if (stamp != AV_NOPTS_VALUE)
-        time = static_cast<int64_t>(double(stamp) * streamTickUs - double(TimeBaseUs()));
+        time = StampToTime(stamp);
 
     // An empty packet (the end-of-file marker) starts draining the codec.
     int rc = avcodec_send_packet(ctx, packet.get());
     if (rc < 0 && rc != AVERROR_EOF)
         return; // refused: skipped silently
+    int64_t lastFrameStamp = AV_NOPTS_VALUE;
     for (;;) {
         rc = avcodec_receive_frame(ctx, frame.get());
         if (rc == AVERROR_EOF) {
@@ -197,6 +202,17 @@ void AudioDecoder::DecodePacket()
         }
         if (rc < 0)
             break;
+        // The codec's own stamp wins over the packet's: it has already
+        // dropped the leading samples the stream asks to skip (Opus pre-skip,
+        // an edit list's start, an encoder's delay) and moved the stamp past
+        // them, and a codec with delay gives a block after a later packet.
+        // Blocks of one packet that repeat its stamp follow on.
+        if (frame->pts != AV_NOPTS_VALUE
+            && (lastFrameStamp == AV_NOPTS_VALUE || frame->pts > lastFrameStamp)) {
+            lastFrameStamp = frame->pts;
+            stamp = frame->pts;
+            time = StampToTime(stamp);
+        }
         ConvertBlock(time, sample, stamp);
         av_frame_unref(frame.get());
     }
@@ -223,32 +239,6 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
     nextFrameTime = end;
     nextFrameSample = sample;
 
-    // Backwards, a chunk decoded after a re-seek stops where the audio
-    // already delivered begins.
-    int keep = n;
-    bool endsChunk = false;
-    if (!forward && backwardLimitSample >= 0) {
-        if (startSample >= backwardLimitSample) {
-            if (!reachedBackwardLimit)
-                FlushIntoLastBlock(); // the chunk ended on a block boundary
-            reachedBackwardLimit = true;
-            return;
-        }
-        if (startSample + n >= backwardLimitSample) {
-            // Positions come from the packets' stamps: in a coarse time base
-            // (Matroska's milliseconds) an overlap within one tick is
-            // rounding between neighbouring blocks, not audio heard twice.
-            const AVRational tb = formatContext->streams[streamInfo->streamIndex]->time_base;
-            const int64_t tickSamples = tb.den > 0 ? int64_t(rate) * tb.num / tb.den : 0;
-            if (startSample + n - backwardLimitSample >= std::max<int64_t>(tickSamples, 1))
-                keep = static_cast<int>(backwardLimitSample - startSample);
-            reachedBackwardLimit = true;
-            endsChunk = true;
-        }
-    }
-    const int64_t keptEnd =
-        keep == n ? end : start + static_cast<int64_t>(double(keep) / rate * 1000000.0);
-
     if (streamInfo->channels <= 0 || streamInfo->sampleRate <= 0) {
         // Probing could not describe the stream; the codec can now.
         streamInfo->sampleRate = ctx->sample_rate;
@@ -258,66 +248,66 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
         SetupResampler();
     }
 
-    if (warmingUp) {
-        // The seek to the end lands where the container says (the last few
-        // packets, or the sync stream's last key frame): its first block only.
-        warmingUp = seekTarget != std::numeric_limits<int64_t>::max() && !WarmupDone(n);
-        if (!forward && start + TimeBaseUs() != streamInfo->startTime.load()) {
-            PrimeResampler(keep);
-            return;
-        }
-        warmingUp = false; // the stream's first block has nothing before it
+    if (!forward) {
+        ConvertBackwardBlock(start, end, startSample, rate);
+        return;
     }
 
     if (timesOnly) {
-        decodedFrames.push_back(
-            {std::make_shared<AudioFrame>(0, start, keptEnd - 1, keep, true), startSample});
+        decodedFrames.push_back({std::make_shared<AudioFrame>(0, start, end - 1, n, true), startSample});
         return;
     }
 
     MatchResamplerToBlock(rate);
+    std::shared_ptr<AudioFrame> block = ConvertSamples(0, n, rate, start, end);
+    if (block)
+        decodedFrames.push_back({std::move(block), startSample});
+}
 
-    // The block that ends a backward chunk also takes what the converter
-    // still holds, so rate-converted audio loses nothing at chunk joins.
-    const int64_t capacity = AudioResampler::OutputCapacity(keep, rate)
-                             + (endsChunk ? resampler.MaxOutput(keep) : 0);
+std::shared_ptr<AudioFrame> AudioDecoder::ConvertSamples(int from, int count, int rate,
+                                                         int64_t start, int64_t end)
+{
+    const int64_t capacity = AudioResampler::OutputCapacity(count, rate);
     // A hostile stream (a rate of a few hertz, a huge block) must not make
     // the sizes below wrap around.
     if (capacity > maxBlockSampleFrames) {
         Logger::Error(QString("Failed to convert audio block of %1 samples at %2 Hz")
-                          .arg(keep)
+                          .arg(count)
                           .arg(rate));
-        return;
+        return nullptr;
     }
     const int bytes = av_samples_get_buffer_size(nullptr, channels, int(capacity),
                                                  AVSampleFormat(sampleFormat), 1);
     if (bytes <= 0)
-        return;
-    auto block = std::make_shared<AudioFrame>(uint64_t(bytes), start, keptEnd - 1, keep, false);
-    if (resampler.IsValid()) {
-        int m = resampler.Convert(frame->extended_data, keep,
-                                  reinterpret_cast<uint8_t*>(block->data.data()), int(capacity));
-        if (m > 0 && primedHeldBack > 0) {
-            const int drop = int(std::min<int64_t>(primedHeldBack, m));
-            const qsizetype frameBytes = qsizetype(channels) * bytesPerSample;
-            std::memmove(block->data.data(), block->data.data() + drop * frameBytes, (m - drop) * frameBytes);
-            m -= drop;
-            primedHeldBack -= drop;
-        }
-        if (m >= 0) {
-            if (endsChunk)
-                m += resampler.Flush(reinterpret_cast<uint8_t*>(block->data.data())
-                                         + qsizetype(m) * channels * bytesPerSample,
-                                     int(capacity) - m);
-            const int size = channels * bytesPerSample * m;
-            block->data.resize(size);
-            block->sizeBytes = uint64_t(size);
-            block->sampleFrames = m;
-        }
-    } else {
+        return nullptr;
+    auto block = std::make_shared<AudioFrame>(uint64_t(bytes), start, end - 1, count, false);
+    if (!resampler.IsValid()) {
         Logger::Error("Audio resample fallback not implemented.");
+        return block;
     }
-    decodedFrames.push_back({std::move(block), startSample});
+    // The samples from `from` on: one pointer per plane, moved past the
+    // samples left out.
+    const AVSampleFormat format = AVSampleFormat(frame->format);
+    const int planes = av_sample_fmt_is_planar(format) ? frame->ch_layout.nb_channels : 1;
+    const int step = av_get_bytes_per_sample(format)
+                     * (av_sample_fmt_is_planar(format) ? 1 : frame->ch_layout.nb_channels);
+    const uint8_t* const* in = frame->extended_data;
+    std::vector<const uint8_t*> moved;
+    if (from > 0) {
+        moved.resize(size_t(std::max(planes, 1)));
+        for (int p = 0; p < planes; ++p)
+            moved[size_t(p)] = frame->extended_data[p] + qsizetype(from) * step;
+        in = moved.data();
+    }
+    const int m = resampler.Convert(in, count, reinterpret_cast<uint8_t*>(block->data.data()),
+                                    int(capacity));
+    if (m >= 0) {
+        const int size = channels * bytesPerSample * m;
+        block->data.resize(size);
+        block->sizeBytes = uint64_t(size);
+        block->sampleFrames = m;
+    }
+    return block;
 }
 
 // A stream may change its layout, rate or sample format midway: never feed
@@ -330,69 +320,10 @@ void AudioDecoder::MatchResamplerToBlock(int rate)
                         frame->format);
 }
 
-// An MPEG layer III frame may take its data from up to 511 bytes of the
-// frames before it (the bit reservoir).
-bool AudioDecoder::IsBitReservoirCodec() const
-{
-    const AVCodecID id = audioCodecContext->codec_id;
-    return id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_MP3ADU || id == AV_CODEC_ID_MP3ON4;
-}
-
-namespace {
-constexpr int64_t kReservoirBytes = 511;
-}
-
-// Whether the codec is warm after skipping a block of blockSamples. Every
-// lossy codec overlaps each block into the next, so at least one block is
-// skipped, and as many as the codec's seek pre-roll asks (Opus: 80 ms). A
-// bit-reservoir codec is warm only after the block of a packet sent when the
-// reservoir's bytes had gone before it, and the overlap of one more.
-bool AudioDecoder::WarmupDone(int blockSamples)
-{
-    warmupSamples += blockSamples;
-    const AVCodecParameters* par = formatContext->streams[streamInfo->streamIndex]->codecpar;
-    return warmupSamples >= std::max(par->seek_preroll, 1)
-           && (!IsBitReservoirCodec() || packetBytesBefore >= kReservoirBytes);
-}
-
-// How much further back a backward chunk of a lossy codec reads, so that
-// its warm-up blocks still leave the usual pre-roll before its target.
-int64_t AudioDecoder::WarmupLeadUs() const
-{
-    const AVCodecParameters* par = formatContext->streams[streamInfo->streamIndex]->codecpar;
-    const int rate = par->sample_rate > 0 ? par->sample_rate : audioSampleRate;
-    int64_t lead = av_rescale(std::max(par->seek_preroll, 0), 1000000, rate);
-    if (IsBitReservoirCodec()) {
-        const int64_t frameUs = av_rescale(1152, 1000000, rate);
-        lead += 2 * frameUs
-                + (par->bit_rate > 0 ? av_rescale(kReservoirBytes * 8, 1000000, par->bit_rate) : 200000);
-    }
-    return std::min<int64_t>(lead, 1000000);
-}
-
 bool AudioDecoder::IsLossyCodec() const
 {
     const AVCodecDescriptor* desc = avcodec_descriptor_get(audioCodecContext->codec_id);
     return desc && (desc->props & AV_CODEC_PROP_LOSSY);
-}
-
-// Runs a block that is not delivered through the converter, so the block
-// after it converts as it does when decoded straight through.
-void AudioDecoder::PrimeResampler(int sampleFrames)
-{
-    const int rate = BlockSampleRate();
-    MatchResamplerToBlock(rate);
-    const int64_t capacity = AudioResampler::OutputCapacity(sampleFrames, rate);
-    if (!resampler.IsValid() || capacity > maxBlockSampleFrames)
-        return;
-    QByteArray scratch(qsizetype(capacity) * channels * bytesPerSample, Qt::Uninitialized);
-    const int m = resampler.Convert(frame->extended_data, sampleFrames,
-                                    reinterpret_cast<uint8_t*>(scratch.data()), int(capacity));
-    // The converter holds back the last few samples of a rate change; those
-    // of this block would come out in front of the next one.
-    if (m >= 0 && rate > 0)
-        primedHeldBack += std::max<int64_t>(
-            av_rescale_rnd(sampleFrames, audioSampleRate, rate, AV_ROUND_UP) - m, 0);
 }
 
 // The rate of the decoded block: its own, else the codec's, else what the
@@ -437,6 +368,10 @@ void AudioDecoder::FlushAtStreamEnd()
     const int pending = resampler.IsValid() ? resampler.MaxOutput(0) : 0;
     if (timesOnly || pending <= 0)
         return;
+    // Backwards, a chunk that ends where a later one begins leaves the
+    // converter's tail to it.
+    if (!forward && backwardLimitSample >= 0)
+        return;
     if (!decodedFrames.empty() || !backwardFrames.empty()) {
         FlushIntoLastBlock();
         return;
@@ -459,80 +394,10 @@ void AudioDecoder::FlushAtStreamEnd()
     decodedFrames.push_back({std::move(block), nextFrameSample - flushed});
 }
 
-DecodeStatus AudioDecoder::DecodeBackward()
-{
-    if (backwardFrames.empty() && busy) {
-        reachedBackwardLimit = false;
-        DecodeStatus status = DecodeStatus::Ok;
-        for (;;) {
-            status = DecodeForward();
-            for (Block& b : decodedFrames)
-                backwardFrames.push_back(std::move(b));
-            decodedFrames.clear();
-            if (reachedBackwardLimit) {
-                status = DecodeStatus::Ok;
-                break;
-            }
-            if (!backwardFrames.empty() && backwardFrames.back().frame->endTime >= seekTarget) {
-                // A chunk that holds the stream's last block ends the audio:
-                // it takes the converter's tail, as decoding forwards does.
-                const int64_t streamEnd = streamInfo->endTime.load();
-                if (streamEnd >= 0 && backwardFrames.back().frame->endTime >= streamEnd)
-                    FlushIntoLastBlock();
-                break;
-            }
-            if (status == DecodeStatus::EndReached) {
-                if (!backwardFrames.empty())
-                    status = DecodeStatus::Ok;
-                break;
-            }
-            emit ProcessEventsRequested();
-            if (!busy || forward)
-                break;
-        }
-        decodeStatus = status;
-
-        if (backwardFrames.empty() && reachedBackwardLimit) {
-            // Nothing lies before the oldest block delivered: unless the seek
-            // landed late (a coarse index), that block was the first.
-            if (backwardPreroll < maxBackwardPrerollUs && seekTarget - backwardPreroll > 0) {
-                backwardPreroll *= 10;
-                SeekTo(seekTarget, backwardPreroll);
-                return decodeStatus;
-            }
-            emit AudioFrameDecoded(nullptr, streamInfo);
-            decodeStatus = DecodeStatus::StartReached;
-            return decodeStatus;
-        }
-    }
-
-    if (!busy) {
-        backwardFrames.clear();
-        return decodeStatus;
-    }
-    if (backwardFrames.empty())
-        return decodeStatus;
-
-    Block block = std::move(backwardFrames.back());
-    backwardFrames.pop_back();
-    const int64_t blockStart = block.frame->startTime;
-    emit AudioFrameDecoded(block.frame, streamInfo);
-    if (blockStart + TimeBaseUs() == streamInfo->startTime.load()) {
-        emit AudioFrameDecoded(nullptr, streamInfo);
-        decodeStatus = DecodeStatus::StartReached;
-        return decodeStatus;
-    }
-    if (backwardFrames.empty()) {
-        backwardLimitSample = block.startSample;
-        backwardPreroll = seekPrerollUs;
-        SeekTo(blockStart - 1, seekPrerollUs);
-    }
-    return decodeStatus;
-}
-
 void AudioDecoder::Seek(int64_t time)
 {
     backwardLimitSample = -1;
+    anchorStamp = AV_NOPTS_VALUE;
     backwardPreroll = seekPrerollUs;
     SeekTo(time, seekPrerollUs);
 }
@@ -546,23 +411,55 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
     if (!streamInfo || !formatContext)
         return;
 
-    AVFormatContext* fmt = formatContext.get();
     const bool lossyBackward = !forward && IsLossyCodec();
     const int64_t lead = lossyBackward ? WarmupLeadUs() : 0;
     const int64_t from = std::max<int64_t>(time - preroll - lead, 0);
+    int rc = SeekInput(time, from);
+    if (rc < 0 && inputFileIndex >= 0 && OpenInput(inputFileIndex)) {
+        // Some demuxers cannot search once they have read to the end of the
+        // file (raw FLAC after a backward chunk at its end): read it afresh.
+        if (formatContext->nb_streams == 0)
+            FindMediaStreamInfo(formatContext.get());
+        if (streamInfo->streamIndex < int(formatContext->nb_streams))
+            rc = SeekInput(time, from);
+    }
+    if (rc < 0) {
+        Logger::Error("Audio Seek Failed", rc);
+        return;
+    }
+    avcodec_flush_buffers(audioCodecContext.get());
+    // Samples the converter still holds belong to the old position.
+    resampler.Restart();
+    seekTarget = time;
+    chunkCounting = false;
+    chunkFeeding = false;
+    chunkFromStart = from <= 0 && time != std::numeric_limits<int64_t>::max();
+    // A lossy codec's first blocks after a seek lack what the blocks before
+    // would have carried into them (an overlap, a bit reservoir). Forwards
+    // that is heard once; backwards it would be heard at every chunk join,
+    // so those blocks only prime the codec and the converter (the chunk reads
+    // WarmupLeadUs further back for them), and the next chunk delivers them.
+    warmingUp = lossyBackward && from > 0;
+    warmupSamples = 0;
+    bytesSinceSeek = 0;
+}
+
+int AudioDecoder::SeekInput(int64_t time, int64_t from)
+{
+    AVFormatContext* fmt = formatContext.get();
     const bool onVideo = syncVideoStreamIndex >= 0
                          && syncVideoStreamIndex < int(fmt->nb_streams);
     const int index = onVideo ? syncVideoStreamIndex : streamInfo->streamIndex;
-    int rc;
+    int rc = -1;
     if (time == std::numeric_limits<int64_t>::max()) {
         rc = av_seek_frame(fmt, index, std::numeric_limits<int64_t>::max(), AVSEEK_FLAG_BACKWARD);
     } else if (from <= 0) {
-        rc = av_seek_frame(fmt, index, 0, AVSEEK_FLAG_BACKWARD);
-        // A stream whose first stamp is after 0, in a file without an index
-        // (a cut Matroska file), has no key frame at or before 0: take the
-        // first one after it.
-        if (rc < 0)
-            rc = av_seek_frame(fmt, index, 0, 0);
+        // The start is found on the audio stream itself: a seek by the video
+        // stream lands on its first key frame, and a demuxer that skips to
+        // that key frame (Matroska) drops the audio stored before it.
+        rc = SeekToStart(streamInfo->streamIndex);
+        if (rc < 0 && onVideo)
+            rc = SeekToStart(index);
     } else if (onVideo) {
         int64_t ts = av_rescale_q(from + std::max<int64_t>(syncVideoStartTime, 0), microseconds,
                                   fmt->streams[index]->time_base);
@@ -575,23 +472,22 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
                          microseconds, fmt->streams[index]->time_base);
         rc = avformat_seek_file(fmt, index, 0, ts, ts, 0);
     }
-    if (rc < 0) {
-        Logger::Error("Audio Seek Failed", rc);
-        return;
-    }
-    avcodec_flush_buffers(audioCodecContext.get());
-    // Samples the converter still holds belong to the old position.
-    resampler.Restart();
-    primedHeldBack = 0;
-    seekTarget = time;
-    // A lossy codec's first blocks after a seek lack what the blocks before
-    // would have carried into them (an overlap, a bit reservoir). Forwards
-    // that is heard once; backwards it would be heard at every chunk join,
-    // so those blocks only prime the codec and the converter (the chunk reads
-    // WarmupLeadUs further back for them), and the next chunk delivers them.
-    warmingUp = lossyBackward && from > 0;
-    warmupSamples = 0;
-    bytesSinceSeek = 0;
+    return rc;
+}
+
+int AudioDecoder::SeekToStart(int avStreamIndex)
+{
+    AVFormatContext* fmt = formatContext.get();
+    const int rc = av_seek_frame(fmt, avStreamIndex, 0, AVSEEK_FLAG_BACKWARD);
+    // A stream whose first stamp is after 0, in a file without an index
+    // (a cut Matroska file), has no key frame at or before 0: take the
+    // first one after it.
+    return rc >= 0 ? rc : av_seek_frame(fmt, avStreamIndex, 0, 0);
+}
+
+int64_t AudioDecoder::StampToTime(int64_t stamp) const
+{
+    return static_cast<int64_t>(double(stamp) * streamTickUs - double(TimeBaseUs()));
 }
 
 int64_t AudioDecoder::TimeBaseUs() const
@@ -654,6 +550,13 @@ void AudioDecoder::ScanStreamTimes()
         // The audio ends before the last video key frame: look again from
         // the audio stream's own end.
         Seek(std::numeric_limits<int64_t>::max());
+        ScanPass(true);
+    }
+    if (streamInfo->endTime < 0 && source->GetDuration() > 0) {
+        // A seek to the end that leaves a codec too few packets to give a
+        // block (Vorbis gives none for the first after a seek): look again
+        // from a little before the end.
+        Seek(std::max<int64_t>(source->GetDuration() - kEndScanLeadUs, 0));
         ScanPass(true);
     }
     if (streamInfo->endTime < 0) {

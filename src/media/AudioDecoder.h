@@ -13,7 +13,8 @@
 // Decodes one audio stream of one media file into blocks of the global audio
 // format (48 kHz, 2 interleaved float channels), forwards in stream order or
 // backwards newest block first, from any seek position. When the media also
-// has video, seeks are made on that video stream (the sync stream).
+// has video, seeks are made on that video stream (the sync stream), except
+// the seek to the start, which goes by the audio stream itself.
 //
 // Threads: created, used and destroyed on one thread (the audio-decode
 // worker, or the parse thread for the time scan); its signals reach the decode
@@ -54,6 +55,7 @@ private:
     struct Block {
         std::shared_ptr<AudioFrame> frame;
         int64_t startSample = 0;
+        int64_t outStart = 0; // backwards: output position of its first sample
     };
 
     DecodeStatus DecodeForward();
@@ -68,7 +70,10 @@ private:
     void ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp);
     int BlockSampleRate() const;
     bool IsLossyCodec() const;
-    void PrimeResampler(int sampleFrames);
+    // Converts count samples of the decoded block from sample `from` on into
+    // a block of times start to end (null when it cannot be converted).
+    std::shared_ptr<AudioFrame> ConvertSamples(int from, int count, int rate, int64_t start,
+                                               int64_t end);
     void MatchResamplerToBlock(int rate);
     void SetupResampler();
     // Appends what the converter still holds to the newest block not yet
@@ -77,9 +82,16 @@ private:
     // At the end of the stream the converter's held tail ends the audio.
     void FlushAtStreamEnd();
     void SeekTo(int64_t time, int64_t preroll);
+    // Seeks the input for a seek to time that reads from `from`; the
+    // FFmpeg result.
+    int SeekInput(int64_t time, int64_t from);
+    // Seeks to the start of the file by the given container stream.
+    int SeekToStart(int avStreamIndex);
     void ScanStreamTimes();
     void ScanPass(bool findEnd);
     int64_t TimeBaseUs() const;
+    // A stamp of the stream's time base as a block time (from TimeBaseUs).
+    int64_t StampToTime(int64_t stamp) const;
     void DeliverBlocks();
 
     AudioStreamInfo* streamInfo = nullptr;
@@ -101,15 +113,34 @@ private:
     int64_t syncVideoStartTime = 0;
     std::deque<Block> decodedFrames;
     std::deque<Block> backwardFrames; // oldest first
-    // Backward decoding: the first sample of the oldest block delivered so
-    // far; blocks of later chunks are cut there so no audio is delivered
-    // twice (-1 after a seek from outside).
+    // Backward decoding (AudioDecoderBackward.cpp). Positions count from
+    // the stream's first sample: input samples at the block's rate, output
+    // samples at the player's rate.
+    // The position (from the packets' stamps, as Block::startSample) where
+    // the audio already delivered begins; a chunk after a re-seek ends at
+    // the block there (-1 after a seek from outside).
     int64_t backwardLimitSample = -1;
+    int64_t backwardLimitOut = -1; // the same in output samples
     bool reachedBackwardLimit = false;
     // How far before a backward re-seek the read starts; grows when a seek
     // lands after the audio already delivered.
     int64_t backwardPreroll = 100000;
     static constexpr int64_t maxBackwardPrerollUs = 10000000;
+    // The chunk being read: its count of decoded samples from the stream's
+    // first, whether the converter is fed yet, and the position its
+    // delivered blocks start from.
+    bool chunkCounting = false;
+    bool chunkFromStart = false; // the chunk's seek went to the start of the file
+    int64_t chunkInPos = 0;
+    int64_t chunkFirstStamp = 0;
+    int64_t chunkFirstInPos = 0;
+    bool chunkFeeding = false;
+    int64_t chunkOutPos = 0; // output position of the converter's next sample
+    int64_t chunkDeliverFrom = 0;
+    // The later chunk's first block: its stamp (AV_NOPTS_VALUE for none) and
+    // position, which set this chunk's count right when it decodes it.
+    int64_t anchorStamp = AV_NOPTS_VALUE;
+    int64_t anchorInPos = 0;
     // Backwards, after a seek of a lossy codec, the blocks that only warm the
     // codec up and are not delivered (see SeekTo and WarmupDone).
     bool warmingUp = false;
@@ -119,9 +150,10 @@ private:
     bool WarmupDone(int blockSamples);
     int64_t WarmupLeadUs() const;
     bool IsBitReservoirCodec() const;
-    // Output samples of a skipped block that the converter still held back;
-    // they are dropped from the front of the next converted block.
-    int64_t primedHeldBack = 0;
+    void ConvertBackwardBlock(int64_t start, int64_t end, int64_t startSample, int rate);
+    void AnchorChunk();
+    int64_t StreamStartSample(int rate) const;
+    int64_t ChunkStartPosition(int64_t startSample, int blockSamples, int rate) const;
     // The time scan needs block times only, not converted samples.
     bool timesOnly = false;
 };

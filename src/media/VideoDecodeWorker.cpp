@@ -4,7 +4,9 @@
 #include "app/Settings.h"
 #include "media/StreamInfo.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <cmath>
 
 namespace {
@@ -36,6 +38,14 @@ QString CodecErrorText(int rc)
 constexpr int kMaxDrainPasses = 64;
 
 } // namespace
+
+double PacketEndMediaTime(int64_t pts, int64_t durationTicks, double tickUs, double frameDuration,
+                          int64_t startTime)
+{
+    if (durationTicks > 0 && pts <= std::numeric_limits<int64_t>::max() - durationTicks)
+        return double(pts + durationTicks) * tickUs - double(startTime);
+    return double(pts) * tickUs - double(startTime) + frameDuration;
+}
 
 VideoDecodeWorker::VideoDecodeWorker(int id, bool isExport, QObject* parent)
     : QObject(parent), id(id), isExport(isExport), packet(MakeAvPacket()), frame(MakeAvFrame()),
@@ -118,6 +128,11 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
     int drainPasses = 0;
     int errors = 0;
     static const AVPacket* const kDrain = nullptr;
+    if (hasData && packet->pts != AV_NOPTS_VALUE
+        && (task->newestPacketPts == AV_NOPTS_VALUE || packet->pts > task->newestPacketPts)) {
+        task->newestPacketPts = packet->pts;
+        task->newestPacketDuration = std::max<int64_t>(packet->duration, 0);
+    }
 
     for (;;) {
         const int rc = SendReceive(firstPass ? packet.get() : kDrain, &gotPicture);
@@ -160,13 +175,34 @@ bool VideoDecodeWorker::ProcessPacket(Mode mode)
         anyPicture = true;
         const int64_t pts = frame->best_effort_timestamp;
         pictureHasTimestamp = pts != AV_NOPTS_VALUE;
-        const double t = pts == AV_NOPTS_VALUE
-                             ? double(task->lastFrameTime) + info->frameDuration
-                             : double(pts) * task->streamTickUs - double(info->startTime.load());
+        double t = pts == AV_NOPTS_VALUE
+                       ? double(task->lastFrameTime) + info->frameDuration
+                       : double(pts) * task->streamTickUs - double(info->startTime.load());
+        // A picture out of the drain without a stamp was held back behind
+        // every packet sent since the flush: it is not shown before the end
+        // of the latest stamped one (after a seek to the last key frame of
+        // an AVI with B-frames, its only picture).
+        bool fromPacketEnd = false;
+        if (!pictureHasTimestamp && !hasData && task->newestPacketPts != AV_NOPTS_VALUE) {
+            const double end = PacketEndMediaTime(task->newestPacketPts, task->newestPacketDuration,
+                                                  task->streamTickUs, info->frameDuration,
+                                                  info->startTime.load());
+            if (end > t) {
+                t = end;
+                fromPacketEnd = true;
+                pictureHasTimestamp = true;
+            }
+        }
         const int64_t time = static_cast<int64_t>(t);
         if (mode == Mode::FindLast) {
-            if (pictureHasTimestamp) {
+            if (fromPacketEnd) {
+                lastStampedPts = task->newestPacketPts;
+                stampDuration = task->newestPacketDuration;
+                stampIsPacketEnd = true;
+                picturesAfterStamp = 0;
+            } else if (pictureHasTimestamp) {
                 lastStampedPts = pts;
+                stampIsPacketEnd = false;
                 picturesAfterStamp = 0;
             } else {
                 ++picturesAfterStamp;
@@ -278,6 +314,7 @@ bool VideoDecodeWorker::ScanFirstFrameTime(int64_t* startTime, AVFormatContext* 
 {
     if (*startTime >= 0 || !input || !task->codecContext || !task->streamInfo)
         return false;
+    task->newestPacketPts = AV_NOPTS_VALUE; // the caller has just sought
     for (;;) {
         const bool more = ReadStreamPacket(input);
         const bool found = ProcessPacket(Mode::FindFirst);
@@ -299,6 +336,9 @@ bool VideoDecodeWorker::ScanLastFrameEnd(int64_t* endTime, AVFormatContext* inpu
     *endTime = -1;
     lastStampedPts = AV_NOPTS_VALUE;
     picturesAfterStamp = 0;
+    stampIsPacketEnd = false;
+    stampDuration = 0;
+    task->newestPacketPts = AV_NOPTS_VALUE; // the caller has just sought
     if (!input || !task->codecContext || !task->streamInfo)
         return false;
     const int64_t picturesBefore = task->pictureCount;

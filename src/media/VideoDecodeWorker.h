@@ -13,6 +13,14 @@
 
 struct VideoStreamInfo;
 
+// Media time (µs) of the end of a packet stamped pts lasting durationTicks
+// (0: one frame duration): where a picture that the codec gives out of its
+// drain without a stamp of its own starts, when the codec held it back
+// behind the pictures of the packets sent after it (a B-frame stream in a
+// container that stamps only its B-frames, such as AVI).
+double PacketEndMediaTime(int64_t pts, int64_t durationTicks, double tickUs, double frameDuration,
+                          int64_t startTime);
+
 // One packet's work, filled by the VideoDecoder before each packet and read
 // back by it when the worker reports. Lives on the decoder's thread.
 struct VideoDecodeTask
@@ -35,6 +43,13 @@ struct VideoDecodeTask
     // Media time of the last picture received: the decoder passes its newest
     // time in and reads it back.
     int64_t lastFrameTime = 0;
+    // The latest presentation stamp among the packets sent to the codec
+    // since it was last flushed (AV_NOPTS_VALUE: none yet) and that packet's
+    // duration in ticks (0: unknown): a picture drained without a stamp of
+    // its own is shown after it. The decoder passes both in, reads them back
+    // and resets them on every seek.
+    int64_t newestPacketPts = AV_NOPTS_VALUE;
+    int64_t newestPacketDuration = 0;
     // Pictures received so far: the decoder passes its count in and reads it
     // back.
     int64_t pictureCount = 0;
@@ -91,9 +106,13 @@ public:
     bool ScanLastFrameEnd(int64_t* endTime, AVFormatContext* input);
     // What the last ScanLastFrameEnd based its end on, whatever the stream's
     // start: the last picture's own timestamp (AV_NOPTS_VALUE when none
-    // had one) and how many pictures without one followed it.
+    // had one) and how many pictures without one followed it. When the
+    // stamp is a packet's whose end timed a drained picture
+    // (PacketEndMediaTime), StampIsPacketEnd and StampDuration say so.
     int64_t LastStampedPts() const { return lastStampedPts; }
     int PicturesAfterStamp() const { return picturesAfterStamp; }
+    bool StampIsPacketEnd() const { return stampIsPacketEnd; }
+    int64_t StampDuration() const { return stampDuration; }
 
 signals:
     // A picture was received (or the packet needs no more work): the task's
@@ -126,4 +145,6 @@ private:
     bool pictureHasTimestamp = false; // the last picture received carried one
     int64_t lastStampedPts = 0;       // ScanLastFrameEnd: see LastStampedPts
     int picturesAfterStamp = 0;
+    bool stampIsPacketEnd = false;
+    int64_t stampDuration = 0;
 };

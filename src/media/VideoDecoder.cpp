@@ -310,6 +310,8 @@ void VideoDecoder::FillTask(VideoDecodeWorker& worker)
     task->convertFrames = forward ? kSeekConvertFrames : backwardChunkFrames;
     task->convertUntil = forward || seekTarget == kMaxTime ? kMaxTime : seekTarget + 1;
     task->lastFrameTime = lastDecodedTime;
+    task->newestPacketPts = newestPacketPts;
+    task->newestPacketDuration = newestPacketDuration;
     task->pictureCount = picturesReceived;
     task->countFrom = chunkKeyPictureTime;
     task->countedPictures = chunkPictures;
@@ -373,6 +375,8 @@ void VideoDecoder::OnPacketProcessingCompleted(int id)
     const auto it = busyWorkers.find(id);
     if (it != busyWorkers.end()) {
         lastDecodedTime = it->second->GetTask()->lastFrameTime;
+        newestPacketPts = it->second->GetTask()->newestPacketPts;
+        newestPacketDuration = it->second->GetTask()->newestPacketDuration;
         picturesReceived = it->second->GetTask()->pictureCount;
         chunkPictures = it->second->GetTask()->countedPictures;
         firstPictureTime = it->second->GetTask()->firstPictureTime;
@@ -398,6 +402,8 @@ void VideoDecoder::OnDecodingTaskCompleted(int id)
     // hand out the next one.
     packetPending = false;
     firstPictureTime = task->firstPictureTime;
+    newestPacketPts = task->newestPacketPts;
+    newestPacketDuration = task->newestPacketDuration;
 
     if (forward && SeekLandedLate(*task)) {
         task->frames.clear();
@@ -612,6 +618,8 @@ VideoDecoder::EndStamp VideoDecoder::ScanEndAside(Source* source, int stream)
         stamp.found = stamp.reopened && task->pictureCount > picturesBefore;
         stamp.pts = scanner.LastStampedPts();
         stamp.picturesAfter = scanner.PicturesAfterStamp();
+        stamp.packetEnd = scanner.StampIsPacketEnd();
+        stamp.duration = scanner.StampDuration();
     }
     decoder.Close();
     decoder.ShutdownWorkers();
@@ -624,7 +632,9 @@ int64_t VideoDecoder::EndFromStamp(const EndStamp& stamp, int64_t start) const
 {
     const double frameDuration = streamInfo->frameDuration;
     int64_t time = 0;
-    if (stamp.pts != AV_NOPTS_VALUE)
+    if (stamp.pts != AV_NOPTS_VALUE && stamp.packetEnd)
+        time = static_cast<int64_t>(PacketEndMediaTime(stamp.pts, stamp.duration, streamTickUs, frameDuration, start));
+    else if (stamp.pts != AV_NOPTS_VALUE)
         time = static_cast<int64_t>(double(stamp.pts) * streamTickUs - double(start));
     for (int i = 0; i < stamp.picturesAfter; ++i)
         time = static_cast<int64_t>(double(time) + frameDuration);

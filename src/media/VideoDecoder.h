@@ -144,6 +144,8 @@ private:
         bool found = false;    // and a picture decoded
         int64_t pts = 0;
         int picturesAfter = 0;
+        bool packetEnd = false; // pts is a packet's whose end timed a drained picture
+        int64_t duration = 0;   // that packet's duration in ticks
     };
     static EndStamp ScanEndAside(Source* source, int stream);
     // The end the scan computes from a stamp for a stream starting at start.
@@ -159,6 +161,10 @@ private:
     int pixelLayout = 0;
     const bool isExport;
     int64_t lastDecodedTime = 0;
+    // The latest stamped packet sent since the codec was last flushed (see
+    // VideoDecodeTask::newestPacketPts); reset by every seek and chunk join.
+    int64_t newestPacketPts = AV_NOPTS_VALUE;
+    int64_t newestPacketDuration = 0;
     int64_t picturesReceived = 0; // pictures the codec gave, ever
     int64_t taskPicturesBefore = 0; // picturesReceived when the last task was filled
     bool packetPending = false;

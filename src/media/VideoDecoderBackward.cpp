@@ -193,6 +193,9 @@ bool VideoDecoder::JoinNextChunk(AVPacket* packet)
     }
     priorTarget = seekTarget;
     priorSeekPosition = seekPosition;
+    // The older chunk's packets are stamped before the newer one's.
+    newestPacketPts = AV_NOPTS_VALUE;
+    newestPacketDuration = 0;
     ++feedChunk;
     seekTarget = next;
     seekPosition = target;

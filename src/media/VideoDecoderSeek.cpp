@@ -119,6 +119,8 @@ bool VideoDecoder::SeekTo(int64_t time)
         return false;
     }
     avcodec_flush_buffers(videoCodecContext.get());
+    newestPacketPts = AV_NOPTS_VALUE;
+    newestPacketDuration = 0;
     // Forwards, frames from two frame durations early on are wanted.
     // Backwards, the chunk ends at the wanted time itself: the frames between
     // the early seek point and it must not be skipped.
@@ -140,7 +142,11 @@ int VideoDecoder::SeekInput(int64_t time, int64_t target)
     AVFormatContext* fc = formatContext.get();
     const int avStream = streamInfo->streamIndex;
     if (target <= 0) {
-        int rc = av_seek_frame(fc, -1, 0, AVSEEK_FLAG_BACKWARD);
+        // By the open stream, not libavformat's default stream: in a file
+        // without an index (MPEG-TS) that may become an audio stream once a
+        // few packets were read, and its first packet can lie after the
+        // first key frame of the video.
+        int rc = av_seek_frame(fc, avStream, 0, AVSEEK_FLAG_BACKWARD);
         if (rc >= 0)
             return rc;
         // A container with times whose seek fails (a WebM without cues, cut

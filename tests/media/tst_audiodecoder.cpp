@@ -6,7 +6,6 @@
 
 #include "TestSupport.h"
 
-#include <cstring>
 #include <QCryptographicHash>
 #include <QtTest>
 
@@ -74,15 +73,13 @@ class TestAudioDecoder : public QObject
 private slots:
     // The samples of a file come out exactly as ffmpeg writes them in the
     // global format, forwards (a rate-converted file's converter tail
-    // included) and backwards (exactly without conversion; converted, the
-    // same count within a small difference per sample, as chunks restart the
-    // converter).
+    // included) and backwards.
     void matchesFfmpeg_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<double>("backwardTolerance"); // largest sample difference
         QTest::newRow("wav 48k stereo float") << "tone_48k_stereo.wav" << 0.0;
-        QTest::newRow("wav 44.1k mono converted") << "tone_44k_mono.wav" << 0.001;
+        QTest::newRow("wav 44.1k mono converted") << "tone_44k_mono.wav" << 0.0;
     }
 
     void matchesFfmpeg()
@@ -121,36 +118,27 @@ private slots:
     }
 
     // Backwards from the end, with the blocks put back in time order, gives
-    // the forward samples: exactly for 48 kHz PCM (also in Matroska, whose
-    // millisecond stamps round block positions), for MP2, whose first
-    // block after each backward seek only primes the codec, and for MP3,
-    // whose frames draw on the bytes of those before (its chunks warm up
-    // over that reservoir); where the converter or an overlapping codec
-    // starts afresh at each backward chunk, the same amount of audio within a
-    // small difference per sample, and for converted coded audio within a
-    // few sample frames (the converter's held-back samples of a warm-up
-    // block are not delivered again).
+    // the forward samples exactly for PCM at any rate (also in Matroska,
+    // whose millisecond stamps round block positions), for MP2 and for MP3,
+    // whose chunks warm the codec up first; AAC's decoder keeps state a
+    // seek does not reset (its noise generator), so its samples differ a
+    // little, but never their count.
     void backwardEqualsForward_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("stream");
         QTest::addColumn<double>("tolerance"); // largest sample difference, 0: identical
-        // Sample frames gained or lost where millisecond stamps place rate-
-        // converted blocks (the samples are then not compared).
-        QTest::addColumn<int>("slack");
-        // Sample frames that may differ where the tolerance is 0.
-        QTest::addColumn<int>("differing");
-        QTest::newRow("wav 48k float") << "tone_48k_stereo.wav" << 0 << 0.0 << 0 << 0;
-        QTest::newRow("mkv 48k pcm") << "two_audio_untitled.mka" << 0 << 0.0 << 0 << 0;
-        QTest::newRow("wav 44.1k converted") << "tone_44k_mono.wav" << 0 << 0.001 << 0 << 0;
-        QTest::newRow("mkv 44.1k converted") << "two_audio_untitled.mka" << 1 << 0.001 << 64 << 0;
-        QTest::newRow("aac") << "tone_aac.m4a" << 0 << 0.02 << 0 << 0;
-        QTest::newRow("mp3 48k") << "noise_mp3_48k.mp3" << 0 << 0.0 << 0 << 1152;
-        QTest::newRow("aac 44.1k converted") << "tone_aac_44k.m4a" << 0 << 0.0 << 16 << 0;
+        QTest::newRow("wav 48k float") << "tone_48k_stereo.wav" << 0 << 0.0;
+        QTest::newRow("mkv 48k pcm") << "two_audio_untitled.mka" << 0 << 0.0;
+        QTest::newRow("wav 44.1k converted") << "tone_44k_mono.wav" << 0 << 0.0;
+        QTest::newRow("mkv 44.1k converted") << "two_audio_untitled.mka" << 1 << 0.0;
+        QTest::newRow("aac") << "tone_aac.m4a" << 0 << 0.02;
+        QTest::newRow("mp3 48k") << "noise_mp3_48k.mp3" << 0 << 0.0;
+        QTest::newRow("aac 44.1k converted") << "tone_aac_44k.m4a" << 0 << 0.03;
         // MPEG-TS: the codec learns its rate only from the first packet it
         // decodes after each backward seek.
-        QTest::newRow("mp2 in ts") << "mp2_tone.ts" << 0 << 0.0 << 0 << 0;
-        QTest::newRow("aac in ts with video") << "av_h264_aac.ts" << 0 << 0.001 << 0 << 0;
+        QTest::newRow("mp2 in ts") << "mp2_tone.ts" << 0 << 0.0;
+        QTest::newRow("aac in ts with video") << "av_h264_aac.ts" << 0 << 0.001;
     }
 
     void backwardEqualsForward()
@@ -158,8 +146,6 @@ private slots:
         QFETCH(QString, file);
         QFETCH(int, stream);
         QFETCH(double, tolerance);
-        QFETCH(int, slack);
-        QFETCH(int, differing);
         auto source = ParsedSource(file);
         Run forward;
         forward.Decode(source.get(), stream, true, 0);
@@ -169,22 +155,7 @@ private slots:
         QCOMPARE(backward.last, DecodeStatus::StartReached);
         const QByteArray f = forward.Samples(false);
         const QByteArray b = backward.Samples(true);
-        if (slack > 0) {
-            const qsizetype frames = (b.size() - f.size()) / AudioSampleFrameBytes();
-            QVERIFY2(qAbs(frames) <= slack, qPrintable(QString::number(frames)));
-            return;
-        }
         QCOMPARE(b.size(), f.size());
-        if (tolerance == 0.0 && differing > 0) {
-            const auto* x = reinterpret_cast<const float*>(f.constData());
-            const auto* y = reinterpret_cast<const float*>(b.constData());
-            const qsizetype channels = AudioSampleFrameBytes() / qsizetype(sizeof(float));
-            qsizetype count = 0;
-            for (qsizetype i = 0; i < f.size() / qsizetype(sizeof(float)); i += channels)
-                count += std::memcmp(x + i, y + i, size_t(channels) * sizeof(float)) != 0 ? 1 : 0;
-            QVERIFY2(count <= differing, qPrintable(QString::number(count)));
-            return;
-        }
         if (tolerance == 0.0) {
             QVERIFY(b == f);
             return;
@@ -326,7 +297,9 @@ private slots:
         QTest::newRow("mp4 from 0") << "av_h264_aac.mp4" << qint64(0);
         QTest::newRow("TS with video") << "av_h264_aac.ts" << qint64(-21333);
         QTest::newRow("TS audio only") << "mp2_tone.ts" << qint64(0);
-        QTest::newRow("mkv 21 ms late") << "two_audio.mkv" << qint64(0);
+        // The first track starts 21 ms before the picture: its audio from
+        // there is kept.
+        QTest::newRow("mkv 21 ms late") << "two_audio.mkv" << qint64(-21000);
     }
 
     void blockTimesStartWithThePicture()

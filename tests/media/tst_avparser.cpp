@@ -313,8 +313,10 @@ private slots:
         QCOMPARE(QStringList({fr.language, fr.languageName, fr.title}),
                  QStringList({"fra", "French", "French"}));
         QCOMPARE(en.metadata.value("language"), "eng");
-        // Audio and video both start 21 ms in.
-        QCOMPARE(en.offsetToVideoStart.load(), qint64(0));
+        // The English track starts at 0, the picture 21 ms in (Matroska
+        // stores that first audio block before the first key frame).
+        QCOMPARE(en.startTime.load(), qint64(0));
+        QCOMPARE(en.offsetToVideoStart.load(), qint64(21000));
 
         // Untitled tracks are numbered; an unknown language keeps its code.
         auto untitled = Probe(MediaPath("two_audio_untitled.mka"));

@@ -262,6 +262,56 @@ private slots:
         CheckDecoder(mkv, 2, FfmpegFrameMd5s(mkv, "yuv420p"), {0, 23, 24, 25, 47, 10});
     }
 
+    // Containers that time some pictures only from the decoder's output or
+    // seek by a stream other than the video: an MPEG-4 part 2 AVI with
+    // B-frames (only the B-frames carry a presentation time; the last
+    // picture comes out of the drain without any, and after a seek to the
+    // last key frame it is the only one) and MPEG-TS with MP2 or AC-3 audio
+    // (which libavformat would take as its default stream for a seek to the
+    // start, landing after the first key frame). Every frame forwards,
+    // backwards, in the first GOP and the last one, exactly ffmpeg's.
+    void containerTiming_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("frameCount");
+        QTest::addColumn<QList<int>>("seeks");
+        const QStringList video{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25"};
+        const QStringList sine{"-f", "lavfi", "-i", "sine=sample_rate=48000"};
+        QTest::newRow("mpeg4 avi b-frames")
+            << video + QStringList{"-t", "4", "-c:v", "mpeg4", "-bf", "2", "-g", "25"} << "x.avi" << 100
+            << QList<int>{99, 0, 1, 12, 24, 25, 98, 75, 96, 97};
+        for (const char* codec : {"mp2", "ac3"})
+            QTest::newRow(qPrintable(QStringLiteral("h264 mpeg-ts %1 audio").arg(codec)))
+                << video + sine
+                       + QStringList{"-t", "2", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
+                                     "-c:a", codec}
+                << "av.ts" << 50 << QList<int>{0, 1, 5, 12, 24, 25, 49, 3};
+    }
+
+    void containerTiming()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, name);
+        QFETCH(int, frameCount);
+        QFETCH(QList<int>, seeks);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        int exitCode = -1;
+        testsupport::RunProgram(testsupport::FfmpegPath(),
+                                QStringList{"-nostdin", "-loglevel", "error"} + args + QStringList{path},
+                                &exitCode);
+        QCOMPARE(exitCode, 0);
+        const QList<QByteArray> reference = FfmpegFrameMd5s(path, "yuv420p");
+        QCOMPARE(reference.size(), frameCount);
+        {
+            Rig rig(path);
+            QVERIFY(rig.Open());
+            QCOMPARE(rig.Info().frameCount.load(), frameCount);
+        }
+        CheckDecoder(path, 2, reference, seeks);
+    }
+
     // An export decoder keeps one packed copy per picture, the raw video
     // ffmpeg reads (odd sizes included), and never keeps the source's depth.
     void exportFramesArePacked()
