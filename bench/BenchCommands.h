@@ -14,6 +14,7 @@ int RunRenderCommand(const QStringList& args);
 int RunProjectCommand(const QStringList& args);
 int RunProjectPanelCommand(const QStringList& args);
 int RunProjectCheckCommand(const QStringList& args);
+int RunProjectOpenCommand(const QStringList& args);
 int RunExportCommand(const QStringList& args);
 int RunApiCommand(const QStringList& args);
 int RunCaptureCommand(const QStringList& args);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileWatcher.h"
+#include "platform/LiveCounter.h"
 #include "project/SourceDescription.h"
 #include "project/TimelineItemMap.h"
 
@@ -68,6 +69,8 @@ public:
     explicit Project(QObject* parent = nullptr);
     // Retires every timeline of the tree before the tree goes.
     ~Project() override;
+    // The projects alive in the process (tests and measures).
+    static int LiveCount() { return ::LiveCounter<Project>::Get(); }
 
     // ---- project-wide values ----
     void SetProjectPath(const QString& path);
@@ -447,4 +450,5 @@ private:
         Project& project;
     };
     int busyDepth = 0; // GUI thread, like every call of the project
+    ::LiveCounter<Project> live;
 };
