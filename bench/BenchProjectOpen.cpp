@@ -1,10 +1,12 @@
-// lumivane-bench project-open N [--rounds R] [--clips C] [--pause MS]: writes
+// lumivane-bench project-open N [--rounds R] [--clips C] [--pause MS] [--show 1]: writes
 // a project of N sources (links to one tiny generated movie) and, with
 // --clips, one timeline of C clips cycling over them; then serves it as the
 // player does (a project manager with its client-API server, the GUI
 // thread in its event loop) while a client on another thread sends, R
 // times, "open_project" of the file and then "new_project", pausing MS
-// milliseconds after each reply (default 0: back to back). Per round:
+// milliseconds after each reply (default 0: back to back); with --show 1 the
+// long timeline (without clips: the first source) is shown in viewer 0 after
+// each open ("set_active_in_viewer"), so the engine decodes it. Per round:
 //     round=<r> open_ms= new_ms= rss_mb= fds= inotify= projects= sources=
 //     decoders= watchers=
 // taken right after the "new_project" reply (the counts are the live
@@ -56,6 +58,7 @@ struct Options
     int rounds = 20;
     int clips = 0;
     int pauseMs = 0;
+    bool show = false;
 };
 
 bool ParseOptions(const QStringList& args, Options& options)
@@ -76,6 +79,8 @@ bool ParseOptions(const QStringList& args, Options& options)
             options.clips = value;
         else if (args[i] == QLatin1String("--pause"))
             options.pauseMs = value;
+        else if (args[i] == QLatin1String("--show"))
+            options.show = value != 0;
         else
             return false;
     }
@@ -94,7 +99,7 @@ bool MakeMovie(const QString& path)
 }
 
 // Writes the project file; false on failure.
-bool WriteProject(const QDir& dir, const QString& path, const Options& options)
+bool WriteProject(const QDir& dir, const QString& path, const Options& options, QUuid& shown)
 {
     const QString movie = dir.filePath(QStringLiteral("movie.mp4"));
     if (!MakeMovie(movie))
@@ -114,6 +119,7 @@ bool WriteProject(const QDir& dir, const QString& path, const Options& options)
             descriptions.append(d);
         }
         project.AddSources(descriptions);
+        shown = descriptions.value(0).id;
         if (options.clips > 0) {
             QList<const Clip*> sourceClips;
             for (const SourceDescription& d : std::as_const(descriptions))
@@ -121,7 +127,9 @@ bool WriteProject(const QDir& dir, const QString& path, const Options& options)
                     sourceClips.append(item->GetSourceClip());
             if (sourceClips.isEmpty())
                 return false;
-            Timeline* timeline = project.AddTimeline(QStringLiteral("Long"), QUuid(), false)->GetTimeline();
+            TimelineItem* item = project.AddTimeline(QStringLiteral("Long"), QUuid(), false);
+            shown = item->GetId();
+            Timeline* timeline = item->GetTimeline();
             for (int c = 0; c < options.clips; ++c)
                 timeline->InsertClip(Clip::CreateCopy(sourceClips[c % sourceClips.size()], nullptr, false),
                                      -1, false);
@@ -234,12 +242,13 @@ int RunProjectOpenCommand(const QStringList& args)
 {
     Options options;
     if (!ParseOptions(args, options)) {
-        std::fprintf(stderr, "usage: project-open N [--rounds R] [--clips C] [--pause MS]\n");
+        std::fprintf(stderr, "usage: project-open N [--rounds R] [--clips C] [--pause MS] [--show 1]\n");
         return 2;
     }
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("open.lmvs2"));
-    if (!dir.isValid() || !WriteProject(QDir(dir.path()), path, options)) {
+    QUuid shown;
+    if (!dir.isValid() || !WriteProject(QDir(dir.path()), path, options, shown)) {
         std::fprintf(stderr, "could not write the project\n");
         return 1;
     }
@@ -264,6 +273,10 @@ int RunProjectOpenCommand(const QStringList& args)
             QElapsedTimer timer;
             timer.start();
             ok = c.Call(QJsonObject{{"cmd", "open_project"}, {"file_path", path}});
+            if (ok && options.show)
+                ok = c.Call(QJsonObject{{"cmd", "set_active_in_viewer"},
+                                        {"index", 0},
+                                        {"id", shown.toString()}});
             const double openMs = double(timer.nsecsElapsed()) / 1e6;
             std::this_thread::sleep_for(std::chrono::milliseconds(options.pauseMs));
             timer.restart();
