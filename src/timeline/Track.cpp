@@ -41,8 +41,24 @@ Track* Track::CreateCopy(const Track* track)
         return copy;
     copy->isSourceTrack = track->isSourceTrack;
     ReadLock lock(track->clipsMutex);
-    for (const Clip* clip : track->clips)
-        copy->InsertClip(Clip::CreateCopy(clip, copy, track->isSourceTrack), -1);
+    // Every clip first, their positions once: a copy (the engine makes one
+    // per decode thread) costs time linear in the clips, not their square.
+    QList<Clip*> clips;
+    clips.reserve(track->clips.size());
+    for (const Clip* clip : track->clips) {
+        Clip* clipCopy = Clip::CreateCopy(clip, copy, track->isSourceTrack);
+        clipCopy->setParent(copy);
+        clips.append(clipCopy);
+    }
+    {
+        WriteLock copyLock(copy->clipsMutex);
+        copy->clips = std::move(clips);
+        copy->UpdateClipPositionsLocked();
+    }
+    if (!copy->isSourceTrack)
+        for (Clip* clip : std::as_const(copy->clips))
+            connect(clip, &Clip::SourceCutInOutChanged, copy, &Track::OnSourceCutInOutChanged,
+                    Qt::UniqueConnection);
     return copy;
 }
 
