@@ -22,9 +22,18 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 namespace hostile {
 
@@ -83,9 +92,56 @@ inline QJsonObject Request(const char* cmd, QJsonObject args = {})
     return args;
 }
 
-// open_project and new_project sent together, 20 times over: the replaced
-// projects (and their sources, decoders, watchers and descriptors) never
-// pile up, and all are gone once the requests stop.
+// A client on a thread of its own, as a real one is: it blocks on its socket
+// while the GUI thread serves from its plain event loop (no loop of the
+// test's own nested inside, which would change when deferred work runs).
+class ThreadClient
+{
+public:
+    ~ThreadClient()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool Connect(quint16 port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    // Whether the reply says success; false when none comes.
+    bool Call(const QJsonObject& request)
+    {
+        const QByteArray frame = fixture::FramedClient::Frame(
+            QJsonDocument(request).toJson(QJsonDocument::Compact));
+        if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
+            return false;
+        QByteArray header, reply;
+        return Read(10, header) && Read(header.toLongLong(), reply)
+               && QJsonDocument::fromJson(reply).object().value("success").toBool();
+    }
+
+private:
+    bool Read(qint64 size, QByteArray& out)
+    {
+        out.resize(size);
+        for (qint64 done = 0; done < size;) {
+            const ssize_t n = ::read(fd, out.data() + done, size_t(size - done));
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+    int fd = -1;
+};
+
+// open_project then new_project, 20 times back to back from a client on
+// another thread: the replaced projects (and their sources, watchers and
+// descriptors) never pile up, and all are gone once the requests stop.
 inline void ReplacedTwentyTimesBackToBack()
 {
     QTemporaryDir dir;
@@ -103,21 +159,37 @@ inline void ReplacedTwentyTimesBackToBack()
     const LiveCounts start;
     const int startDescriptors = OpenDescriptors();
 
-    for (int round = 0; round < 20; ++round) {
-        f.client.Send(Request("open_project", {{"file_path", path}}));
-        f.client.Send(Request("new_project", {{"empty", true}}));
-        for (int reply = 0; reply < 2; ++reply) {
-            const std::optional<QByteArray> answer = f.client.Receive(60000);
-            QVERIFY(answer);
-            QVERIFY2(QJsonDocument::fromJson(*answer).object().value("success").toBool(),
-                     answer->constData());
-        }
-        // At most the project just replaced still waits for its pass.
-        const LiveCounts now;
-        QVERIFY2(now.projects <= start.projects + 2 && now.sources <= start.sources + kSources
-                     && now.watchers <= start.watchers + 2,
-                 Describe(now).constData());
-    }
+    // The most of each count seen right after a reply, over all rounds.
+    LiveCounts most = start;
+    int mostDescriptors = startDescriptors;
+    int rounds = 0;
+    QEventLoop loop;
+    std::thread client([&] {
+        ThreadClient c;
+        // The server stays initialized by the fixture's own client.
+        if (c.Connect(f.manager->GetCmdServer()->serverPort()))
+            for (; rounds < 20; ++rounds) {
+                if (!c.Call(Request("open_project", {{"file_path", path}}))
+                    || !c.Call(Request("new_project", {{"empty", true}})))
+                    break;
+                const LiveCounts now;
+                most.projects = std::max(most.projects, now.projects);
+                most.sources = std::max(most.sources, now.sources);
+                most.watchers = std::max(most.watchers, now.watchers);
+                mostDescriptors = std::max(mostDescriptors, OpenDescriptors());
+            }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    client.join();
+    QCOMPARE(rounds, 20);
+    // At most the projects just replaced still wait for their pass, and of
+    // those only the one opened holds sources.
+    QVERIFY2(most.projects <= start.projects + 2 && most.sources <= start.sources + kSources
+                 && most.watchers <= start.watchers + 2,
+             Describe(most).constData());
+    QVERIFY2(mostDescriptors <= startDescriptors + 3,
+             QByteArray::number(mostDescriptors - startDescriptors).constData());
     QTRY_COMPARE_WITH_TIMEOUT(Project::LiveCount(), start.projects, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(AvDecoderBase::LiveCount() <= start.decoders, 10000);
     const LiveCounts end;
