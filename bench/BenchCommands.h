@@ -15,6 +15,7 @@ int RunProjectCommand(const QStringList& args);
 int RunProjectPanelCommand(const QStringList& args);
 int RunProjectCheckCommand(const QStringList& args);
 int RunProjectFileCommand(const QStringList& args);
+int RunProjectOpenCommand(const QStringList& args);
 int RunExportCommand(const QStringList& args);
 int RunApiCommand(const QStringList& args);
 int RunCaptureCommand(const QStringList& args);

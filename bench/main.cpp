@@ -92,6 +92,14 @@ const Command kCommands[] = {
      "timelines= clips= frame_bookmarks= range_bookmarks= notes= strokes=\"; a refused file "
      "prints its errors and exits 1",
      RunProjectCheckCommand},
+    {"project-open", "project-open N [--rounds R] [--clips C] [--pause MS] [--show 1]",
+     "writes a project of N sources (with --clips, one timeline of C clips) and has a client on "
+     "another thread send \"open_project\" of it and \"new_project\" R times (default 20), MS "
+     "milliseconds apart (default 0), with --show 1 showing the timeline (or first source) in viewer "
+     "0 after each open: per round \"round= open_ms= new_ms= rss_mb= fds= inotify= "
+     "projects= sources= decoders= watchers=\" (live objects), then rss_growth_mb= fds_growth= "
+     "peak_rss_mb=",
+     RunProjectOpenCommand},
     {"export", "export FILE [--codec h264|png|wav] [--out PATH]",
      "exports FILE's timeline whole at its own size through the engine and the ffmpeg program, "
      "then ffmpeg alone with the same options: frames (wav: audio seconds) per second of each and "

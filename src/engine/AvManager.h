@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMultiHash>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -115,6 +116,9 @@ public slots:
     // the audio-output worker has switched away from it. Call it (directly,
     // never queued) before deleting any Timeline the engine may have seen.
     void RetireTimeline(Timeline* timeline);
+    // The same for many timelines at once (a project going): one wait for
+    // all of them, whatever their number. Null entries are skipped.
+    void RetireTimelines(const QList<Timeline*>& timelines);
     // Pumps events until every worker has taken the decode tracks it was last
     // sent and every ended worker has finished, so no thread holds an older
     // copy of a timeline's clips (and with them their Sources); at most
@@ -233,7 +237,7 @@ private:
     int RunningParseCount() const;
     void StopParsePool();
     // RetireTimeline's helpers (AvManagerRetire.cpp).
-    bool HasWorkerOf(const Timeline* timeline) const;
+    bool HasWorkerOf(const QSet<const Timeline*>& timelines) const;
     bool IsWorkerAlive(int workerId) const;
 
     QList<AvWorkerEntry*> workers;          // running, in start order; 0: audio output

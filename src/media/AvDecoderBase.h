@@ -3,6 +3,7 @@
 #include "media/CodecFramePool.h"
 #include "media/DecodeStatus.h"
 #include "media/FfmpegPtr.h"
+#include "platform/LiveCounter.h"
 
 #include <QObject>
 
@@ -44,6 +45,8 @@ public:
 
     explicit AvDecoderBase(QObject* parent = nullptr);
     ~AvDecoderBase() override;
+    // The decoders alive in the process, on every thread (tests and measures).
+    static int LiveCount() { return ::LiveCounter<AvDecoderBase>::Get(); }
 
     // Closes what was open and opens file fileIndex of the source with the
     // subclass's stream. A null source only closes (and returns true).
@@ -103,5 +106,6 @@ private:
     void DropSizeClaim(AVCodecContext* context);
     void ReportDroppedSizeClaim(const AVCodecParameters* parameters);
 
+    ::LiveCounter<AvDecoderBase> live; // made and ended on the decoder's thread
     bool sizeClaimReported = false; // the refused size claim was logged (once per object)
 };

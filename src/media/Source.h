@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/SharedValue.h"
+#include "platform/LiveCounter.h"
 #include "media/StreamInfo.h"
 
 #include <QMap>
@@ -49,6 +50,8 @@ public:
     Source(const QString& path, const QString& relativePath, const QUuid& id,
            QObject* parent = nullptr);
     ~Source() override;
+    // The Sources alive in the process (tests and measures).
+    static int LiveCount() { return ::LiveCounter<Source>::Get(); }
 
     // --- frames, rates and durations (any thread) ---
     int GetFrameCount() const;
@@ -165,6 +168,7 @@ private:
     const VideoStreamInfo* TimingStreamLocked(const FileTable& table) const;
     static double ProjectRate();
 
+    ::LiveCounter<Source> live; // counted on whichever thread makes or ends it
     SharedValue<int64_t> duration = 0; // probing thread writes; any reads
     const QUuid id;
     QString path;         // fixed after construction

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LiveCounter.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,8 @@ class FileWatcher : public QObject
 public:
     explicit FileWatcher(QObject* parent = nullptr);
     ~FileWatcher() override;
+    // The watchers alive in the process (tests and measures).
+    static int LiveCount() { return ::LiveCounter<FileWatcher>::Get(); }
 
     // False when the path is empty, already watched, or cannot be watched
     // (it does not exist, or the system refused the watch).
@@ -40,5 +44,6 @@ signals:
 
 private:
     struct Impl;
+    ::LiveCounter<FileWatcher> live;
     std::unique_ptr<Impl> impl;
 };

@@ -46,20 +46,13 @@ Project::~Project()
 {
     // Items handed over for deletion go first, through the engine.
     DeletePendingItems();
-    // The tree goes with the Qt children; the engine lets go of every
-    // timeline of the project first.
-    QList<TimelineItem*> items;
-    for (const FolderItem* base : std::as_const(baseFolders))
-        base->GetAllTimelineItems(items);
-    items += timelineItems.values() + sourceItems.values();
-    QList<Timeline*> timelines;
-    QSet<const Timeline*> seen;
-    for (const TimelineItem* item : std::as_const(items))
-        if (!seen.contains(item->GetTimeline())) {
-            seen.insert(item->GetTimeline());
-            timelines.append(item->GetTimeline());
-        }
-    RetireTimelines(timelines);
+    // The engine lets go of every timeline of the project first.
+    RetireTimelines(AllTimelines());
+    // The tree goes folder by folder, bottom up (no destructor nests per
+    // level); the base folders then go with the Qt children.
+    for (FolderItem* base : std::as_const(baseFolders))
+        for (ProjectItem* child : base->GetChildren())
+            DeleteSubtree(child);
 }
 
 void Project::CreateBaseFolders()

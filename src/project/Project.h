@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/FileWatcher.h"
+#include "platform/LiveCounter.h"
 #include "project/SourceDescription.h"
 #include "project/TimelineItemMap.h"
+#include "timeline/Timeline.h" // complete for the list signal's meta type
 
 #include <QHash>
 #include <QJsonArray>
@@ -22,7 +24,6 @@ class FolderItem;
 class ProjectItem;
 class Source;
 class QTimer;
-class Timeline;
 class TimelineItem;
 class Track;
 struct FrameBookmark;
@@ -68,6 +69,8 @@ public:
     explicit Project(QObject* parent = nullptr);
     // Retires every timeline of the tree before the tree goes.
     ~Project() override;
+    // The projects alive in the process (tests and measures).
+    static int LiveCount() { return ::LiveCounter<Project>::Get(); }
 
     // ---- project-wide values ----
     void SetProjectPath(const QString& path);
@@ -219,6 +222,10 @@ public:
     // undo stack is busy with its own lists). Items still waiting go with the
     // project (ProjectDeferredDelete.cpp).
     void DeleteItemLater(ProjectItem* item);
+    // Every timeline and source item of the tree and the maps, and their
+    // distinct timelines (a walk with its own stack, linear in the items).
+    QList<TimelineItem*> AllTimelineItems() const;
+    QList<Timeline*> AllTimelines() const;
     // Deletes the waiting items now.
     void DeletePendingItems();
     bool HasPendingDeletes() const { return !pendingDeletes.isEmpty(); }
@@ -292,6 +299,11 @@ signals:
     // connect directly to AvManager::RetireTimeline (the timeline is deleted
     // as soon as the emit returns).
     void RetireTimelineRequested(Timeline* timeline);
+    // The same for a list of timelines, emitted first by every retirement;
+    // one receiver lets go of all of them in one wait. Connect directly to
+    // AvManager::RetireTimelines, or connect RetireTimelineRequested: a
+    // receiver of both would retire each timeline twice.
+    void RetireTimelinesRequested(const QList<Timeline*>& timelines);
     // Before deciding which timelines reach an item about to be deleted, the
     // engine's workers must have let go of the copies they were given before
     // the last edits: connect directly to AvManager::SettleDecodeTracks.
@@ -321,6 +333,9 @@ private:
     // Detaches a TimelineItem from the maps (and the watch), and its signals.
     void ForgetTimelineItem(TimelineItem* item);
     void RetireTimelines(const QList<Timeline*>& timelines);
+    // Deletes an item out of the tree with everything below it, folders
+    // bottom up, so that no destructor call nests per level.
+    static void DeleteSubtree(ProjectItem* item);
     // Replaces each source whose files are missing by the files its relative
     // path names below the current source root (ProjectReload.cpp).
     void RelinkMissingSources();
@@ -469,4 +484,5 @@ private:
         Project& project;
     };
     int busyDepth = 0; // GUI thread, like every call of the project
+    ::LiveCounter<Project> live;
 };

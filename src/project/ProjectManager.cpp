@@ -51,8 +51,10 @@ ProjectManager::~ProjectManager()
     undoStack->clear();
     delete project;
     project = nullptr;
-    for (Project* old : findChildren<Project*>(Qt::FindDirectChildrenOnly))
-        delete old; // replaced projects not yet deleted
+    // Replaced projects not yet deleted; each retires its timelines while
+    // the engine still runs.
+    while (!replacedProjects.isEmpty())
+        delete replacedProjects.takeFirst();
     engine->ShutdownAll();
 }
 
@@ -80,16 +82,43 @@ void ProjectManager::TakeProject(Project* newProject)
 
 void ProjectManager::DeleteWhenIdle(Project* old)
 {
-    // Deleted on a later pass. A project replaced from inside one of its own
-    // calls that run events (a client's new_project arriving while a deferred
-    // deletion waits for the engine) goes only once that call has returned:
-    // the deletion posted there runs when the event loop is back below it.
-    if (!old->IsBusy()) {
-        old->deleteLater();
+    // Deleted from a queued call, on the next pass of whichever event loop
+    // runs: nested loops (parse waits, the engine's waits) deliver it too.
+    // (deleteLater would wait until the GUI thread is back below every
+    // nested loop, which under steady client requests may never happen,
+    // and replaced projects with all they hold would pile up.) A project
+    // replaced from inside one of its own calls that run events (a client's
+    // new_project arriving while a deferred deletion waits for the engine)
+    // goes only once the outermost such call has returned (BusyEnded).
+    replacedProjects.append(old);
+    connect(old, &Project::BusyEnded, this, &ProjectManager::ScheduleReplacedProjectsDeletion);
+    ScheduleReplacedProjectsDeletion();
+}
+
+void ProjectManager::ScheduleReplacedProjectsDeletion()
+{
+    if (replacedDeletionScheduled)
         return;
+    replacedDeletionScheduled = true;
+    QMetaObject::invokeMethod(this, &ProjectManager::DeleteReplacedProjects, Qt::QueuedConnection);
+}
+
+void ProjectManager::DeleteReplacedProjects()
+{
+    replacedDeletionScheduled = false;
+    // A project's destructor runs events while the engine lets go; a call
+    // delivered meanwhile finds only the projects still listed.
+    for (qsizetype i = 0; i < replacedProjects.size();) {
+        Project* old = replacedProjects[i];
+        if (old->IsBusy()) {
+            ++i; // BusyEnded schedules the next attempt
+            continue;
+        }
+        replacedProjects.removeAt(i);
+        disconnect(old, &Project::BusyEnded, this, nullptr);
+        delete old;
+        i = 0;
     }
-    connect(old, &Project::BusyEnded, old, &QObject::deleteLater,
-            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 void ProjectManager::ConnectProjectSignals(Project* target)
@@ -97,7 +126,7 @@ void ProjectManager::ConnectProjectSignals(Project* target)
     if (!target)
         return;
     // The engine lets go of a timeline before the model deletes it.
-    connect(target, &Project::RetireTimelineRequested, engine, &AvManager::RetireTimeline,
+    connect(target, &Project::RetireTimelinesRequested, engine, &AvManager::RetireTimelines,
             Qt::DirectConnection);
     connect(target, &Project::SettleDecodeTracksRequested, engine,
             &AvManager::SettleDecodeTracks, Qt::DirectConnection);

@@ -42,7 +42,7 @@ class TimelineItem;
 // under its own step.
 //
 // Retirement: whenever the manager takes a project it connects the
-// project's retirement hook directly to AvManager::RetireTimeline, so every
+// project's retirement hook directly to AvManager::RetireTimelines, so every
 // item the model deletes (undone imports, dropped or cleared steps) is let
 // go by the engine first.
 //
@@ -276,9 +276,11 @@ private:
     // held before goes on a later event-loop pass, after the undo stack has
     // let go of it.
     void TakeProject(Project* newProject);
-    // Deletes a replaced project on a later pass, never under one of its own
-    // calls that run events (Project::IsBusy).
+    // Deletes a replaced project on the next pass of any event loop, never
+    // under one of its own calls that run events (Project::IsBusy).
     void DeleteWhenIdle(Project* old);
+    void ScheduleReplacedProjectsDeletion();
+    void DeleteReplacedProjects();
     void ConnectProjectSignals(Project* target);
     // Runs a deferred clear once nothing holds it back.
     void ClearIfPending();
@@ -296,6 +298,11 @@ private:
 
     AvManager* engine = nullptr; // child; lives as long as the manager
     Project* project = nullptr;  // child; null until the first project
+    // Replaced projects waiting for DeleteReplacedProjects (children, owned
+    // through this list); at most the ones still busy stay longer than one
+    // event-loop pass.
+    QList<Project*> replacedProjects;
+    bool replacedDeletionScheduled = false;
     CmdServer* cmdServer = nullptr; // child; idle until StartCmdServer
     QUndoStack* undoStack = nullptr; // child
     bool clientApiModified = false;

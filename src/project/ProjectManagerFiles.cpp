@@ -89,21 +89,7 @@ void ProjectManager::RetireProjectTimelines(Project* old)
     if (!old)
         return;
     old->DeletePendingItems();
-    QList<TimelineItem*> items;
-    for (const QUuid& id : [&] {
-             QList<QUuid> ids;
-             old->GetBaseFolderIds(ids);
-             return ids;
-         }())
-        if (const FolderItem* base = old->FindFolder(id))
-            base->GetAllTimelineItems(items);
-    items += old->GetTimelineItems() + old->GetSourceItems();
-    QList<Timeline*> timelines;
-    for (const TimelineItem* item : std::as_const(items))
-        if (item->GetTimeline() && !timelines.contains(item->GetTimeline()))
-            timelines.append(item->GetTimeline());
-    for (Timeline* timeline : std::as_const(timelines))
-        engine->RetireTimeline(timeline);
+    engine->RetireTimelines(old->AllTimelines());
 }
 
 bool ProjectManager::NewProject(bool createDefaultTimeline)

@@ -4,6 +4,10 @@
 // override copy it decodes) share their clips' Sources. So before an item
 // goes, every timeline reaching it is retired through RetireTimelineRequested
 // (connected directly to the engine, which returns once it has let go).
+//
+// The walks here keep their own stacks: a deep tree costs time linear in its
+// items and no stack depth, and deleting a subtree deletes folders bottom up
+// so that no destructor deletes a folder that still holds one.
 
 #include "project/Project.h"
 
@@ -15,93 +19,172 @@
 #include "timeline/Track.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
 namespace {
 
-// The items at or below the item.
+// Appends the timeline and source items at or below the item: a folder's
+// own ones first, then those of each child folder in turn, depth first.
+void CollectTimelineItems(const ProjectItem* item, QList<TimelineItem*>& items)
+{
+    if (auto* timelineItem = qobject_cast<TimelineItem*>(const_cast<ProjectItem*>(item))) {
+        items.append(timelineItem);
+        return;
+    }
+    const auto* top = qobject_cast<const FolderItem*>(item);
+    if (!top)
+        return;
+    QList<const FolderItem*> stack{top};
+    while (!stack.isEmpty()) {
+        const FolderItem* folder = stack.takeLast();
+        const QList<ProjectItem*> children = folder->GetChildren();
+        for (ProjectItem* child : children)
+            if (auto* timelineItem = qobject_cast<TimelineItem*>(child))
+                items.append(timelineItem);
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            if (const auto* sub = qobject_cast<const FolderItem*>(*it))
+                stack.append(sub);
+    }
+}
+
 QList<TimelineItem*> TimelineItemsOf(const ProjectItem* item)
 {
     QList<TimelineItem*> items;
-    if (auto* timelineItem = qobject_cast<TimelineItem*>(const_cast<ProjectItem*>(item)))
-        items.append(timelineItem);
-    else if (const auto* folder = qobject_cast<const FolderItem*>(item))
-        folder->GetAllTimelineItems(items);
+    if (item)
+        CollectTimelineItems(item, items);
     return items;
 }
 
-bool TrackUsesSource(const Track* track, const Source* source)
+// The folders at or below the folder, each one after every folder below it
+// and siblings in list order (a post-order by an explicit stack).
+QList<FolderItem*> FoldersBottomUp(FolderItem* top)
+{
+    QList<FolderItem*> order;
+    QList<FolderItem*> stack{top};
+    while (!stack.isEmpty()) {
+        FolderItem* folder = stack.takeLast();
+        order.append(folder);
+        for (ProjectItem* child : folder->GetChildren())
+            if (auto* sub = qobject_cast<FolderItem*>(child))
+                stack.append(sub);
+    }
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
+bool TrackUsesAny(const Track* track, const QSet<const Source*>& sources)
 {
     if (!track)
         return false;
     for (int i = 0, n = track->GetClipCount(); i < n; ++i)
-        if (const Clip* clip = track->GetClip(i); clip && clip->GetSource() == source)
+        if (const Clip* clip = track->GetClip(i); clip && sources.contains(clip->GetSource()))
             return true;
     return false;
 }
 
 // Whether the timeline's model or the copies its decode threads were last
-// given use this very Source (not another one under the same id, as a
-// replacement has): its clips, its audio override's clips, its decode tracks
-// and the override decode track.
-bool ReachesSource(const Timeline* timeline, const Source* source)
+// given use one of these very Sources (not another one under the same id,
+// as a replacement has): its clips, its audio override's clips, its decode
+// tracks and the override decode track. One pass over its clips.
+bool ReachesAnySource(const Timeline* timeline, const QSet<const Source*>& sources)
 {
-    if (TrackUsesSource(timeline->GetMasterTrack(), source))
+    if (TrackUsesAny(timeline->GetMasterTrack(), sources))
         return true;
     if (const Timeline* o = timeline->GetAudioOverrideTimeline();
-        o && TrackUsesSource(o->GetMasterTrack(), source))
+        o && TrackUsesAny(o->GetMasterTrack(), sources))
         return true;
     for (const std::shared_ptr<Track>& track :
          {timeline->GetAudioDecodeTrack(), timeline->GetVideoDecodeTrack(),
           timeline->GetAudioOverrideDecode().track})
-        if (TrackUsesSource(track.get(), source))
+        if (TrackUsesAny(track.get(), sources))
             return true;
     return false;
 }
 
-void AppendOnce(QList<Timeline*>& list, Timeline* timeline)
+// Keeps the first appearance of each timeline.
+class TimelineList
 {
-    if (timeline && !list.contains(timeline))
-        list.append(timeline);
-}
+public:
+    void Append(Timeline* timeline)
+    {
+        if (timeline && !seen.contains(timeline)) {
+            seen.insert(timeline);
+            list.append(timeline);
+        }
+    }
+    bool Contains(const Timeline* timeline) const { return seen.contains(timeline); }
+    QList<Timeline*> Take() { return std::move(list); }
+
+private:
+    QSet<const Timeline*> seen;
+    QList<Timeline*> list;
+};
 
 } // namespace
 
+void Project::DeleteSubtree(ProjectItem* item)
+{
+    auto* folder = qobject_cast<FolderItem*>(item);
+    if (!folder) {
+        delete item;
+        return;
+    }
+    // Each folder goes once the folders below it have gone: its destructor
+    // then deletes only timeline and source items, and no call nests.
+    for (FolderItem* f : FoldersBottomUp(folder))
+        delete f;
+}
+
+QList<TimelineItem*> Project::AllTimelineItems() const
+{
+    QList<TimelineItem*> items;
+    for (const FolderItem* base : baseFolders)
+        CollectTimelineItems(base, items);
+    items += timelineItems.values() + sourceItems.values();
+    return items;
+}
+
+QList<Timeline*> Project::AllTimelines() const
+{
+    TimelineList timelines;
+    for (const TimelineItem* item : AllTimelineItems())
+        timelines.Append(item->GetTimeline());
+    return timelines.Take();
+}
+
 QList<Timeline*> Project::TimelinesToRetire(const ProjectItem* item) const
 {
-    QList<Timeline*> timelines;
+    TimelineList timelines;
     if (!item)
-        return timelines;
+        return {};
     const QList<TimelineItem*> own = TimelineItemsOf(item);
     for (const TimelineItem* t : own)
-        AppendOnce(timelines, t->GetTimeline());
+        timelines.Append(t->GetTimeline());
 
-    QList<const Source*> sources;
+    QSet<const Source*> sources;
     for (const TimelineItem* t : own)
         if (const Source* source = t->GetSource())
-            sources.append(source);
+            sources.insert(source);
     if (sources.isEmpty())
-        return timelines;
+        return timelines.Take();
 
     // Every timeline of the project (the tree, the maps) that reaches one of
-    // the sources.
-    QList<TimelineItem*> all;
-    for (const FolderItem* base : baseFolders)
-        base->GetAllTimelineItems(all);
-    all += timelineItems.values() + sourceItems.values();
-    for (const TimelineItem* t : std::as_const(all))
-        for (const Source* source : std::as_const(sources))
-            if (ReachesSource(t->GetTimeline(), source)) {
-                AppendOnce(timelines, t->GetTimeline());
-                break;
-            }
-    return timelines;
+    // the sources: one pass over each timeline's clips.
+    for (const TimelineItem* t : AllTimelineItems())
+        if (Timeline* timeline = t->GetTimeline();
+            timeline && !timelines.Contains(timeline) && ReachesAnySource(timeline, sources))
+            timelines.Append(timeline);
+    return timelines.Take();
 }
 
 void Project::RetireTimelines(const QList<Timeline*>& timelines)
 {
+    if (timelines.isEmpty())
+        return;
     const BusyScope busy(*this);
+    emit RetireTimelinesRequested(timelines);
     for (Timeline* timeline : timelines)
         emit RetireTimelineRequested(timeline);
 }
@@ -140,5 +223,5 @@ void Project::DeleteItem(ProjectItem* item)
         parent->RemoveItem(item);
     for (TimelineItem* t : TimelineItemsOf(item))
         ForgetTimelineItem(t);
-    delete item;
+    DeleteSubtree(item);
 }

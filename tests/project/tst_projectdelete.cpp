@@ -144,6 +144,49 @@ private slots:
         QCOMPARE(recorder.retired.size(), 3);
     }
 
+    // A chain of folders far deeper than a thread's stack holds one call per
+    // level (100,000 levels, a timeline at the bottom): the item deletion
+    // and the project's own both reach the bottom and retire its timeline,
+    // and neither recurses per level (nor, as a quadratic walk would, hangs).
+    void deepChainDeletedWithoutRecursion()
+    {
+        constexpr int kDepth = 100000;
+        auto project = std::make_unique<Project>();
+        RetireRecorder recorder(project.get());
+        auto chain = [&project, &recorder](const QString& name) {
+            FolderItem* top = project->AddFolder(name, QUuid(), false);
+            FolderItem* folder = top;
+            for (int i = 0; i < kDepth; ++i) {
+                auto* child = new FolderItem(FolderKind::Normal, QString());
+                folder->InsertItem(child, -1);
+                folder = child;
+            }
+            auto* bottom = new TimelineItem(new Timeline, name);
+            folder->InsertItem(bottom, -1);
+            recorder.Watch({bottom});
+            return std::make_pair(top, bottom->GetTimeline());
+        };
+
+        const auto [first, firstTimeline] = chain(QStringLiteral("First"));
+        QPointer<FolderItem> guard(first);
+        project->DeleteItem(first);
+        QVERIFY(!guard);
+        // (Compared as a truth: the timelines are gone, not to be printed.)
+        QVERIFY(recorder.retired == QList<Timeline*>{firstTimeline});
+        QCOMPARE(ChildCount(project->GetProjectFolder()), 0);
+        QCOMPARE(recorder.late, 0);
+        QCOMPARE(recorder.deleted.size(), 1);
+        // The next timeline may reuse the first one's address.
+        recorder.retired.clear();
+        recorder.deleted.clear();
+
+        const auto second = chain(QStringLiteral("Second")).second;
+        project.reset();
+        QVERIFY(recorder.retired == QList<Timeline*>{second});
+        QCOMPARE(recorder.late, 0);
+        QCOMPARE(recorder.deleted.size(), 1);
+    }
+
 private:
     static int ChildCount(const FolderItem* folder) { return int(folder->GetChildren().size()); }
 };

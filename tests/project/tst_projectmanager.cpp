@@ -244,8 +244,8 @@ private slots:
         f.manager->AdoptProjectForTesting(next);
         QCOMPARE(f.Stack()->count(), 0);
         QCOMPARE(f.manager->GetProjectFolderId(), next->GetProjectFolder()->GetId());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!old && !shown);
+        QVERIFY(old); // not under the caller
+        QTRY_VERIFY(!old && !shown);
         QVERIFY(!f.manager->GetAvManager()->GetDecodingTimeline(0));
         f.project = next;
     }

@@ -182,8 +182,8 @@ private slots:
         QVERIFY(manager->GetDefaultTimelineId().isNull());
         QCOMPARE(manager->GetDefaultTimelineClipCount(), -1);
         QVERIFY(!Engine()->GetDecodingTimeline(0));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!old); // deleted on a later pass, after its timelines were retired
+        QVERIFY(old); // not under the caller
+        QTRY_VERIFY(!old); // deleted on a later pass, after its timelines were retired
     }
 
     // Six files of a PNG sequence: grouped they are one source; with
