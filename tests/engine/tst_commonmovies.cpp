@@ -1,8 +1,6 @@
 // lmv-test-needs: media ffmpeg
-#include "EngineFixture.h"
 
 #include "app/FrameTime.h"
-#include "app/Settings.h"
 #include "media/AudioDecoder.h"
 #include "media/AvParser.h"
 #include "media/MediaTime.h"
@@ -13,7 +11,6 @@
 #include "PictureMd5.h"
 #include "TestSupport.h"
 
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,8 +22,9 @@
 // Movies as a studio meets them, each made by the ffmpeg program the way its
 // users make them: pictures forwards and backwards are ffmpeg's, seeks into
 // the first GOP and to the last frame find their picture, the audio comes
-// out as many samples as ffmpeg decodes, backwards as forwards, and a 120 fps
-// movie hands out every picture at 1x.
+// out as many samples as ffmpeg decodes, backwards as forwards. (That a
+// 120 fps movie hands out every picture at 1x is a rate, measured with
+// lumivane-bench play, not here.)
 namespace {
 
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
@@ -185,27 +183,26 @@ private slots:
         QTest::addColumn<int>("gopSeek");        // a frame inside the first GOP
         QTest::addColumn<bool>("audioExact");    // backward samples equal forward's
         QTest::addColumn<qint64>("audioStartUs"); // the audio record's start; -1: no audio
-        QTest::addColumn<bool>("playEvery");     // 1x playback hands out every picture
 
         const QStringList src25{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25"};
         QTest::newRow("1 opus in mkv")
             << QList<QStringList>{src25 + QStringList{"-f", "lavfi", "-i", "sine", "-t", "3", "-c:v",
                                                       "libx264", "-c:a", "libopus", "@opus.mkv"}}
-            << 75 << 3 << false << qint64(0) << false;
+            << 75 << 3 << false << qint64(0);
         QTest::newRow("1 mp4 cut with an edit list")
             << QList<QStringList>{src25 + QStringList{"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "6",
                                                       "-c:v", "libx264", "-g", "50", "-c:a", "aac",
                                                       "@base.mp4"},
                                   {"-ss", "2.3", "-i", dir.filePath("base.mp4"), "-c", "copy", "@cut.mp4"}}
-            << -1 << 3 << false << qint64(0) << false;
+            << -1 << 3 << false << qint64(0);
         QTest::newRow("2 mpeg-4 avi with b-frames")
             << QList<QStringList>{src25 + QStringList{"-t", "4", "-c:v", "mpeg4", "-bf", "2", "-g", "25",
                                                       "@x.avi"}}
-            << 100 << 3 << false << qint64(-1) << false;
+            << 100 << 3 << false << qint64(-1);
         QTest::newRow("3 mpeg-ts with mp2")
             << QList<QStringList>{src25 + QStringList{"-f", "lavfi", "-i", "sine", "-t", "2", "-c:v", "libx264",
                                                       "-g", "25", "-c:a", "mp2", "@ts.ts"}}
-            << 50 << 3 << false << qint64(-2) << false;
+            << 50 << 3 << false << qint64(-2);
         QTest::newRow("4 mkv audio before the first key frame")
             << QList<QStringList>{{"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-t", "4", "-c:v",
                                    "libx264", "-bf", "0", "-an", "@v.mkv"},
@@ -214,15 +211,15 @@ private slots:
                                   {"-itsoffset", "0.025", "-i", dir.filePath("v.mkv"), "-i",
                                    dir.filePath("a.mp3"), "-map", "0:v", "-map", "1:a", "-c", "copy",
                                    "@late.mkv"}}
-            << 100 << 3 << false << qint64(0) << false;
+            << 100 << 3 << false << qint64(0);
         QTest::newRow("5 pcm at 44.1 khz")
             << QList<QStringList>{{"-f", "lavfi", "-i", "sine=frequency=523:sample_rate=44100", "-t", "3",
                                    "-c:a", "pcm_s16le", "@w.wav"}}
-            << 0 << 0 << true << qint64(0) << false;
+            << 0 << 0 << true << qint64(0);
         QTest::newRow("6 120 fps")
             << QList<QStringList>{{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=120", "-t", "4", "-c:v",
                                    "libx264", "-preset", "ultrafast", "@f.mp4"}}
-            << 480 << 3 << false << qint64(-1) << true;
+            << 480 << 3 << false << qint64(-1);
     }
 
     void movies()
@@ -232,7 +229,6 @@ private slots:
         QFETCH(int, gopSeek);
         QFETCH(bool, audioExact);
         QFETCH(qint64, audioStartUs);
-        QFETCH(bool, playEvery);
         QVERIFY(dir.isValid());
         const QString path = Make(commands);
         QVERIFY2(!path.isEmpty(), "ffmpeg could not make the movie");
@@ -294,48 +290,8 @@ private slots:
                 QVERIFY(backward.samples == forward.samples);
             }
         }
-
-        if (playEvery)
-            PlaysEveryPicture(path, frames);
     }
 
-private:
-    // From frame 0 at 1x, the pictures on the way are handed out.
-    void PlaysEveryPicture(const QString& path, int frames)
-    {
-        settings::loopState = 0;
-        settings::pausePlaybackOnSeek = false;
-        settings::audioScrubEnabled = false;
-        fixture::Engine engine;
-        AvManager* av = engine.av.get();
-        Timeline* timeline = engine.OpenPath(path);
-        QVERIFY(timeline);
-        av->DecodeTimeline(timeline, 0);
-        av->SetPlaybackTime(timeline->FrameToTime(0));
-        QTRY_COMPARE(engine.LastFrame(0), 0);
-        QTRY_VERIFY(av->AreVideoFramesCurrent());
-        const size_t from = engine.delivered.size();
-        av->Play(true);
-        QTRY_VERIFY_WITH_TIMEOUT(engine.LastFrame(0) >= frames - 1 || !av->IsPlaying(), 15000);
-        av->Pause();
-        // Pictures only come forwards, and nearly all of them: a busy
-        // machine may miss one now and then, a hand-over bound below the
-        // movie's rate (about 98 a second) misses one in six.
-        QSet<int> shown;
-        int latest = -1;
-        for (size_t i = from; i < engine.delivered.size(); ++i) {
-            const fixture::Delivered& d = engine.delivered[i];
-            if (d.outputId != 0 || !d.picture)
-                continue;
-            QVERIFY2(d.picture->frame >= latest,
-                     qPrintable(QStringLiteral("frame %1 after %2").arg(d.picture->frame).arg(latest)));
-            latest = d.picture->frame;
-            shown.insert(latest);
-        }
-        QVERIFY2(latest >= frames * 3 / 4, qPrintable(QString::number(latest)));
-        QVERIFY2(shown.size() * 100 >= latest * 97,
-                 qPrintable(QStringLiteral("%1 of %2 pictures shown").arg(shown.size()).arg(latest)));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestCommonMovies)
