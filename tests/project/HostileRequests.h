@@ -234,6 +234,7 @@ inline QList<HostileCase> RequestsCases()
              timer.start();
              const QJsonObject reply = f.Call(Request("import_file", {{"file_path", path}}), 30000);
              QCOMPARE(reply.value("success"), QJsonValue(false));
+             qInfo("import_file of a 15 MB path answered in %lld ms", timer.elapsed());
              VerifyAnswers(f, 3000);
              QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
              QCoreApplication::processEvents();
@@ -261,8 +262,10 @@ inline QList<HostileCase> RequestsCases()
              timer.start();
              const QJsonObject reply = f.Call(Request("import_file", {{"file_path", sequence}}), 60000);
              const qint64 elapsed = timer.elapsed();
+             qInfo("import_file of the sequence answered in %lld ms, resident %.0f MB", elapsed,
+                   ResidentMb());
              QVERIFY2(!reply.isEmpty(), "no reply");
-             QVERIFY2(elapsed < 15000, qPrintable(QString::number(elapsed)));
+             QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
              VerifyAnswers(f, 3000);
              QCoreApplication::processEvents();
              int notFound = 0;
@@ -293,6 +296,8 @@ inline QList<HostileCase> RequestsCases()
              });
              // The kernel made the sender wait: a bounded part of the flood
              // went in, and the player did not grow with it.
+             qInfo("flood: resident before %.0f MB, peak %.0f MB, %.0f MB sent", before, peak,
+                   double(sent) / (1 << 20));
              QVERIFY2(peak - before < 400.0,
                       qPrintable(QStringLiteral("before %1 MB, peak %2 MB, sent %3 MB")
                                      .arg(before)
