@@ -47,16 +47,23 @@ inline bool WriteText(const QString& path, const QByteArray& text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
-// Resident memory of this process in MiB.
-inline double ResidentMb()
+// A memory figure of this process in MiB: "VmRSS" (resident now) or "VmHWM"
+// (the most it has been resident).
+inline double StatusMb(const char* key = "VmRSS")
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+inline double ResidentMb()
+{
+    return StatusMb();
 }
 
 // The player still answers: an "echo" within the time.
@@ -234,7 +241,8 @@ inline QList<HostileCase> RequestsCases()
              timer.start();
              const QJsonObject reply = f.Call(Request("import_file", {{"file_path", path}}), 30000);
              QCOMPARE(reply.value("success"), QJsonValue(false));
-             qInfo("import_file of a 15 MB path answered in %lld ms", timer.elapsed());
+             qInfo("import_file of a 15 MB path answered in %lld ms, peak resident so far %.0f MB",
+                   timer.elapsed(), StatusMb("VmHWM"));
              VerifyAnswers(f, 3000);
              QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
              QCoreApplication::processEvents();
@@ -275,6 +283,33 @@ inline QList<HostileCase> RequestsCases()
              QVERIFY(log.HasErrorContaining(QStringLiteral("999970 of 1000000")));
          },
          120},
+        {"get_bookmarks with a note of 100,000 lines",
+         [] {
+             fixture::ApiFixture f;
+             QVERIFY(f.Start(true));
+             QString note;
+             for (int i = 0; i < 100000; ++i)
+                 note += QStringLiteral("line %1\n").arg(i);
+             const QJsonObject added = f.Call(
+                 Request("add_notes", {{"id", f.Id(f.timeline1)},
+                                       {"tc_frame_numbering", false},
+                                       {"notes", QJsonObject{{"3", note}}}}));
+             QCOMPARE(added.value("notes_added").toInt(), 1);
+             QElapsedTimer timer;
+             timer.start();
+             const QJsonObject reply = f.Call(Request("get_bookmarks", {{"id", f.Id(f.timeline1)}}), 60000);
+             qInfo("get_bookmarks answered in %lld ms", timer.elapsed());
+             QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+             QString text;
+             for (const QJsonValue& timeline : reply.value("bookmarks").toArray())
+                 for (const QJsonValue& noteText : timeline.toObject().value("notes").toObject())
+                     if (noteText.toString().size() > text.size())
+                         text = noteText.toString(); // the fixture's own note is short
+             QVERIFY2(text.startsWith(QStringLiteral("line 0 line 1 line 2")),
+                      qPrintable(QJsonDocument(reply).toJson().left(300)));
+             QVERIFY(text.endsWith(QStringLiteral("line 99999")));
+         },
+         60},
         {"flood from a second client during a long request",
          [] {
              fixture::ApiFixture f;
