@@ -104,10 +104,10 @@ Source::Source(const QString& path_, const QString& relativePath_, const QUuid& 
         if (missingFileCount == 1)
             Logger::Error(QStringLiteral("File not found: %1").arg(firstMissing));
         else if (missingFileCount > 1)
-            Logger::Error(QStringLiteral("Files not found: %1 of %2 (the first: %3)")
+            Logger::Error(QStringLiteral("File not found: %1 (%2 of %3 files missing)")
+                              .arg(firstMissing)
                               .arg(missingFileCount)
-                              .arg(filePaths.size())
-                              .arg(firstMissing));
+                              .arg(filePaths.size()));
         if (missingFileCount > 0)
             error = SourceError::FilesNotFound;
     }
