@@ -22,3 +22,4 @@ int RunCaptureCommand(const QStringList& args);
 int RunStartupCommand(const QStringList& args);
 int RunPanelTreeCommand(const QStringList& args);
 int RunNotesCommand(const QStringList& args);
+int RunNoteTextCommand(const QStringList& args);

@@ -129,6 +129,11 @@ const Command kCommands[] = {
      "through \"add_notes\" (\"<note>_ms=\"); --editor also opens each in the note editor in view and in "
      "edit mode and types a key at its start and its end (\"<note>_view_ms= <note>_edit_ms= <note>_key_ms=\")",
      RunNotesCommand, true},
+    {"note-text", "note-text N [--shape lines|emphasis|links] [--qt]",
+     "one note of N pieces in one paragraph (\"line <i>\" lines, \"**b<i>**\" runs or \"[a<i>](u)\" "
+     "links) as plain text, as the bookmark list and the notes CSV give it: \"n= shape= ms= chars=\"; "
+     "--qt also times Qt's Markdown reader on it: \"qt_ms= ratio=<ours/qt> same=<yes/no>\"",
+     RunNoteTextCommand},
     {"capture", "capture FILE [--frames N]",
      "a viewer capture of the first N frames (default 96) of FILE at its own size to mp4 through a "
      "real window's monitor panel, then a timeline export of the same range through it: frames per "

@@ -97,6 +97,7 @@ void CmdServer::Establish()
         QTcpSocket* socket = server->nextPendingConnection();
         if (!socket)
             continue;
+        socket->setReadBufferSize(maxReadBufferBytes);
         if (newest)
             Drop(newest, false);
         newest = socket;

@@ -36,6 +36,12 @@ public:
     static constexpr qint64 maxRequestLength = 16 * 1024 * 1024;
     // A client whose unsent replies pass this is closed.
     static constexpr qint64 maxUnsentReplyBytes = 64 * 1024 * 1024;
+    // What a socket buffers before the kernel makes its sender wait: one
+    // largest request with its header. While a request is handled nothing is
+    // read from the client (nor from one that displaces it), so without this
+    // cap a client sending as fast as it can would grow the player without
+    // bound.
+    static constexpr qint64 maxReadBufferBytes = maxRequestLength + headerLength;
     // Messages handled per event-loop pass before yielding.
     static constexpr int messagesPerBatch = 32;
 

@@ -7,6 +7,11 @@
 
 // The program's one channel for messages meant for the user.
 //
+// Messages often carry text from outside (paths, ids, names a client or a
+// file supplied), so every message is capped here, in one place: a message
+// above maxMessageChars keeps its first and last characters and says how
+// many were cut between them.
+//
 // Any thread may log; the signal is emitted on the caller's thread and reaches
 // receivers on other threads queued (Qt's automatic connection). The logger
 // keeps no history: a message emitted while nobody listens is lost.
@@ -16,7 +21,18 @@ class Logger : public QObject
     Q_OBJECT
 
 public:
+    // Longest message emitted; the cut keeps messageHeadChars from the start
+    // and messageTailChars from the end.
+    static constexpr qsizetype maxMessageChars = 2048;
+    static constexpr qsizetype messageHeadChars = 1536;
+    static constexpr qsizetype messageTailChars = 384;
+
     static Logger* GetInstance();
+
+    // The text as it is logged: unchanged up to maxMessageChars, else its
+    // start, a note of how many characters were cut, and its end. Never
+    // splits a surrogate pair.
+    static QString Capped(const QString& text);
 
     static void Output(const QString& msg);
     static void Output(const char* msg);

@@ -1,6 +1,7 @@
 #include "media/MediaInput.h"
 
 #include "app/Logger.h"
+#include "media/MediaOpenGuard.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -69,11 +70,16 @@ int OpenMediaInput(const QString& path, FormatContextPtr* out)
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
     av_dict_set(&opts, "pattern_type", "none", 0); // image2: the name is a name
 
-    AVFormatContext* ctx = nullptr;
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx) {
+        av_dict_free(&opts);
+        return AVERROR(ENOMEM);
+    }
+    GuardMediaOpens(ctx); // the files the input names pass the same checks
     const int rc = avformat_open_input(&ctx, utf8.constData(), nullptr, &opts);
     av_dict_free(&opts);
     if (rc < 0)
-        return rc; // avformat_open_input frees ctx on failure
+        return rc; // avformat_open_input frees ctx on failure (also one we allocated)
     out->reset(ctx);
     return rc;
 }

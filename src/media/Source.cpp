@@ -8,8 +8,54 @@
 
 #include <QFileInfo>
 
+#include <QDir>
+#include <QSet>
+
 #include <algorithm>
 #include <mutex>
+
+namespace {
+
+// Which files of a source exist. The frames of a long sequence all sit in
+// one folder: that folder is listed once instead of asking for each frame
+// (a million missing frames would be a million lookups).
+class SequenceFolderListing
+{
+public:
+    // Frames from this many on are looked up in a listing of their folder.
+    static constexpr qsizetype listedFromCount = 256;
+
+    explicit SequenceFolderListing(const QStringList& sequenceFiles)
+    {
+        if (sequenceFiles.size() < listedFromCount)
+            return;
+        folder = QFileInfo(sequenceFiles.first()).absolutePath();
+        const QStringList entries =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        names = QSet<QString>(entries.cbegin(), entries.cend());
+        listed = true;
+    }
+
+    bool Exists(const QString& path) const
+    {
+        if (!listed)
+            return QFileInfo::exists(path);
+        const qsizetype cut = folder.size();
+        const bool inFolder = path.size() > cut + 1 && path.at(cut) == u'/'
+                              && path.startsWith(folder)
+                              && path.indexOf(u'/', cut + 1) < 0;
+        if (!inFolder)
+            return QFileInfo::exists(path); // a relative path, say
+        return names.contains(path.mid(cut + 1));
+    }
+
+private:
+    bool listed = false;
+    QString folder;
+    QSet<QString> names;
+};
+
+} // namespace
 
 Source::Source(const QString& path_, const QString& relativePath_, const QUuid& id_,
                QObject* parent)
@@ -41,18 +87,27 @@ Source::Source(const QString& path_, const QString& relativePath_, const QUuid& 
         if (sequence)
             isExr = FileHelpers::IsExrFile(filePaths.first());
         table->resize(filePaths.size());
+        const SequenceFolderListing listing(sequence ? filePaths : QStringList());
+        QString firstMissing;
         for (qsizetype i = 0; i < filePaths.size(); ++i) {
             SourceFileRecord& record = (*table)[i];
             record.path = filePaths[i];
             if (sequence)
                 record.frameNumber = FileHelpers::GetImageFrameNumber(record.path);
-            const QFileInfo info(record.path);
-            if (!info.exists()) {
+            if (!listing.Exists(record.path)) {
                 record.error = SourceError::FilesNotFound;
-                ++missingFileCount;
-                Logger::Error(QStringLiteral("File not found: %1").arg(info.absoluteFilePath()));
+                if (missingFileCount++ == 0)
+                    firstMissing = QFileInfo(record.path).absoluteFilePath();
             }
         }
+        // One line for all of them: a sequence may miss a million frames.
+        if (missingFileCount == 1)
+            Logger::Error(QStringLiteral("File not found: %1").arg(firstMissing));
+        else if (missingFileCount > 1)
+            Logger::Error(QStringLiteral("File not found: %1 (%2 of %3 files missing)")
+                              .arg(firstMissing)
+                              .arg(missingFileCount)
+                              .arg(filePaths.size()));
         if (missingFileCount > 0)
             error = SourceError::FilesNotFound;
     }

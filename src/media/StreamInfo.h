@@ -1,12 +1,13 @@
 #pragma once
 
+#include "media/StableList.h"
+
 #include "media/SharedValue.h"
 
 #include <QMap>
 #include <QString>
 
 #include <cstdint>
-#include <deque>
 #include <utility>
 
 // Value records describing the files and streams of a Source. Probing fills
@@ -98,8 +99,8 @@ struct VideoStreamInfo
 };
 
 // One file of a source. The Source sizes its list of these once, when it is
-// built, and never resizes it. The stream lists are deques: appending a record
-// never moves the ones before it, so a VideoStreamInfo* held by a frame or a
+// built, and never resizes it. The stream lists are stable lists: appending a
+// record never moves the ones before it, so a VideoStreamInfo* held by a frame or a
 // decoder stays valid for the life of the Source.
 struct SourceFileRecord
 {
@@ -110,8 +111,9 @@ struct SourceFileRecord
     SharedValue<SourceError> error = SourceError::None;
     int frameNumber = -1; // number in an image file's name, -1 otherwise
     QMap<QString, QString> metadata;
-    std::deque<AudioStreamInfo> audioStreams;
-    std::deque<VideoStreamInfo> videoStreams;
+    // An empty list (most frames of a long sequence) allocates nothing.
+    StableList<AudioStreamInfo> audioStreams;
+    StableList<VideoStreamInfo> videoStreams;
 };
 
 // The exact fraction of a frame rate given as a decimal number: whole rates

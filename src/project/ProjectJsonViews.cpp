@@ -7,22 +7,14 @@
 #include "project/FolderItem.h"
 #include "project/TimelineItem.h"
 #include "timeline/FrameBookmark.h"
+#include "timeline/NotePlainText.h"
 #include "timeline/Timeline.h"
-
-#include <QTextDocument>
 
 namespace {
 
 QString IdText(const QUuid& id)
 {
     return id.toString();
-}
-
-QString MarkdownToPlainText(const QString& markdown)
-{
-    QTextDocument document;
-    document.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
-    return document.toPlainText();
 }
 
 } // namespace
@@ -140,7 +132,7 @@ QJsonObject Project::TimelineBookmarksToJson(const TimelineItem* item, bool incl
             annotations.append(value);
         if (!bookmark->note.isEmpty())
             notes[QString::number(value)] =
-                plainText ? MarkdownToPlainText(bookmark->note) : bookmark->note;
+                plainText ? NotePlainText::FromMarkdown(bookmark->note) : bookmark->note;
         else if (bookmark->strokes.isEmpty())
             empty.append(value);
     }

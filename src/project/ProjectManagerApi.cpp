@@ -109,6 +109,22 @@ QString Echoed(const QString& text)
     return Clipped(text, kMaxEchoedChars);
 }
 
+// The request keys that name a file or folder, or a part of a file name.
+// The file system ends a name at a NUL character, so a path holding one
+// would open or write a different file than the one the client named.
+constexpr const char* kPathKeys[] = {"file_path", "output_dir_path", "base_file_name", "ext"};
+
+// The first path key whose text holds a NUL character; null when none does.
+const char* PathKeyWithNul(const QJsonObject& request)
+{
+    for (const char* key : kPathKeys) {
+        const QJsonValue value = request.value(QLatin1String(key));
+        if (value.isString() && value.toString().contains(QChar::Null))
+            return key;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool ProjectManager::StartCmdServer(int port)
@@ -143,6 +159,9 @@ void ProjectManager::OnExecuteCmd(const QString& text)
             QStringLiteral("Server not initialized. Run the \"initialize\" command first.");
     } else if (cmd == QLatin1String("initialize") && cmdServer->IsInitialized()) {
         reply[QStringLiteral("msg")] = QStringLiteral("Server is already initialized.");
+    } else if (const char* key = FindApiCommand(cmd) ? PathKeyWithNul(request) : nullptr) {
+        reply[QStringLiteral("msg")] =
+            QStringLiteral("Invalid path: \"%1\" holds a NUL character").arg(QLatin1String(key));
     } else if ((row = FindApiCommand(cmd))) {
         if (row->exportRecord)
             apiExportRecord = std::make_unique<ExportProperties>();

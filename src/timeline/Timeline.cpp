@@ -4,6 +4,7 @@
 #include "timeline/CacheManager.h"
 #include "timeline/Clip.h"
 #include "timeline/FrameBookmark.h"
+#include "timeline/NotePlainText.h"
 #include "media/MediaTime.h"
 #include "timeline/RangeBookmark.h"
 #include "media/Source.h"
@@ -11,8 +12,6 @@
 #include "timeline/Track.h"
 
 #include <cmath>
-
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -483,14 +482,12 @@ QMap<int, QString> Timeline::GetFrameBookmarkNotesPlainText() const
 {
     const int offset = GetTimeControlFrameOffset();
     QMap<int, QString> notes;
-    QTextDocument document;
     for (const FrameBookmark* bookmark : GetFrameBookmarks()) {
         // A record outside its clip's shown range has no frame to be listed
         // under (several of them would overwrite each other); it is left out.
         if (bookmark->note.isEmpty() || bookmark->timelineFrame < 0)
             continue;
-        document.setMarkdown(bookmark->note, QTextDocument::MarkdownDialectGitHub);
-        notes.insert(bookmark->timelineFrame + offset, document.toPlainText());
+        notes.insert(bookmark->timelineFrame + offset, NotePlainText::FromMarkdown(bookmark->note));
     }
     return notes;
 }

@@ -67,6 +67,57 @@ private slots:
             QCOMPARE(args.at(0).toString(), expected);
     }
 
+    // A message of outside text (a path of megabytes) is capped in the
+    // logger: its start and its end stay, and the cut is counted.
+    void longMessageIsCapped_data()
+    {
+        QTest::addColumn<qsizetype>("length");
+        QTest::newRow("at the limit") << Logger::maxMessageChars;
+        QTest::newRow("one over") << Logger::maxMessageChars + 1;
+        QTest::newRow("15 MB") << qsizetype(15 * 1024 * 1024);
+    }
+
+    void longMessageIsCapped()
+    {
+        QFETCH(qsizetype, length);
+        QString text(length, u'm');
+        text.replace(0, 5, QStringLiteral("START"));
+        text.replace(length - 3, 3, QStringLiteral("END"));
+        QSignalSpy err(Logger::GetInstance(), &Logger::ErrorLogged);
+        QSignalSpy info(Logger::GetInstance(), &Logger::InfoLogged);
+        Logger::Error(text, -5);
+        Logger::Info(text.toStdString());
+        QCOMPARE(err.count(), 1);
+        QCOMPARE(info.count(), 1);
+        const QString logged = err.at(0).at(0).toString();
+        QVERIFY(logged.startsWith(QStringLiteral("START")));
+        QVERIFY(logged.endsWith(QStringLiteral("END (-5)")));
+        QVERIFY(logged.size() <= Logger::maxMessageChars);
+        const QString cutNote = QStringLiteral(" [... %1 characters cut ...] ")
+                                    .arg(length + 5 - Logger::messageHeadChars - Logger::messageTailChars);
+        QCOMPARE(logged.contains(cutNote), length + 5 > Logger::maxMessageChars);
+        const QString logInfo = info.at(0).at(0).toString();
+        QVERIFY(logInfo.startsWith(QStringLiteral("START")) && logInfo.endsWith(QStringLiteral("END")));
+        QVERIFY(logInfo.size() <= Logger::maxMessageChars);
+    }
+
+    // A cut never leaves half of a character that takes two code units.
+    void capKeepsSurrogatePairsWhole()
+    {
+        const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one emoji, two code units
+        QString text;
+        while (text.size() < 3 * Logger::maxMessageChars)
+            text += pair;
+        text.prepend(u'x'); // the pairs now straddle both seams
+        const QString capped = Logger::Capped(text);
+        for (qsizetype i = 0; i < capped.size(); ++i) {
+            if (capped.at(i).isHighSurrogate())
+                QVERIFY(i + 1 < capped.size() && capped.at(i + 1).isLowSurrogate());
+            if (capped.at(i).isLowSurrogate())
+                QVERIFY(i > 0 && capped.at(i - 1).isHighSurrogate());
+        }
+    }
+
     void messageBeforeReceiverIsLost()
     {
         Logger::Info("nobody hears this");

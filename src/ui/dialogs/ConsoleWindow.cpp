@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -50,6 +51,7 @@ ConsoleWindow::ConsoleWindow(QWidget* parent)
     output->setReadOnly(true);
     output->setLineWrapMode(QPlainTextEdit::NoWrap);
     output->setFont(fixedFont);
+    output->setMaximumBlockCount(maxOutputLines);
 
     scriptPane = new QPlainTextEdit(this);
     scriptPane->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -202,9 +204,15 @@ void ConsoleWindow::showEvent(QShowEvent* event)
 
 void ConsoleWindow::AppendOutput(const QString& text, bool newLine, int level)
 {
+    // Logger caps what it emits; a direct caller's text is capped the same way.
+    QString line = Logger::Capped(text);
     QTextCursor cursor = output->textCursor();
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(newLine ? text + QLatin1Char('\n') : text);
+    if (cursor.block().length() + line.size() > maxOutputLineChars)
+        cursor.insertText(QStringLiteral("\n"));
+    if (newLine)
+        line += QLatin1Char('\n');
+    cursor.insertText(line);
     cursor.movePosition(QTextCursor::End);
     output->setTextCursor(cursor);
     output->horizontalScrollBar()->setValue(output->horizontalScrollBar()->minimum());

@@ -24,6 +24,13 @@ public:
     // up to its threshold.
     enum Level { ErrorLevel = 1, WarningLevel = 2, InfoLevel = 3, OutputLevel = 4 };
 
+    // The output keeps this many lines; older ones are dropped from the top.
+    static constexpr int maxOutputLines = 20000;
+    // Plain output continues the last line only while that line is shorter
+    // than this; past it the text starts a line of its own, so no single
+    // line grows without bound (a line is laid out as a whole).
+    static constexpr int maxOutputLineChars = 8192;
+
     explicit ConsoleWindow(QWidget* parent = nullptr);
 
     // Parts the tests drive.

@@ -66,6 +66,32 @@ private slots:
         QVERIFY(console->isHidden());
     }
 
+    // The output stays bounded: old lines leave from the top, and plain
+    // output that never ends its line starts a new one past the line limit
+    // (a line of megabytes would be laid out whole on the GUI thread).
+    void output_is_bounded()
+    {
+        for (int i = 0; i < ConsoleWindow::maxOutputLines + 50; ++i)
+            console->Info(QStringLiteral("line %1").arg(i));
+        QTextDocument* document = console->GetOutput()->document();
+        QVERIFY(document->blockCount() <= ConsoleWindow::maxOutputLines);
+        QVERIFY(document->lastBlock().previous().text().endsWith(
+            QString::number(ConsoleWindow::maxOutputLines + 49)));
+
+        console->ClearOutput();
+        const QString piece(1000, u'p');
+        for (int i = 0; i < 100; ++i)
+            Logger::Output(piece);
+        console->Error(QString(15 * 1024 * 1024, u'e'));
+        qsizetype total = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            QVERIFY(block.length() <= ConsoleWindow::maxOutputLineChars + Logger::maxMessageChars);
+            total += block.length();
+        }
+        QVERIFY(total >= 100 * piece.size()); // nothing of the output was lost
+        QVERIFY(document->lastBlock().previous().text().contains(QStringLiteral("characters cut")));
+    }
+
     void worker_thread_lines_arrive_in_order()
     {
         QThread* worker = QThread::create([] {
