@@ -28,6 +28,7 @@
 #include "timeline/Timeline.h"
 #include "api/CmdServer.h"
 #include "BenchProjectEngine.h"
+#include "BlockingApiClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,11 +40,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -164,65 +160,6 @@ void CountDescriptors(int& all, int& inotify)
     }
 }
 
-// A blocking client of the client API: ten-digit length, then the payload.
-class Client
-{
-public:
-    ~Client()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool Connect(quint16 port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    // The reply's "success"; false when none comes.
-    bool Call(const QJsonObject& request)
-    {
-        const QByteArray payload = QJsonDocument(request).toJson(QJsonDocument::Compact);
-        const QByteArray frame = QByteArray::number(payload.size()).rightJustified(10, '0') + payload;
-        if (!WriteAll(frame))
-            return false;
-        QByteArray header;
-        if (!ReadExactly(10, header))
-            return false;
-        QByteArray reply;
-        if (!ReadExactly(header.toLongLong(), reply))
-            return false;
-        return QJsonDocument::fromJson(reply).object().value("success").toBool();
-    }
-
-private:
-    bool WriteAll(const QByteArray& bytes)
-    {
-        for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
-    }
-    bool ReadExactly(qint64 size, QByteArray& out)
-    {
-        out.resize(size);
-        for (qint64 done = 0; done < size;) {
-            const ssize_t n = ::read(fd, out.data() + done, size_t(size - done));
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
-    }
-    int fd = -1;
-};
-
 void PrintSample(const char* label, int round, double openMs, double newMs, long& rssKb, int& fds)
 {
     int inotify = 0;
@@ -264,7 +201,7 @@ int RunProjectOpenCommand(const QStringList& args)
     QEventLoop loop;
     bool ok = true;
     std::thread client([&] {
-        Client c;
+        testsupport::BlockingApiClient c;
         ok = c.Connect(port)
              && c.Call(QJsonObject{{"cmd", "initialize"}, {"api_version", "1.0.0"}});
         long firstRss = 0, rss = 0;

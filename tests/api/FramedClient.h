@@ -4,6 +4,8 @@
 // UTF-8 payload) and collects framed replies, with timeouts. Waiting runs
 // the event loop, so a server in the same thread keeps serving meanwhile.
 
+#include "BlockingApiClient.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -31,10 +33,7 @@ public:
         return socket.state() == QAbstractSocket::ConnectedState;
     }
 
-    static QByteArray Frame(const QByteArray& payload)
-    {
-        return QByteArray::number(payload.size()).rightJustified(10, '0') + payload;
-    }
+    static QByteArray Frame(const QByteArray& payload) { return testsupport::ApiFrame(payload); }
 
     void SendRaw(const QByteArray& bytes)
     {

@@ -18,6 +18,7 @@
 #include "timeline/Clip.h"
 #include "timeline/Timeline.h"
 
+#include "BlockingApiClient.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -26,11 +27,6 @@
 #include <QList>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -92,53 +88,6 @@ inline QJsonObject Request(const char* cmd, QJsonObject args = {})
     return args;
 }
 
-// A client on a thread of its own, as a real one is: it blocks on its socket
-// while the GUI thread serves from its plain event loop (no loop of the
-// test's own nested inside, which would change when deferred work runs).
-class ThreadClient
-{
-public:
-    ~ThreadClient()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool Connect(quint16 port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    // Whether the reply says success; false when none comes.
-    bool Call(const QJsonObject& request)
-    {
-        const QByteArray frame = fixture::FramedClient::Frame(
-            QJsonDocument(request).toJson(QJsonDocument::Compact));
-        if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
-            return false;
-        QByteArray header, reply;
-        return Read(10, header) && Read(header.toLongLong(), reply)
-               && QJsonDocument::fromJson(reply).object().value("success").toBool();
-    }
-
-private:
-    bool Read(qint64 size, QByteArray& out)
-    {
-        out.resize(size);
-        for (qint64 done = 0; done < size;) {
-            const ssize_t n = ::read(fd, out.data() + done, size_t(size - done));
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
-    }
-    int fd = -1;
-};
-
 // open_project then new_project, 20 times back to back from a client on
 // another thread: the replaced projects (and their sources, watchers and
 // descriptors) never pile up, and all are gone once the requests stop.
@@ -165,7 +114,11 @@ inline void ReplacedTwentyTimesBackToBack()
     int rounds = 0;
     QEventLoop loop;
     std::thread client([&] {
-        ThreadClient c;
+        // A client on a thread of its own, as a real one is: it blocks on its
+        // socket while the GUI thread serves from its plain event loop (no
+        // loop of the test's own nested inside, which would change when
+        // deferred work runs).
+        testsupport::BlockingApiClient c;
         // The server stays initialized by the fixture's own client.
         if (c.Connect(f.manager->GetCmdServer()->serverPort()))
             for (; rounds < 20; ++rounds) {
