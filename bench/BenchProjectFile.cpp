@@ -11,6 +11,7 @@
 // The file is written in pieces, so the peak is the open's own.
 
 #include "BenchCommands.h"
+#include "BenchTinyMovie.h"
 
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
@@ -20,8 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -60,22 +59,10 @@ bool WriteDeep(QFile& file, int n)
     return true;
 }
 
-bool MakeMovie(const QString& path)
-{
-    QString ffmpeg = QProcessEnvironment::systemEnvironment().value("LMVS2_FFMPEG_OVERRIDE_PATH");
-    if (ffmpeg.isEmpty())
-        ffmpeg = QStringLiteral("ffmpeg");
-    QProcess process;
-    process.start(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
-                           QStringLiteral("testsrc=size=64x48:rate=24:duration=1"), "-c:v",
-                           "mpeg4", path});
-    return process.waitForFinished(60000) && process.exitCode() == 0;
-}
-
 bool WriteClips(QFile& file, const QDir& dir, int n)
 {
     const QString movie = dir.filePath(QStringLiteral("movie.mp4"));
-    if (!MakeMovie(movie)) {
+    if (!MakeTinyMovie(movie)) {
         std::fprintf(stderr, "ffmpeg failed\n");
         return false;
     }

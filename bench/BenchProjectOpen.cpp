@@ -15,6 +15,7 @@
 //     peak_rss_mb=<the process's peak>
 
 #include "BenchCommands.h"
+#include "BenchTinyMovie.h"
 
 #include "engine/AvManager.h"
 #include "media/AvDecoderBase.h"
@@ -37,8 +38,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -83,22 +82,11 @@ bool ParseOptions(const QStringList& args, Options& options)
     return args.size() % 2 == 1 && options.rounds > 0;
 }
 
-bool MakeMovie(const QString& path)
-{
-    QString ffmpeg = QProcessEnvironment::systemEnvironment().value("LMVS2_FFMPEG_OVERRIDE_PATH");
-    if (ffmpeg.isEmpty())
-        ffmpeg = QStringLiteral("ffmpeg");
-    QProcess process;
-    process.start(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
-                           "testsrc=size=64x48:rate=24:duration=1", "-c:v", "mpeg4", path});
-    return process.waitForFinished(60000) && process.exitCode() == 0;
-}
-
 // Writes the project file; false on failure.
 bool WriteProject(const QDir& dir, const QString& path, const Options& options, QUuid& shown)
 {
     const QString movie = dir.filePath(QStringLiteral("movie.mp4"));
-    if (!MakeMovie(movie))
+    if (!MakeTinyMovie(movie))
         return false;
     AvManager av;
     bool saved = false;
