@@ -10,6 +10,7 @@
 
 #include "PictureMd5.h"
 #include "TestSupport.h"
+#include "VideoDecoderRig.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,31 +30,14 @@ namespace {
 
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
 
-struct Picture
-{
-    int index;
-    QByteArray md5;
-};
+using Picture = testsupport::DecodedPicture;
 
-// A probed source with the video decoder the player runs, inline.
-class VideoRig
+// The shared rig (a probed source with the video decoder the player runs,
+// inline), run whole in either direction.
+class VideoRig : public testsupport::VideoDecoderRig
 {
 public:
-    explicit VideoRig(const QString& path)
-        : source(std::make_unique<Source>(path, QString(), QUuid())), decoder(false)
-    {
-        AvParser().Parse(source.get(), 0);
-        QObject::connect(&decoder, &VideoDecoder::VideoFrameDecoded,
-                         [this](const VideoFramePtr& f) { frames.push_back(f); });
-        decoder.UseInlineWorker();
-    }
-    ~VideoRig() { decoder.Shutdown(); }
-
-    int Index(const VideoFrame& f) const
-    {
-        return TimeToFrame(f.startTime + (f.endTime - f.startTime) / 2,
-                           decoder.GetStreamInfo()->frameDuration);
-    }
+    using VideoDecoderRig::VideoDecoderRig;
 
     // Decodes until the status, the pictures in the order they came, each
     // once (a backward chunk's boundary picture comes twice).
@@ -74,28 +58,6 @@ public:
         }
         return out;
     }
-
-    // The first picture at or after frame n after a seek there.
-    Picture SeekTo(int n)
-    {
-        decoder.SetForward(true);
-        decoder.Seek(FrameToTime(n, decoder.GetStreamInfo()->frameDuration));
-        frames.clear();
-        for (int step = 0; step < 5000; ++step) {
-            const DecodeStatus status = decoder.DecodeNext();
-            for (const VideoFramePtr& f : frames)
-                if (f && Index(*f) >= n)
-                    return {Index(*f), testsupport::PictureMd5(*f)};
-            frames.clear();
-            if (status != DecodeStatus::Ok)
-                break;
-        }
-        return {-1, {}};
-    }
-
-    std::unique_ptr<Source> source;
-    VideoDecoder decoder;
-    std::deque<VideoFramePtr> frames;
 };
 
 // The first audio stream decoded whole, forwards from the start or backwards

@@ -9,6 +9,7 @@
 
 #include "PictureMd5.h"
 #include "TestSupport.h"
+#include "VideoDecoderRig.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -24,11 +25,7 @@ namespace {
 
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
 
-struct Decoded
-{
-    int index;
-    QByteArray md5;
-};
+using Decoded = testsupport::DecodedPicture;
 
 // ffmpeg's md5 of every frame converted the way the decoder converts it;
 // each picture at its own size.
@@ -47,27 +44,12 @@ QList<QByteArray> FfmpegFrameMd5s(const QString& path, const QString& pixelForma
     return md5s;
 }
 
-// A movie opened the way the player opens it: a probed Source and a decoder
-// with its inline worker on video stream 0. Emitted frames are queued.
-class Rig
+// The shared rig, stepped here as the tests below need: emitted frames are
+// taken from the queue in order.
+class Rig : public testsupport::VideoDecoderRig
 {
 public:
-    explicit Rig(const QString& path, bool isExport = false)
-        : source(std::make_unique<Source>(path, QString(), QUuid())), decoder(isExport)
-    {
-        AvParser().Parse(source.get(), 0);
-        QObject::connect(&decoder, &VideoDecoder::VideoFrameDecoded,
-                         [this](const VideoFramePtr& f) { frames.push_back(f); });
-        decoder.UseInlineWorker();
-    }
-    ~Rig() { decoder.Shutdown(); }
-
-    bool Open() { return decoder.Open(source.get(), 0, 0); }
-    const VideoStreamInfo& Info() const { return *decoder.GetStreamInfo(); }
-    int Index(const VideoFrame& f) const
-    {
-        return TimeToFrame(f.startTime + (f.endTime - f.startTime) / 2, Info().frameDuration);
-    }
+    using VideoDecoderRig::VideoDecoderRig;
 
     // Steps until the given status (or a step limit), collecting what comes
     // out: frames in order (repeats included), null markers counted.
@@ -89,30 +71,6 @@ public:
         }
         return out;
     }
-
-    // Seeks to frame n and returns the first frame delivered at or after it.
-    Decoded SeekTo(int n)
-    {
-        decoder.SetForward(true);
-        decoder.Seek(FrameToTime(n, Info().frameDuration));
-        frames.clear();
-        for (int step = 0; step < 5000; ++step) {
-            const DecodeStatus status = decoder.DecodeNext();
-            while (!frames.empty()) {
-                VideoFramePtr f = std::move(frames.front());
-                frames.pop_front();
-                if (f && Index(*f) >= n)
-                    return {Index(*f), PictureMd5(*f)};
-            }
-            if (status != DecodeStatus::Ok)
-                break;
-        }
-        return {-1, {}};
-    }
-
-    std::unique_ptr<Source> source;
-    VideoDecoder decoder;
-    std::deque<VideoFramePtr> frames;
 };
 
 // Backward output with each chunk's repeated boundary frame dropped.
