@@ -7,6 +7,7 @@
 #include "media/StreamProbeRules.h"
 
 extern "C" {
+#include <libavutil/intreadwrite.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -30,6 +31,9 @@ constexpr int64_t kEndScanLeadUs = 2000000;
 // Largest block converted: about 87 s of output, far beyond any codec's.
 constexpr int64_t maxBlockSampleFrames = int64_t(1) << 22;
 constexpr AVRational microseconds{1, 1000000};
+// A seek that fails is tried again this much further back, then twice that.
+constexpr int64_t kSeekRetryStepUs = 250000;
+constexpr int64_t kEndOfStream = std::numeric_limits<int64_t>::max();
 
 } // namespace
 
@@ -186,9 +190,14 @@ void AudioDecoder::DecodePacket()
     // after a seek in MPEG-TS), and the position must count in the same
     // samples as the blocks that follow it.
     int64_t stamp = packet->pts;
+    // A packet with its own place in the file carries the container's
+    // stamp; one without (pos -1) was cut from a larger one and stamped by
+    // libavformat from the packet before it.
+    packetHasOwnStamp = packet->pos >= 0 && stamp != AV_NOPTS_VALUE;
     if (stamp != AV_NOPTS_VALUE)
         time = StampToTime(stamp);
 
+    MatchSkipToCodecRate();
     // An empty packet (the end-of-file marker) starts draining the codec.
     int rc = avcodec_send_packet(ctx, packet.get());
     if (rc < 0 && rc != AVERROR_EOF)
@@ -218,6 +227,26 @@ void AudioDecoder::DecodePacket()
     }
 }
 
+// The samples a packet asks the codec to leave out (an encoder's padding at
+// the stream's end, in Matroska) are counted by the demuxer at the rate the
+// container names, which for Opus is the rate the audio was made from: the
+// codec leaves them out at its own rate.
+void AudioDecoder::MatchSkipToCodecRate()
+{
+    size_t size = 0;
+    uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!skip || size < 8)
+        return;
+    const int containerRate = formatContext->streams[streamInfo->streamIndex]->codecpar->sample_rate;
+    const int codecRate = lastBlockRate > 0 ? lastBlockRate : audioCodecContext->sample_rate;
+    if (containerRate <= 0 || codecRate <= 0 || containerRate == codecRate)
+        return;
+    for (int at : {0, 4}) {
+        const int64_t samples = av_rescale(AV_RL32(skip + at), codecRate, containerRate);
+        AV_WL32(skip + at, uint32_t(std::min<int64_t>(samples, INT32_MAX)));
+    }
+}
+
 void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
 {
     AVCodecContext* ctx = audioCodecContext.get();
@@ -225,6 +254,7 @@ void AudioDecoder::ConvertBlock(int64_t& time, int64_t& sample, int64_t& stamp)
     const int rate = BlockSampleRate();
     if (n <= 0 || rate <= 0)
         return;
+    lastBlockRate = rate;
     if (stamp != AV_NOPTS_VALUE) {
         const AVRational tb = formatContext->streams[streamInfo->streamIndex]->time_base;
         sample = av_rescale_q(stamp, tb, AVRational{1, rate});
@@ -413,7 +443,7 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
 
     const bool lossyBackward = !forward && IsLossyCodec();
     const int64_t lead = lossyBackward ? WarmupLeadUs() : 0;
-    const int64_t from = std::max<int64_t>(time - preroll - lead, 0);
+    int64_t from = std::max<int64_t>(time - preroll - lead, 0);
     int rc = SeekInput(time, from);
     if (rc < 0 && inputFileIndex >= 0 && OpenInput(inputFileIndex)) {
         // Some demuxers cannot search once they have read to the end of the
@@ -422,6 +452,13 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
             FindMediaStreamInfo(formatContext.get());
         if (streamInfo->streamIndex < int(formatContext->nb_streams))
             rc = SeekInput(time, from);
+    }
+    // A demuxer's search can fail for some targets only (MPEG program
+    // streams whose audio frames span many packets): read from further back,
+    // as far as the start, which is always found.
+    for (int64_t back = kSeekRetryStepUs; rc < 0 && from > 0 && time != kEndOfStream; back *= 2) {
+        from = std::max<int64_t>(from - back, 0);
+        rc = SeekInput(time, from);
     }
     if (rc < 0) {
         Logger::Error("Audio Seek Failed", rc);
@@ -478,7 +515,11 @@ int AudioDecoder::SeekInput(int64_t time, int64_t from)
 int AudioDecoder::SeekToStart(int avStreamIndex)
 {
     AVFormatContext* fmt = formatContext.get();
-    const int rc = av_seek_frame(fmt, avStreamIndex, 0, AVSEEK_FLAG_BACKWARD);
+    // Packets stamped before 0 (an edit list's priming, Vorbis's first
+    // packet, which gives no samples but is needed for the next) come first.
+    int rc = av_seek_frame(fmt, avStreamIndex, -1, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0)
+        rc = av_seek_frame(fmt, avStreamIndex, 0, AVSEEK_FLAG_BACKWARD);
     // A stream whose first stamp is after 0, in a file without an index
     // (a cut Matroska file), has no key frame at or before 0: take the
     // first one after it.

@@ -56,6 +56,7 @@ private:
         std::shared_ptr<AudioFrame> frame;
         int64_t startSample = 0;
         int64_t outStart = 0; // backwards: output position of its first sample
+        bool runsInto = false; // backwards: runs into the audio already delivered
     };
 
     DecodeStatus DecodeForward();
@@ -64,6 +65,7 @@ private:
     // of the file (packet is then the end-of-file marker).
     bool ReadPacket();
     void DecodePacket();
+    void MatchSkipToCodecRate();
     // Converts the decoded block at time and sample position sample, both
     // advanced past it; a packet's stamp (not AV_NOPTS_VALUE) first sets the
     // position and is then used up.
@@ -104,6 +106,8 @@ private:
     AudioResampler resampler;
     AvPacketPtr packet;
     bool drained = false;
+    bool packetHasOwnStamp = false; // the packet being decoded (see DecodePacket)
+    int lastBlockRate = 0;          // the codec's rate, from the blocks it gave
     int64_t nextFrameTime = 0;
     int64_t nextFrameSample = 0;
     bool busy = false;
@@ -122,6 +126,7 @@ private:
     int64_t backwardLimitSample = -1;
     int64_t backwardLimitOut = -1; // the same in output samples
     bool reachedBackwardLimit = false;
+    bool endedAtLimitBlock = false; // the chunk ended at the packet where that audio begins
     // How far before a backward re-seek the read starts; grows when a seek
     // lands after the audio already delivered.
     int64_t backwardPreroll = 100000;
@@ -152,6 +157,7 @@ private:
     bool IsBitReservoirCodec() const;
     void ConvertBackwardBlock(int64_t start, int64_t end, int64_t startSample, int rate);
     void AnchorChunk();
+    void CutChunkEnd();
     int64_t StreamStartSample(int rate) const;
     int64_t ChunkStartPosition(int64_t startSample, int blockSamples, int rate) const;
     // The time scan needs block times only, not converted samples.

@@ -1,6 +1,7 @@
 #include "media/AudioDecoder.h"
 
 #include "app/Logger.h"
+#include "media/AudioBlockGrid.h"
 #include "media/MediaTime.h"
 
 #include <algorithm>
@@ -74,6 +75,7 @@ DecodeStatus AudioDecoder::DecodeBackward()
 {
     if (backwardFrames.empty() && busy) {
         reachedBackwardLimit = false;
+        endedAtLimitBlock = false;
         DecodeStatus status = DecodeStatus::Ok;
         for (;;) {
             status = DecodeForward();
@@ -91,9 +93,14 @@ DecodeStatus AudioDecoder::DecodeBackward()
                 // A chunk that holds the stream's last block ends the audio:
                 // it takes the converter's tail, as decoding forwards does.
                 const int64_t streamEnd = streamInfo->endTime.load();
-                if (streamEnd >= 0 && backwardFrames.back().frame->endTime >= streamEnd)
-                    FlushIntoLastBlock();
-                break;
+                if (streamEnd < 0 || seekTarget < streamEnd) {
+                    if (streamEnd >= 0 && backwardFrames.back().frame->endTime >= streamEnd)
+                        FlushIntoLastBlock();
+                    break;
+                }
+                // A chunk read for the end of the stream reads on to the end
+                // of the file: a codec with a delay gives its last block
+                // only when drained (FlushAtStreamEnd adds the tail then).
             }
             if (status == DecodeStatus::EndReached) {
                 if (!backwardFrames.empty())
@@ -105,9 +112,30 @@ DecodeStatus AudioDecoder::DecodeBackward()
                 break;
         }
         decodeStatus = status;
+        CutChunkEnd();
         if (!backwardFrames.empty())
             AnchorChunk();
 
+        if (backwardFrames.empty() && !reachedBackwardLimit && backwardLimitSample < 0
+            && status == DecodeStatus::EndReached) {
+            // The read from the end gave nothing to deliver (a seek to the
+            // last packets, whose blocks only warm the codec up): read the
+            // end again from further back.
+            const int64_t streamEnd = streamInfo->endTime.load();
+            const int64_t maxTime = std::numeric_limits<int64_t>::max();
+            if (streamEnd > 0 && (seekTarget == maxTime || backwardPreroll < maxBackwardPrerollUs)) {
+                if (seekTarget != maxTime)
+                    backwardPreroll *= 10;
+                SeekTo(streamEnd, backwardPreroll);
+                decodeStatus = DecodeStatus::Ok;
+                return decodeStatus;
+            }
+            // Nothing decodes near the end: the stream gives no audio
+            // backwards (an end marker rather than a loop of empty reads).
+            emit AudioFrameDecoded(nullptr, streamInfo);
+            decodeStatus = DecodeStatus::StartReached;
+            return decodeStatus;
+        }
         if (backwardFrames.empty() && reachedBackwardLimit) {
             // Nothing lies before the oldest block delivered: unless the seek
             // landed late (a coarse index), that block was the first.
@@ -154,17 +182,21 @@ int64_t AudioDecoder::StreamStartSample(int rate) const
 }
 
 // The position of a chunk's first block from its stamp. Stamps coarser than
-// a sample (Matroska's milliseconds) are set on the grid of the codec's
-// blocks when one is within a tick, as every block but the first and the
-// last is that long.
+// a sample (Matroska's milliseconds) are set on the grid the codec's blocks
+// start on when one is within a tick: every block but the first and the
+// last is as long as this one, or (Vorbis) starts on a multiple of a quarter
+// of the short window. The grid must be wider than the rounding of a stamp
+// (half a tick, and a sample) on both sides.
 int64_t AudioDecoder::ChunkStartPosition(int64_t startSample, int blockSamples, int rate) const
 {
     const int64_t pos = startSample - StreamStartSample(rate);
-    const AVRational tb = formatContext->streams[streamInfo->streamIndex]->time_base;
+    const AVStream* stream = formatContext->streams[streamInfo->streamIndex];
+    const AVRational tb = stream->time_base;
     const int64_t tickSamples = tb.den > 0 ? av_rescale(rate, tb.num, tb.den) : 0;
-    if (tickSamples <= 1 || blockSamples <= 2 * tickSamples || pos <= 0)
+    const int64_t grid = audioblockgrid::BlockGrid(stream->codecpar, blockSamples);
+    if (tickSamples <= 1 || grid <= tickSamples + 2 || pos <= 0)
         return pos;
-    const int64_t snapped = (pos + blockSamples / 2) / blockSamples * blockSamples;
+    const int64_t snapped = (pos + grid / 2) / grid * grid;
     return std::abs(snapped - pos) <= tickSamples ? snapped : pos;
 }
 
@@ -182,12 +214,27 @@ void AudioDecoder::ConvertBackwardBlock(int64_t start, int64_t end, int64_t star
     const int n = frame->nb_samples;
     const int64_t limitSample = backwardLimitSample;
     const int64_t limitOut = backwardLimitOut;
+    // After a seek into a container packet that holds several frames
+    // (MPEG program streams), the first ones read may be stamped from a
+    // frame's tail the seek landed in, one frame late each: positions are
+    // counted from the first block of a packet with its own stamp.
+    if (!chunkCounting && !packetHasOwnStamp && !(chunkFromStart && startSample <= StreamStartSample(rate)))
+        return;
     if (limitSample >= 0) {
         // The packet where the audio already delivered begins gives the same
         // position in every chunk that reads it; a block after it (PCM is
         // cut wherever a seek lands) ends the chunk once the converter has
         // given everything before that audio.
-        if (startSample == limitSample || (startSample > limitSample && chunkFeeding && chunkOutPos >= limitOut)) {
+        if (reachedBackwardLimit)
+            return; // a later block of the packet that ended the chunk
+        if (startSample == limitSample) {
+            // Everything this chunk decoded runs up to that packet without
+            // a gap: nothing is cut.
+            reachedBackwardLimit = true;
+            endedAtLimitBlock = true;
+            return;
+        }
+        if (startSample > limitSample && chunkFeeding && chunkOutPos >= limitOut) {
             reachedBackwardLimit = true;
             return;
         }
@@ -210,7 +257,11 @@ void AudioDecoder::ConvertBackwardBlock(int64_t start, int64_t end, int64_t star
         const int64_t before = StreamStartSample(rate) - startSample;
         if (before > 0 && before < n) {
             // The codec's own count where it has one: coarse stamps round it.
-            const int padding = formatContext->streams[streamInfo->streamIndex]->codecpar->initial_padding;
+            // (The codec's delay counts at its own rate; the container's
+            // padding may count at the rate it names, Opus's input rate.)
+            const int padding = audioCodecContext->delay > 0
+                                    ? audioCodecContext->delay
+                                    : formatContext->streams[streamInfo->streamIndex]->codecpar->initial_padding;
             lead = padding > 0 && padding < n && std::abs(padding - before) <= n / 8 ? padding : int(before);
             first = true;
             start = streamStart;
@@ -286,29 +337,44 @@ void AudioDecoder::ConvertBackwardBlock(int64_t start, int64_t end, int64_t star
     if ((skip > 0 && !first) || inPos + lead < chunkDeliverFrom)
         return;
 
+    // A block that runs into the audio already delivered (not merely
+    // rounding of millisecond stamps between neighbouring blocks) is cut
+    // where that audio begins once the chunk is read (CutChunkEnd): the
+    // positions may still be set right at the later chunk's first block.
+    bool runsInto = false;
     if (limitSample >= 0) {
-        // A block that runs into the audio already delivered (not merely
-        // rounding of millisecond stamps between neighbouring blocks) is cut
-        // where that audio begins, in output samples.
         const AVRational tb = formatContext->streams[streamInfo->streamIndex]->time_base;
         const int64_t tickSamples = tb.den > 0 ? int64_t(rate) * tb.num / tb.den : 0;
-        const bool runsInto = startSample > limitSample
-                              || startSample + n - limitSample >= std::max<int64_t>(tickSamples, 1);
-        if (runsInto) {
-            if (outEnd >= limitOut)
-                reachedBackwardLimit = true;
-            if (outEnd > limitOut) {
-                const int64_t keep = std::max<int64_t>(limitOut - outStart, 0);
-                if (keep == 0)
-                    return;
-                block->data.truncate(qsizetype(keep) * channels * bytesPerSample);
-                block->sampleFrames = int(keep);
-                block->sizeBytes = uint64_t(block->data.size());
-                // It ends just before the block delivered last (the chunk's
-                // seek target is that block's start - 1).
-                block->endTime = std::max(block->startTime, seekTarget);
-            }
-        }
+        runsInto = startSample > limitSample
+                   || startSample + n - limitSample >= std::max<int64_t>(tickSamples, 1);
     }
-    decodedFrames.push_back({std::move(block), startSample, outStart});
+    decodedFrames.push_back({std::move(block), startSample, outStart, runsInto});
+}
+
+// Cuts the end of a chunk that did not end at the packet where the audio
+// already delivered begins (PCM is cut wherever a seek lands): its blocks
+// that run into that audio end where it begins, in output samples.
+void AudioDecoder::CutChunkEnd()
+{
+    if (backwardLimitSample < 0 || endedAtLimitBlock)
+        return;
+    const int64_t limitOut = backwardLimitOut;
+    while (!backwardFrames.empty() && backwardFrames.back().runsInto) {
+        Block& last = backwardFrames.back();
+        AudioFrame& block = *last.frame;
+        if (last.outStart >= limitOut) {
+            backwardFrames.pop_back();
+            continue;
+        }
+        const int64_t keep = limitOut - last.outStart;
+        if (keep < block.sampleFrames) {
+            block.data.truncate(qsizetype(keep) * channels * bytesPerSample);
+            block.sampleFrames = int(keep);
+            block.sizeBytes = uint64_t(block.data.size());
+            // It ends just before the block delivered last (the chunk's
+            // seek target is that block's start - 1).
+            block.endTime = std::max(block.startTime, seekTarget);
+        }
+        break;
+    }
 }

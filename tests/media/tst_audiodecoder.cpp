@@ -80,6 +80,16 @@ private slots:
         QTest::addColumn<double>("backwardTolerance"); // largest sample difference
         QTest::newRow("wav 48k stereo float") << "tone_48k_stereo.wav" << 0.0;
         QTest::newRow("wav 44.1k mono converted") << "tone_44k_mono.wav" << 0.0;
+        // Opus made from 22.05 kHz: Matroska names 24 kHz, the codec gives
+        // 48 kHz; the padding left out at the end and the pre-skip count at
+        // the codec's rate.
+        QTest::newRow("opus from 22.05k in mkv") << "opus_from_22k.mkv" << 0.05;
+        // The first packet is stamped before 0 and gives no samples, but
+        // the next one needs it.
+        QTest::newRow("vorbis in mp4") << "vorbis_44k.mp4" << 0.0;
+        // 5.1 AC-3 frames span many program-stream packets: libavformat's
+        // search fails for some targets, and is tried again further back.
+        QTest::newRow("ac3 5.1 in mpeg-ps") << "ac3_51.mpg" << 0.1;
     }
 
     void matchesFfmpeg()
@@ -122,7 +132,7 @@ private slots:
     // whose millisecond stamps round block positions), for MP2 and for MP3,
     // whose chunks warm the codec up first; AAC's decoder keeps state a
     // seek does not reset (its noise generator), so its samples differ a
-    // little, but never their count.
+    // little, but never their count, for every container.
     void backwardEqualsForward_data()
     {
         QTest::addColumn<QString>("file");
@@ -139,6 +149,17 @@ private slots:
         // decodes after each backward seek.
         QTest::newRow("mp2 in ts") << "mp2_tone.ts" << 0 << 0.0;
         QTest::newRow("aac in ts with video") << "av_h264_aac.ts" << 0 << 0.001;
+        // MPEG program streams carry AC-3 and LPCM frames across their
+        // packets: a seek lands in a frame's tail, and the frames after it
+        // are stamped one frame late until the next packet's own stamp.
+        // (AC-3's dither differs after a seek.)
+        QTest::newRow("ac3 in mpeg-ps") << "ac3_tone.mpg" << 0 << 0.1;
+        QTest::newRow("lpcm in mpeg-ps") << "lpcm_tone.mpg" << 0 << 0.0;
+        // Millisecond stamps of blocks of several lengths.
+        QTest::newRow("vorbis 44.1k in webm") << "vorbis_44k.webm" << 0 << 0.0;
+        // The codec gives its last block only when drained (the seek to the
+        // end goes by the video).
+        QTest::newRow("wma") << "wmav2_tone.wmv" << 0 << 0.0;
     }
 
     void backwardEqualsForward()

@@ -62,6 +62,13 @@ h264_720p_gop24.mp4|-f lavfi -i testsrc2=size=1280x720:rate=24 -t 12 $X264 -g 24
 h264_gop24.ts|$V -t 4 $X264 -g 24 -bf 2 -an -f mpegts
 mpeg2_gop12.mpg|$V -t 4 -c:v mpeg2video -q:v 4 -g 12 -bf 2 -an -f mpeg
 mp2_tone.ts|$A -t 3 -ac 2 -c:a mp2 -b:a 192k -f mpegts
+ac3_tone.mpg|$A -t 3 -ac 2 -c:a ac3 -f mpeg
+lpcm_tone.mpg|$A -t 3 -ac 2 -c:a pcm_dvd -f vob
+vorbis_44k.webm|-f lavfi -i sine=frequency=440:sample_rate=44100 -t 3 -ac 2 -c:a libvorbis
+wmav2_tone.wmv|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3 -ac 2 -c:v wmv2 -c:a wmav2
+opus_from_22k.mkv|-f lavfi -i sine=frequency=440:sample_rate=22050 -t 3 -ac 2 -c:a libopus
+vorbis_44k.mp4|-f lavfi -i sine=frequency=440:sample_rate=44100 -t 3 -ac 2 -c:a libvorbis
+ac3_51.mpg|$A -t 3 -ac 6 -c:a ac3 -f vob
 av_h264_aac.ts|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 4 $X264 -g 24 -bf 2 -c:a aac -ac 2 -shortest -f mpegts
 h264_keys_0_5_31_90.mp4|$V -t 4 $X264 -g 1000 -keyint_min 1000 -sc_threshold 0 -bf 2 -force_key_frames 'expr:eq(n,0)+eq(n,5)+eq(n,31)+eq(n,90)' -an
 h264_open_gop48.ts|-f lavfi -i testsrc2=size=320x240:rate=25 -t 6 $X264 -g 48 -keyint_min 48 -sc_threshold 0 -bf 3 -x264-params open-gop=1 -an -f mpegts
