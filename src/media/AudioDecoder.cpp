@@ -34,6 +34,8 @@ constexpr AVRational microseconds{1, 1000000};
 // A seek that fails is tried again this much further back, then twice that.
 constexpr int64_t kSeekRetryStepUs = 250000;
 constexpr int64_t kEndOfStream = std::numeric_limits<int64_t>::max();
+// Packets after a seek before any stamp is trusted (see DecodePacket).
+constexpr int64_t kPacketsBeforeAnyStamp = 16;
 
 } // namespace
 
@@ -192,8 +194,14 @@ void AudioDecoder::DecodePacket()
     int64_t stamp = packet->pts;
     // A packet with its own place in the file carries the container's
     // stamp; one without (pos -1) was cut from a larger one and stamped by
-    // libavformat from the packet before it.
-    packetHasOwnStamp = packet->pos >= 0 && stamp != AV_NOPTS_VALUE;
+    // libavformat from the packet before it. The first packet after a seek
+    // may be the tail of a frame the seek landed in, with the stamp of the
+    // frame after it. Should no packet ever carry one, the stamps are taken
+    // after a few packets.
+    packetHasOwnStamp = stamp != AV_NOPTS_VALUE
+                        && ((packet->pos >= 0 && packetsSinceSeek > 0)
+                            || packetsSinceSeek >= kPacketsBeforeAnyStamp);
+    ++packetsSinceSeek;
     if (stamp != AV_NOPTS_VALUE)
         time = StampToTime(stamp);
 
@@ -445,18 +453,15 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
     const int64_t lead = lossyBackward ? WarmupLeadUs() : 0;
     int64_t from = std::max<int64_t>(time - preroll - lead, 0);
     int rc = SeekInput(time, from);
-    if (rc < 0 && inputFileIndex >= 0 && OpenInput(inputFileIndex)) {
-        // Some demuxers cannot search once they have read to the end of the
-        // file (raw FLAC after a backward chunk at its end): read it afresh.
-        if (formatContext->nb_streams == 0)
-            FindMediaStreamInfo(formatContext.get());
-        if (streamInfo->streamIndex < int(formatContext->nb_streams))
-            rc = SeekInput(time, from);
-    }
+    // Some demuxers cannot search once they have read to the end of the
+    // file (raw FLAC after a backward chunk at its end): read it afresh.
+    if (rc < 0 && formatContext && ReopenInput())
+        rc = SeekInput(time, from);
     // A demuxer's search can fail for some targets only (MPEG program
     // streams whose audio frames span many packets): read from further back,
     // as far as the start, which is always found.
-    for (int64_t back = kSeekRetryStepUs; rc < 0 && from > 0 && time != kEndOfStream; back *= 2) {
+    for (int64_t back = kSeekRetryStepUs; rc < 0 && formatContext && from > 0 && time != kEndOfStream;
+         back *= 2) {
         from = std::max<int64_t>(from - back, 0);
         rc = SeekInput(time, from);
     }
@@ -479,10 +484,34 @@ void AudioDecoder::SeekTo(int64_t time, int64_t preroll)
     warmingUp = lossyBackward && from > 0;
     warmupSamples = 0;
     bytesSinceSeek = 0;
+    packetsSinceSeek = 0;
+}
+
+bool AudioDecoder::ReopenInput()
+{
+    if (inputFileIndex < 0 || !OpenInput(inputFileIndex))
+        return false;
+    if (formatContext->nb_streams == 0)
+        FindMediaStreamInfo(formatContext.get());
+    return streamInfo->streamIndex < int(formatContext->nb_streams);
+}
+
+bool AudioDecoder::IsMatroska() const
+{
+    return formatContext && formatContext->iformat
+           && std::strstr(formatContext->iformat->name, "matroska") != nullptr;
 }
 
 int AudioDecoder::SeekInput(int64_t time, int64_t from)
 {
+    if (from <= 0 && time != kEndOfStream && IsMatroska()) {
+        // Matroska's search skips the blocks stamped before its first cue
+        // point, whose time cannot be negative (Opus's first block, at
+        // -3 ms): the file read afresh starts at its first block.
+        return ReopenInput() ? 0 : -1;
+    }
+    if (!formatContext)
+        return -1;
     AVFormatContext* fmt = formatContext.get();
     const bool onVideo = syncVideoStreamIndex >= 0
                          && syncVideoStreamIndex < int(fmt->nb_streams);

@@ -89,6 +89,10 @@ private:
     int SeekInput(int64_t time, int64_t from);
     // Seeks to the start of the file by the given container stream.
     int SeekToStart(int avStreamIndex);
+    // Opens the input again, read from its start; false when it cannot be
+    // (the input is then closed).
+    bool ReopenInput();
+    bool IsMatroska() const;
     void ScanStreamTimes();
     void ScanPass(bool findEnd);
     int64_t TimeBaseUs() const;
@@ -107,6 +111,7 @@ private:
     AvPacketPtr packet;
     bool drained = false;
     bool packetHasOwnStamp = false; // the packet being decoded (see DecodePacket)
+    int64_t packetsSinceSeek = 0;
     int lastBlockRate = 0;          // the codec's rate, from the blocks it gave
     int64_t nextFrameTime = 0;
     int64_t nextFrameSample = 0;

@@ -82,7 +82,8 @@ private slots:
         QTest::newRow("wav 44.1k mono converted") << "tone_44k_mono.wav" << 0.0;
         // Opus made from 22.05 kHz: Matroska names 24 kHz, the codec gives
         // 48 kHz; the padding left out at the end and the pre-skip count at
-        // the codec's rate.
+        // the codec's rate. Its first block, at -3 ms, lies before the first
+        // cue point (short clusters give the file cues).
         QTest::newRow("opus from 22.05k in mkv") << "opus_from_22k.mkv" << 0.05;
         // The first packet is stamped before 0 and gives no samples, but
         // the next one needs it.

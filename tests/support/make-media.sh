@@ -66,7 +66,7 @@ ac3_tone.mpg|$A -t 3 -ac 2 -c:a ac3 -f mpeg
 lpcm_tone.mpg|$A -t 3 -ac 2 -c:a pcm_dvd -f vob
 vorbis_44k.webm|-f lavfi -i sine=frequency=440:sample_rate=44100 -t 3 -ac 2 -c:a libvorbis
 wmav2_tone.wmv|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3 -ac 2 -c:v wmv2 -c:a wmav2
-opus_from_22k.mkv|-f lavfi -i sine=frequency=440:sample_rate=22050 -t 3 -ac 2 -c:a libopus
+opus_from_22k.mkv|-f lavfi -i sine=frequency=440:sample_rate=22050 -t 3 -ac 2 -c:a libopus -cluster_time_limit 500
 vorbis_44k.mp4|-f lavfi -i sine=frequency=440:sample_rate=44100 -t 3 -ac 2 -c:a libvorbis
 ac3_51.mpg|$A -t 3 -ac 6 -c:a ac3 -f vob
 av_h264_aac.ts|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 4 $X264 -g 24 -bf 2 -c:a aac -ac 2 -shortest -f mpegts
