@@ -168,10 +168,20 @@ int AvDecoderBase::OpenCodec(int avStreamIndex, bool isVideo, CodecContextPtr& c
             }
             return -1;
         }
-    } else if (index >= int(fc->nb_streams) || fc->streams[index]->codecpar->codec_type != kind.type) {
-        // A record that does not match the file (it changed since probing).
-        Logger::Error(kind.streamNotFound);
-        return -1;
+    } else {
+        // A stream the header lists without saying what it holds (MP2 in a
+        // 192-byte-packet transport stream) is known once its packets are
+        // probed, as they were when the file was parsed.
+        if (index < int(fc->nb_streams)) {
+            const AVMediaType type = fc->streams[index]->codecpar->codec_type;
+            if (type == AVMEDIA_TYPE_DATA || type == AVMEDIA_TYPE_UNKNOWN)
+                FindMediaStreamInfo(fc);
+        }
+        if (index >= int(fc->nb_streams) || fc->streams[index]->codecpar->codec_type != kind.type) {
+            // A record that does not match the file (it changed since probing).
+            Logger::Error(kind.streamNotFound);
+            return -1;
+        }
     }
 
     AVStream* stream = fc->streams[index];

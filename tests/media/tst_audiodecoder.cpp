@@ -150,6 +150,9 @@ private slots:
         // decodes after each backward seek.
         QTest::newRow("mp2 in ts") << "mp2_tone.ts" << 0 << 0.0;
         QTest::newRow("aac in ts with video") << "av_h264_aac.ts" << 0 << 0.001;
+        // The header of a 192-byte-packet stream lists MP2 as data until its
+        // packets are probed.
+        QTest::newRow("mp2 in m2ts with video") << "mpeg2_mp2.m2ts" << 0 << 0.0001;
         // MPEG program streams carry AC-3 and LPCM frames across their
         // packets: a seek lands in a frame's tail, and the frames after it
         // are stamped one frame late until the next packet's own stamp.

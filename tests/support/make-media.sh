@@ -69,6 +69,7 @@ wmav2_tone.wmv|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3 -ac 2 -c
 opus_from_22k.mkv|-f lavfi -i sine=frequency=440:sample_rate=22050 -t 3 -ac 2 -c:a libopus -cluster_time_limit 500
 vorbis_44k.mp4|-f lavfi -i sine=frequency=440:sample_rate=44100 -t 3 -ac 2 -c:a libvorbis
 ac3_51.mpg|$A -t 3 -ac 6 -c:a ac3 -f vob
+mpeg2_mp2.m2ts|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3 -ac 2 -c:v mpeg2video -c:a mp2 -f mpegts
 av_h264_aac.ts|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 4 $X264 -g 24 -bf 2 -c:a aac -ac 2 -shortest -f mpegts
 h264_keys_0_5_31_90.mp4|$V -t 4 $X264 -g 1000 -keyint_min 1000 -sc_threshold 0 -bf 2 -force_key_frames 'expr:eq(n,0)+eq(n,5)+eq(n,31)+eq(n,90)' -an
 h264_open_gop48.ts|-f lavfi -i testsrc2=size=320x240:rate=25 -t 6 $X264 -g 48 -keyint_min 48 -sc_threshold 0 -bf 3 -x264-params open-gop=1 -an -f mpegts
