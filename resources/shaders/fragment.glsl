@@ -21,6 +21,7 @@ uniform bool yuv;
 uniform bool rec709;
 uniform bool rec2020;
 uniform bool hdr;
+uniform bool deepSamples; // YUV planes of 16-bit samples (10-bit codes shifted up)
 uniform float alpha;
 
 // pow() of a negative base is undefined: clip below zero first.
@@ -36,6 +37,8 @@ vec3 toneMapAces(vec3 c)
     return (c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14);
 }
 
+// y in 0..1 from black to white, u and v in -0.5..0.5: the codes expanded
+// from video range.
 vec3 convertRec2020(float y, float u, float v)
 {
     vec3 c = vec3(y + 1.4746 * v, y - 0.1646 * u - 0.5714 * v, y + 1.8814 * u);
@@ -63,9 +66,12 @@ void main()
     } else if (linear) {
         fragColor = vec4(safePow(plane0.rgb, 1.0 / 2.2), 1.0);
     } else if (yuv) {
-        float y = plane0.r;
-        float u = texture(texSampler1, texCoord).r - 0.5;
-        float v = texture(texSampler2, texCoord).r - 0.5;
+        // Video range: black at code 16, white at 235, chroma 128 +- 112,
+        // in units of the sample size (8-bit codes, or 8-bit codes << 8).
+        float unit = deepSamples ? 256.0 / 65535.0 : 1.0 / 255.0;
+        float y = (plane0.r - 16.0 * unit) / (219.0 * unit);
+        float u = (texture(texSampler1, texCoord).r - 128.0 * unit) / (224.0 * unit);
+        float v = (texture(texSampler2, texCoord).r - 128.0 * unit) / (224.0 * unit);
         vec3 rgb;
 #if WIDE_GAMUT
         if (!rec709 && rec2020) {
@@ -73,13 +79,11 @@ void main()
         } else
 #endif
         {
-            // BT.709 or BT.601 from video range: one formula, its
-            // coefficients chosen (R from v; G from u and v; B from u).
-            float ye = (y - 16.0 / 255.0) * (255.0 / 219.0);
+            // BT.709 or BT.601: one formula, its coefficients chosen (R from
+            // v; G from u and v; B from u).
             vec4 k = rec709 ? vec4(1.5748, 0.1873, 0.4681, 1.8556)
                             : vec4(1.403, 0.344, 0.714, 1.770);
-            k *= 255.0 / 224.0;
-            rgb = vec3(ye + k.x * v, ye - k.y * u - k.z * v, ye + k.w * u);
+            rgb = vec3(y + k.x * v, y - k.y * u - k.z * v, y + k.w * u);
         }
         fragColor = vec4(rgb, alpha);
     } else {

@@ -270,7 +270,7 @@ void AvParser::ParseVideoStream(int fileIndex, int avStreamIndex)
     info.colorSpace = colours.space;
     info.colorRange = colours.range;
     const probe::ColourDecision decision = probe::DecideColour(
-        info.isYuv, info.width, info.colorSpace, ctx->color_trc, info.colorTransfer);
+        info.isYuv, info.width, info.colorSpace, ctx->color_trc, info.colorTransfer, info.codecName);
     info.isBt709 = decision.isBt709;
     info.isBt2020 = decision.isBt2020;
     info.isPq = decision.isPq;

@@ -2,8 +2,28 @@
 
 #include "media/FfmpegPtr.h"
 
+#include <cstdint>
+#include <vector>
+
 class VideoFrame;
 struct VideoStreamInfo;
+
+// The colour step a packed (RGB or RGBA) picture needs before the viewer
+// shows it as it is. The OpenGL shader does these steps for the layouts it
+// reads them for; the decoder does them for the rest, from 16-bit samples so
+// that the 8-bit step comes last.
+enum class DisplayStep {
+    None,
+    EncodeLinear,  // linear light: encoded with the power 1/2.2
+    WideGamut,     // BT.2020: to Rec. 709 primaries, as the shader does
+    WideGamutPq,   // the same with the shader's PQ tone mapping
+};
+// The step for a stream's packed pictures of the given layout: wide gamut
+// whenever the picture is packed (the shader converts only YUV planes);
+// linear light only for the software renderer (the shader encodes packed
+// linear pictures itself). None for planar layouts.
+DisplayStep PackedDisplayStep(const VideoStreamInfo* info, int pixelLayout,
+                              bool hardwareRendering);
 
 // Turns decoded pictures into a VideoFrame's layout, writing straight into
 // the frame's own memory so each picture is copied exactly once.
@@ -34,6 +54,10 @@ public:
     // target must be a frame allocated for picture's width and height.
     // Returns false (nothing logged) when the conversion is not possible.
     bool Convert(const AVFrame* picture, int outputPixelFormat, VideoFrame& target);
+    // The same for a packed output format (RGB24 or RGBA), through 16-bit
+    // RGB and the display step.
+    bool ConvertForDisplay(const AVFrame* picture, int outputPixelFormat, DisplayStep step,
+                           VideoFrame& target);
 
     // Flags and thread choice, shared with checks that convert the same way.
     static int ScalerFlags();
@@ -43,6 +67,7 @@ private:
     bool PrepareScaler(const AVFrame* picture, int outputPixelFormat, int matrix, bool fullRange);
 
     SwsContextPtr scaler;
+    AvFramePtr deep; // 16-bit RGB(A) for ConvertForDisplay, kept between pictures
     AvFramePtr target; // wraps the frame's memory for sws_scale_frame
     int srcWidth = 0;
     int srcHeight = 0;

@@ -20,6 +20,33 @@ QString NameOrEmpty(const char* name)
     return name ? QString::fromUtf8(name) : QString();
 }
 
+// Matrices that say nothing about the picture: the stream is untagged.
+bool HasMatrixTag(const QString& colourSpace)
+{
+    static const char* const kUntagged[] = {"", "unknown", "reserved", "gbr"};
+    for (const char* name : kUntagged)
+        if (colourSpace == QLatin1String(name))
+            return false;
+    return true;
+}
+
+bool HasTransferTag(AVColorTransferCharacteristic transfer)
+{
+    return transfer != AVCOL_TRC_UNSPECIFIED && transfer != AVCOL_TRC_RESERVED
+           && transfer != AVCOL_TRC_RESERVED0;
+}
+
+// Image codecs whose samples are linear light by the format's own rules,
+// whatever the decoder reports as their transfer.
+bool HoldsLinearLight(const QString& codecName)
+{
+    static const char* const kLinearCodecs[] = {"exr"};
+    for (const char* name : kLinearCodecs)
+        if (codecName == QLatin1String(name))
+            return true;
+    return false;
+}
+
 } // namespace
 
 ColourNames NameColours(AVColorPrimaries primaries, AVColorTransferCharacteristic transfer,
@@ -31,19 +58,23 @@ ColourNames NameColours(AVColorPrimaries primaries, AVColorTransferCharacteristi
 }
 
 ColourDecision DecideColour(bool isYuv, int width, const QString& colourSpace,
-                            AVColorTransferCharacteristic transfer,
-                            const QString& transferName)
+                            AVColorTransferCharacteristic transfer, const QString& transferName,
+                            const QString& codecName)
 {
     ColourDecision d;
     if (isYuv) {
         if (colourSpace.startsWith(QLatin1String("bt2020"), Qt::CaseInsensitive)) {
             d.isBt2020 = true;
             d.isPq = transfer == AVCOL_TRC_SMPTE2084;
+        } else if (HasMatrixTag(colourSpace)) {
+            d.isBt709 = colourSpace == QLatin1String("bt709");
         } else {
-            d.isBt709 = width >= 1280 || colourSpace == QLatin1String("bt709");
+            d.isBt709 = width >= 1280;
         }
-    } else {
+    } else if (HasTransferTag(transfer)) {
         d.isLinear = transferName == QLatin1String("linear");
+    } else {
+        d.isLinear = HoldsLinearLight(codecName);
     }
     return d;
 }

@@ -33,11 +33,13 @@ struct ColourDecision {
     bool isLinear = false;
 };
 // YUV: a colour space beginning with "bt2020" (any case) is BT.2020, and PQ
-// with the SMPTE ST 2084 transfer; otherwise BT.709 from 1280 pixels wide or
-// when tagged exactly "bt709". Not YUV: linear when the transfer is "linear".
+// with the SMPTE ST 2084 transfer; another matrix tag decides by itself
+// (BT.709 only when tagged exactly "bt709"); an untagged stream is BT.709
+// from 1280 pixels wide. Not YUV: linear when the transfer is "linear", and
+// when untagged, for codecs that hold linear light by definition (EXR).
 ColourDecision DecideColour(bool isYuv, int width, const QString& colourSpace,
-                            AVColorTransferCharacteristic transfer,
-                            const QString& transferName);
+                            AVColorTransferCharacteristic transfer, const QString& transferName,
+                            const QString& codecName = QString());
 
 struct PixelFormatTraits {
     QString name; // empty for a format without a name

@@ -11,19 +11,6 @@
 
 namespace {
 
-// 8-bit display encoding of linear EXR values for the software renderer:
-// round(255 * (i / 255) ^ (1 / 2.2)).
-const std::array<uint8_t, 256>& ExrDisplayTable()
-{
-    static const std::array<uint8_t, 256> table = [] {
-        std::array<uint8_t, 256> t{};
-        for (int i = 0; i < 256; ++i)
-            t[i] = uint8_t(std::lround(255.0 * std::pow(i / 255.0, 1.0 / 2.2)));
-        return t;
-    }();
-    return table;
-}
-
 // "-22 (Invalid argument)": a codec's refusal (a picture above the size
 // limit, say) in words.
 QString CodecErrorText(int rc)
@@ -257,40 +244,25 @@ void VideoDecodeWorker::ConvertPicture(int64_t time)
 {
     auto out = std::make_shared<VideoFrame>(frame->width, frame->height, task->pixelLayout, time,
                                             task->streamInfo, isExport);
-    if (out->isEmpty || !converter.Convert(frame.get(), task->outputPixelFormat, *out)) {
+    // Packed pictures for the viewer get the colour step its shader would
+    // otherwise give them, before their 8-bit step.
+    const DisplayStep step =
+        isExport ? DisplayStep::None
+                 : PackedDisplayStep(task->streamInfo, task->pixelLayout,
+                                     settings::hardwareRenderingEnabled.load());
+    const bool converted =
+        !out->isEmpty
+        && (step == DisplayStep::None
+                ? converter.Convert(frame.get(), task->outputPixelFormat, *out)
+                : converter.ConvertForDisplay(frame.get(), task->outputPixelFormat, step, *out));
+    if (!converted) {
         Logger::Error(QStringLiteral("Failed to prepare image surface for decoding: %1x%2")
                           .arg(frame->width)
                           .arg(frame->height));
         return;
     }
     out->pictureType = av_get_picture_type_char(frame->pict_type);
-    if (task->isExr && !settings::hardwareRenderingEnabled.load() && !isExport)
-        EncodeExrForDisplay(*out);
     task->frames.push_back(std::move(out));
-}
-
-void VideoDecodeWorker::EncodeExrForDisplay(VideoFrame& out) const
-{
-    const int stepBytes = out.pixelLayout == int(PixelLayout::Rgb24)  ? 1
-                          : out.pixelLayout == int(PixelLayout::Rgba) ? 4
-                                                                      : 0;
-    if (stepBytes == 0 || !out.planeBuffers[0])
-        return;
-    const auto& table = ExrDisplayTable();
-    const int rowBytes = out.GetPlaneRowBytes(0);
-    for (int y = 0; y < out.GetPlaneRows(0); ++y) {
-        uint8_t* row = out.GetPlaneData(0) + int64_t(y) * out.GetPlaneLineSize(0);
-        if (stepBytes == 1) {
-            for (int x = 0; x < rowBytes; ++x)
-                row[x] = table[row[x]];
-        } else {
-            for (int x = 0; x < rowBytes; x += 4) { // alpha stays
-                row[x] = table[row[x]];
-                row[x + 1] = table[row[x + 1]];
-                row[x + 2] = table[row[x + 2]];
-            }
-        }
-    }
 }
 
 // Reads the next packet of the task's stream into the buffer; a failed read

@@ -132,7 +132,6 @@ private:
     bool ProcessPacket(Mode mode);
     bool ReadStreamPacket(AVFormatContext* input);
     void ConvertPicture(int64_t time);
-    void EncodeExrForDisplay(VideoFrame& frame) const;
 
     const int id;
     const bool isExport;

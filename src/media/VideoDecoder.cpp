@@ -25,7 +25,8 @@ namespace {
 
 // The output format and layout for a stream: 8-bit 4:2:0 for YUV on the
 // OpenGL renderer (or the source's own chroma at 16 bits when asked), RGB
-// otherwise.
+// otherwise. YUV with alpha is shown as RGBA on both renderers: the planar
+// layouts have no alpha plane.
 struct OutputChoice
 {
     AVPixelFormat format;
@@ -34,7 +35,8 @@ struct OutputChoice
 
 OutputChoice ChooseOutput(const VideoStreamInfo& info, bool isExport)
 {
-    if (settings::hardwareRenderingEnabled.load() && info.isYuv) {
+    const bool yuvWithAlpha = info.isYuv && info.componentCount == 4;
+    if (settings::hardwareRenderingEnabled.load() && info.isYuv && (!yuvWithAlpha || isExport)) {
         if (settings::useVideoSourceBitDepth.load() && !isExport) {
             if (info.isYuv422)
                 return {AV_PIX_FMT_YUV422P16LE, PixelLayout::Yuv422P16};

@@ -78,17 +78,27 @@ private slots:
         QTest::addColumn<QString>("space");
         QTest::addColumn<int>("transfer");
         QTest::addColumn<QString>("result"); // flags set, in order 709 2020 pq linear
+        QTest::addColumn<QString>("codec");
 
-        QTest::newRow("hd untagged") << true << 1920 << "" << 2 << "709";
-        QTest::newRow("exactly 1280") << true << 1280 << "" << 2 << "709";
-        QTest::newRow("sd untagged") << true << 720 << "" << 2 << "";
-        QTest::newRow("sd tagged bt709") << true << 720 << "bt709" << 1 << "709";
-        QTest::newRow("sd tagged BT709 case") << true << 720 << "BT709" << 1 << "";
-        QTest::newRow("uhd bt2020 pq") << true << 3840 << "bt2020nc" << 16 << "2020 pq";
-        QTest::newRow("uhd bt2020 hlg") << true << 3840 << "bt2020nc" << 18 << "2020";
-        QTest::newRow("bt2020c upper case") << true << 3840 << "BT2020C" << 16 << "2020 pq";
-        QTest::newRow("rgb linear") << false << 1917 << "" << 8 << "linear";
-        QTest::newRow("rgb gbr tagged 709") << false << 1920 << "gbr" << 1 << "";
+        QTest::newRow("hd untagged") << true << 1920 << "" << 2 << "709" << "";
+        QTest::newRow("exactly 1280") << true << 1280 << "" << 2 << "709" << "";
+        QTest::newRow("sd untagged") << true << 720 << "" << 2 << "" << "";
+        QTest::newRow("sd tagged bt709") << true << 720 << "bt709" << 1 << "709" << "";
+        QTest::newRow("sd tagged BT709 case") << true << 720 << "BT709" << 1 << "" << "";
+        QTest::newRow("uhd bt2020 pq") << true << 3840 << "bt2020nc" << 16 << "2020 pq" << "";
+        QTest::newRow("uhd bt2020 hlg") << true << 3840 << "bt2020nc" << 18 << "2020" << "";
+        QTest::newRow("bt2020c upper case") << true << 3840 << "BT2020C" << 16 << "2020 pq" << "";
+        QTest::newRow("rgb linear") << false << 1917 << "" << 8 << "linear" << "";
+        QTest::newRow("rgb gbr tagged 709") << false << 1920 << "gbr" << 1 << "" << "";
+        // A matrix tag decides over the width; the width only for untagged.
+        QTest::newRow("hd tagged smpte170m") << true << 1920 << "smpte170m" << 6 << "" << "h264";
+        QTest::newRow("hd tagged bt470bg (mjpeg)") << true << 1280 << "bt470bg" << 2 << ""
+                                                   << "mjpeg";
+        QTest::newRow("hd unknown matrix") << true << 1920 << "unknown" << 2 << "709" << "h264";
+        QTest::newRow("exr untagged") << false << 64 << "unknown" << 2 << "linear" << "exr";
+        QTest::newRow("exr tagged srgb") << false << 64 << "unknown" << 13 << "" << "exr";
+        QTest::newRow("dpx tagged linear") << false << 64 << "gbr" << 8 << "linear" << "dpx";
+        QTest::newRow("png untagged") << false << 64 << "gbr" << 2 << "" << "png";
     }
 
     void colourDecision()
@@ -98,9 +108,10 @@ private slots:
         QFETCH(QString, space);
         QFETCH(int, transfer);
         QFETCH(QString, result);
+        QFETCH(QString, codec);
         const auto trc = AVColorTransferCharacteristic(transfer);
         const probe::ColourDecision d = probe::DecideColour(
-            isYuv, width, space, trc, QString::fromUtf8(av_color_transfer_name(trc)));
+            isYuv, width, space, trc, QString::fromUtf8(av_color_transfer_name(trc)), codec);
         QStringList flags;
         if (d.isBt709)
             flags << "709";

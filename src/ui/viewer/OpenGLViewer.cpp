@@ -189,6 +189,7 @@ void OpenGLViewer::BuildProgram(ShaderProgram& target, const QString& vertexSour
     u.rec2020 = program->uniformLocation("rec2020");
     u.hdr = program->uniformLocation("hdr");
     u.alpha = program->uniformLocation("alpha");
+    u.deepSamples = program->uniformLocation("deepSamples");
 }
 
 void OpenGLViewer::CreateViewportOutputs()

@@ -107,7 +107,7 @@ private:
     {
         int panZoomOffset = -1, zoomFactor = -1, texSampler0 = -1, texSampler1 = -1,
             texSampler2 = -1, solidColor = -1, solidColorRGB = -1, linear = -1, yuv = -1,
-            rec709 = -1, rec2020 = -1, hdr = -1, alpha = -1;
+            rec709 = -1, rec2020 = -1, hdr = -1, alpha = -1, deepSamples = -1;
     };
 
     // The program with every colour mode, and the same shader built without

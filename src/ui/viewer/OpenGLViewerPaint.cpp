@@ -281,6 +281,9 @@ void OpenGLViewer::DrawViewports()
                 sp.program->setUniformValue(sp.uniforms.texSampler2, 2);
             }
             sp.program->setUniformValue(sp.uniforms.yuv, yuv ? 1 : 0);
+            const PixelLayoutInfo* layout = GetPixelLayoutInfo(output->frame->pixelLayout);
+            sp.program->setUniformValue(sp.uniforms.deepSamples,
+                                        layout && layout->bytesPerSample == 2 ? 1 : 0);
             sp.program->setUniformValue(sp.uniforms.rec709, output->rec709 ? 1 : 0);
             sp.program->setUniformValue(sp.uniforms.rec2020, output->rec2020 ? 1 : 0);
             sp.program->setUniformValue(sp.uniforms.hdr, output->hdr ? 1 : 0);

@@ -107,10 +107,15 @@ inline double Clamp01(double v)
     return v < 0 ? 0 : v > 1 ? 1 : v;
 }
 
-inline ExpectedColour ExpectYuv(double y, double u, double v, bool rec709, bool rec2020, bool hdr)
+// y, u, v are texture values (codes over the sample maximum); deep for
+// 16-bit samples holding 8-bit codes shifted up.
+inline ExpectedColour ExpectYuv(double y, double u, double v, bool rec709, bool rec2020, bool hdr,
+                                bool deep = false)
 {
-    u -= 0.5;
-    v -= 0.5;
+    const double unit = deep ? 256.0 / 65535.0 : 1.0 / 255.0;
+    y = (y - 16.0 * unit) / (219.0 * unit);
+    u = (u - 128.0 * unit) / (224.0 * unit);
+    v = (v - 128.0 * unit) / (224.0 * unit);
     double r, g, b;
     if (!rec709 && rec2020) {
         r = y + 1.4746 * v;
@@ -138,16 +143,14 @@ inline ExpectedColour ExpectYuv(double y, double u, double v, bool rec709, bool 
         g = enc(g2);
         b = enc(b2);
     } else {
-        const double ye = (y - 16.0 / 255.0) * 255.0 / 219.0;
-        const double s = 255.0 / 224.0;
         if (rec709) {
-            r = ye + 1.5748 * s * v;
-            g = ye - 0.1873 * s * u - 0.4681 * s * v;
-            b = ye + 1.8556 * s * u;
+            r = y + 1.5748 * v;
+            g = y - 0.1873 * u - 0.4681 * v;
+            b = y + 1.8556 * u;
         } else {
-            r = ye + 1.403 * s * v;
-            g = ye - 0.344 * s * u - 0.714 * s * v;
-            b = ye + 1.770 * s * u;
+            r = y + 1.403 * v;
+            g = y - 0.344 * u - 0.714 * v;
+            b = y + 1.770 * u;
         }
     }
     return {Clamp01(r) * 255.0, Clamp01(g) * 255.0, Clamp01(b) * 255.0};

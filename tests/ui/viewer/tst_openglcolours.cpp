@@ -40,7 +40,7 @@ ExpectedColour Expect(int layout, const Sample& s, const Mode& m)
         return {s.a * a, s.b * a, s.c * a};
     }
     const double max = layout == 2 ? 255.0 : 65535.0;
-    return ExpectYuv(s.a / max, s.b / max, s.c / max, m.rec709, m.rec2020, m.pq);
+    return ExpectYuv(s.a / max, s.b / max, s.c / max, m.rec709, m.rec2020, m.pq, layout >= 3);
 }
 
 } // namespace
