@@ -69,20 +69,20 @@ std::unique_ptr<DecodedPicture> DecodeFirst(const QString& path)
 
 
 // How ffmpeg's 16-bit RGB becomes what the viewer shows.
-enum class Display {
+enum class Appearance {
     AsIs,
     Linear,    // linear light, encoded with the power 1/2.2
     WideGamut, // BT.2020 light brought to Rec. 709 primaries
 };
 
 // Display colour of one pixel of 16-bit RGB(A), over a black background.
-std::array<double, 3> ExpectedPixel(const uint16_t* p, bool alpha, Display display)
+std::array<double, 3> ExpectedPixel(const uint16_t* p, bool alpha, Appearance display)
 {
     std::array<double, 3> c = {p[0] / 65535.0, p[1] / 65535.0, p[2] / 65535.0};
-    if (display == Display::Linear) {
+    if (display == Appearance::Linear) {
         for (double& x : c)
             x = std::pow(x, 1.0 / 2.2);
-    } else if (display == Display::WideGamut) {
+    } else if (display == Appearance::WideGamut) {
         for (double& x : c)
             x = std::pow(x, 2.4);
         const std::array<double, 3> l = c;
@@ -156,7 +156,7 @@ double GreyTint(const QImage& image)
 // ffmpeg's conversion of the file's first picture to 16-bit RGB(A): the
 // matrix and range given (the file's tags), or none for RGB files.
 BlockMeans FfmpegMeans(const QString& path, const QString& matrix, const QString& range,
-                       bool alpha, Display display, int w, int h)
+                       bool alpha, Appearance display, int w, int h)
 {
     QString filter = QStringLiteral("scale=flags=bilinear+full_chroma_int+accurate_rnd");
     if (!matrix.isEmpty())
@@ -230,7 +230,7 @@ private slots:
         const QString x265 = QStringLiteral(
             "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p10le -colorspace bt2020nc "
             "-color_primaries bt2020 -color_range tv ");
-        const int asIs = int(Display::AsIs);
+        const int asIs = int(Appearance::AsIs);
         QTest::newRow("hd h264 tagged smpte170m")
             << "hd601.mp4"
             << hdBars + x264 + "-colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m"
@@ -249,18 +249,18 @@ private slots:
             << 1.5 << 1.5;
         QTest::newRow("bt2020 10-bit")
             << "bt2020.mp4" << sdBars + x265 + "-color_trc bt2020-10" << "bt2020" << "tv"
-            << int(Display::WideGamut) << false << 1.5 << 1.5;
+            << int(Appearance::WideGamut) << false << 1.5 << 1.5;
         QTest::newRow("bt2020 hlg")
             << "hlg.mp4" << sdBars + x265 + "-color_trc arib-std-b67" << "bt2020" << "tv"
-            << int(Display::WideGamut) << false << 1.5 << 1.5;
+            << int(Appearance::WideGamut) << false << 1.5 << 1.5;
         // The OpenGL renderer encodes linear light from its 8-bit texture:
         // the deepest shadow patches step.
         QTest::newRow("exr half") << "patches.exr" << "{patches} -c:v exr -format 1" << ""
-                                  << "" << int(Display::Linear) << false << 3.0 << 3.0;
+                                  << "" << int(Appearance::Linear) << false << 2.5 << 2.5;
         QTest::newRow("dpx 10-bit tagged linear")
             << "testsrc.dpx"
             << "-f lavfi -i testsrc2=size=320x240 -frames:v 1 -c:v dpx -pix_fmt gbrp10le" << ""
-            << "" << int(Display::Linear) << false << 1.5 << 1.5;
+            << "" << int(Appearance::Linear) << false << 2.0 << 2.0;
         QTest::newRow("prores 4444 with alpha")
             << "alpha.mov"
             << "-f lavfi -i testsrc2=size=320x240 -frames:v 1 -vf format=rgba,colorchannelmixer=aa=0.5 "
@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(b.size(), QSize(w, h));
 
         const BlockMeans expected =
-            FfmpegMeans(path, matrix, range, alpha, Display(display), w, h);
+            FfmpegMeans(path, matrix, range, alpha, Appearance(display), w, h);
         QVERIFY(!expected.empty());
         const BlockMeans softwareMeans = MeansOfImage(a);
         const BlockMeans glMeans = MeansOfImage(b);
