@@ -67,6 +67,44 @@ std::unique_ptr<DecodedPicture> DecodeFirst(const QString& path)
     return p->frame ? std::move(p) : nullptr;
 }
 
+// The first picture of a file decoded for each renderer: packed RGB for the
+// software one, as the OpenGL one gets it.
+struct DecodedForBoth
+{
+    std::unique_ptr<DecodedPicture> packed;
+    std::unique_ptr<DecodedPicture> forGl;
+};
+
+DecodedForBoth DecodeForBoth(const QString& path)
+{
+    DecodedForBoth d;
+    settings::hardwareRenderingEnabled = false;
+    d.packed = DecodeFirst(path);
+    settings::hardwareRenderingEnabled = true;
+    d.forGl = DecodeFirst(path);
+    return d;
+}
+
+// Each renderer's picture of its frame, 1:1 at the software renderer's
+// display size of the picture. False when the OpenGL window does not show.
+bool GrabBoth(const DecodedForBoth& d, QImage* software, QImage* gl)
+{
+    SoftwareViewer softwareViewer;
+    softwareViewer.SetLayoutGrid(1, 1, 1);
+    int w = 0;
+    int h = 0;
+    softwareViewer.SetViewportFrame(0, d.packed->frame);
+    softwareViewer.ViewportImageSize(0, &w, &h);
+    softwareViewer.resize(w, h);
+    *software = softwareViewer.GrabViewerImage().convertToFormat(QImage::Format_RGB32);
+    auto glViewer = ShowViewer(QSize(w, h));
+    if (!glViewer)
+        return false;
+    glViewer->SetViewportFrame(0, d.forGl->frame);
+    *gl = glViewer->GrabViewerImage();
+    return true;
+}
+
 
 // How ffmpeg's 16-bit RGB becomes what the viewer shows.
 enum class Appearance {
@@ -307,24 +345,13 @@ private slots:
             QCOMPARE(rc, 0);
         }
 
-        settings::hardwareRenderingEnabled = false;
-        auto packed = DecodeFirst(path);
-        QVERIFY(packed);
-        settings::hardwareRenderingEnabled = true;
-        auto forGl = DecodeFirst(path);
-        QVERIFY(forGl);
-        const int w = packed->frame->width;
-        const int h = packed->frame->height;
-
-        SoftwareViewer software;
-        software.SetLayoutGrid(1, 1, 1);
-        software.resize(w, h);
-        software.SetViewportFrame(0, packed->frame);
-        const QImage a = software.GrabViewerImage().convertToFormat(QImage::Format_RGB32);
-        auto gl = ShowViewer(QSize(w, h));
-        QVERIFY(gl);
-        gl->SetViewportFrame(0, forGl->frame);
-        const QImage b = gl->GrabViewerImage();
+        const DecodedForBoth decoded = DecodeForBoth(path);
+        QVERIFY(decoded.packed && decoded.forGl);
+        const int w = decoded.packed->frame->width;
+        const int h = decoded.packed->frame->height;
+        QImage a;
+        QImage b;
+        QVERIFY(GrabBoth(decoded, &a, &b));
         QCOMPARE(a.size(), QSize(w, h));
         QCOMPARE(b.size(), QSize(w, h));
 
@@ -408,18 +435,16 @@ private slots:
         const QString path = testsupport::MediaPath(file);
         settings::useVideoSourceBitDepth = sourceBitDepth;
 
-        settings::hardwareRenderingEnabled = false;
-        auto packed = DecodeFirst(path);
-        QVERIFY(packed);
-        settings::hardwareRenderingEnabled = true;
-        auto planar = DecodeFirst(path);
-        QVERIFY(planar);
-        QVERIFY(packed->frame->pixelLayout <= 1);
-        QTEST(planar->frame->pixelLayout, "glLayout");
+        const DecodedForBoth decoded = DecodeForBoth(path);
+        QVERIFY(decoded.packed && decoded.forGl);
+        const VideoFrame& packed = *decoded.packed->frame;
+        const VideoFrame& planar = *decoded.forGl->frame;
+        QVERIFY(packed.pixelLayout <= 1);
+        QTEST(planar.pixelLayout, "glLayout");
         if (file.contains(QLatin1String("yuvj")) || file.contains(QLatin1String("pc_range"))) {
             // Full range reaches the shader in video range (which it expands):
             // the source's black at 0 and white at 255 become 16 and 235.
-            const VideoFrame& f = *planar->frame;
+            const VideoFrame& f = planar;
             int lo = 255;
             int hi = 0;
             for (int y = 0; y < f.GetPlaneRows(0); ++y)
@@ -432,20 +457,12 @@ private slots:
                      qPrintable(QStringLiteral("luma %1..%2").arg(lo).arg(hi)));
         }
 
-        SoftwareViewer software;
-        software.SetLayoutGrid(1, 1, 1);
-        int w = 0;
-        int h = 0;
-        software.SetViewportFrame(0, packed->frame);
-        software.ViewportImageSize(0, &w, &h);
-        software.resize(w, h);
-        const QImage a = software.GrabViewerImage().convertToFormat(QImage::Format_RGB32);
-
-        auto gl = ShowViewer(QSize(w, h));
-        QVERIFY(gl);
-        gl->SetViewportFrame(0, planar->frame);
-        const QImage b = gl->GrabViewerImage();
+        QImage a;
+        QImage b;
+        QVERIFY(GrabBoth(decoded, &a, &b));
         QCOMPARE(b.size(), a.size());
+        const int w = a.width();
+        const int h = a.height();
 
         // Chroma is interpolated differently at sharp colour edges; away
         // from them the pictures must agree closely, and edges stay few.
