@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -30,22 +31,42 @@ const std::vector<uint8_t>& EncodeTable()
 }
 
 // 16-bit sample to linear light with the power 2.4, the shader's decoding of
-// BT.2020 pictures.
+// BT.2020 pictures, by the sample's top 12 bits (small enough to stay in the
+// first-level cache; finer than the 10-bit sources it serves).
+constexpr int kLineariseShift = 4;
+
 const std::vector<float>& LineariseTable()
 {
     static const std::vector<float> table = [] {
-        std::vector<float> t(kLevels);
-        for (int i = 0; i < kLevels; ++i)
-            t[i] = float(std::pow(i / 65535.0, 2.4));
+        std::vector<float> t(kLevels >> kLineariseShift);
+        const double top = double(t.size() - 1);
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = float(std::pow(double(i) / top, 2.4));
         return t;
     }();
     return table;
 }
 
-uint8_t Encode(float c)
+// Linear light (0..1) to 8 bits with the power 1/2.2, looked up by the
+// square root of the value: close to the curve's own shape, so the table's
+// steps stay far below one level even in the deepest shadows.
+constexpr int kRootSteps = 4096;
+
+const std::array<uint8_t, kRootSteps + 1>& EncodeByRootTable()
+{
+    static const std::array<uint8_t, kRootSteps + 1> table = [] {
+        std::array<uint8_t, kRootSteps + 1> t{};
+        for (int i = 0; i <= kRootSteps; ++i)
+            t[i] = uint8_t(std::lround(255.0 * std::pow(double(i) / kRootSteps, 2.0 / 2.2)));
+        return t;
+    }();
+    return table;
+}
+
+uint8_t Encode(float c, const std::array<uint8_t, kRootSteps + 1>& byRoot)
 {
     const float clamped = std::clamp(c, 0.0f, 1.0f);
-    return EncodeTable()[size_t(clamped * 65535.0f + 0.5f)];
+    return byRoot[size_t(std::sqrt(clamped) * float(kRootSteps) + 0.5f)];
 }
 
 float ToneMapAces(float c)
@@ -102,7 +123,8 @@ bool PictureConverter::ConvertForDisplay(const AVFrame* picture, int outputPixel
         || frame.height != picture->height || !frame.GetPlaneData(0))
         return false;
 
-    const AVPixelFormat deepFormat = channels == 4 ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGB48LE;
+    // Planar 16-bit RGB: swscale writes it several times faster than packed.
+    const AVPixelFormat deepFormat = channels == 4 ? AV_PIX_FMT_GBRAP16LE : AV_PIX_FMT_GBRP16LE;
     if (!deep || deep->width != picture->width || deep->height != picture->height
         || deep->format != deepFormat) {
         deep = MakeAvFrame();
@@ -129,25 +151,54 @@ bool PictureConverter::ConvertForDisplay(const AVFrame* picture, int outputPixel
 
     const std::vector<uint8_t>& encode = EncodeTable();
     const std::vector<float>& linearise = LineariseTable();
+    const auto& byRoot = EncodeByRootTable();
     const bool pq = step == DisplayStep::WideGamutPq;
-    for (int y = 0; y < picture->height; ++y) {
-        const auto* in = reinterpret_cast<const uint16_t*>(deep->data[0] + int64_t(y) * deep->linesize[0]);
-        uint8_t* out = frame.GetPlaneData(0) + int64_t(y) * frame.GetPlaneLineSize(0);
-        for (int x = 0; x < picture->width; ++x, in += channels, out += channels) {
-            if (step == DisplayStep::EncodeLinear) {
-                out[0] = encode[in[0]];
-                out[1] = encode[in[1]];
-                out[2] = encode[in[2]];
-            } else {
-                std::array<float, 3> c = {linearise[in[0]], linearise[in[1]], linearise[in[2]]};
-                WideGamutToDisplay(c, pq);
-                out[0] = Encode(c[0]);
-                out[1] = Encode(c[1]);
-                out[2] = Encode(c[2]);
+    const auto mapRows = [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y) {
+            const auto row = [&](int plane) {
+                return reinterpret_cast<const uint16_t*>(deep->data[plane]
+                                                         + int64_t(y) * deep->linesize[plane]);
+            };
+            const uint16_t* r = row(2);
+            const uint16_t* g = row(0);
+            const uint16_t* b = row(1);
+            const uint16_t* a = channels == 4 ? row(3) : nullptr;
+            uint8_t* out = frame.GetPlaneData(0) + int64_t(y) * frame.GetPlaneLineSize(0);
+            for (int x = 0; x < picture->width; ++x, out += channels) {
+                if (step == DisplayStep::EncodeLinear) {
+                    out[0] = encode[r[x]];
+                    out[1] = encode[g[x]];
+                    out[2] = encode[b[x]];
+                } else {
+                    std::array<float, 3> c = {linearise[r[x] >> kLineariseShift],
+                                              linearise[g[x] >> kLineariseShift],
+                                              linearise[b[x] >> kLineariseShift]};
+                    WideGamutToDisplay(c, pq);
+                    out[0] = Encode(c[0], byRoot);
+                    out[1] = Encode(c[1], byRoot);
+                    out[2] = Encode(c[2], byRoot);
+                }
+                if (a)
+                    out[3] = To8Bits(a[x]); // alpha is not encoded
             }
-            if (channels == 4)
-                out[3] = To8Bits(in[3]); // alpha is not encoded
         }
+    };
+    // Bands of rows side by side on large pictures, as the scaler's slices.
+    const int bands = ScalerThreads(picture->width, picture->height);
+    if (bands <= 1) {
+        mapRows(0, picture->height);
+        return true;
     }
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(bands - 1));
+    const int rowsPerBand = (picture->height + bands - 1) / bands;
+    for (int b = 1; b < bands; ++b) {
+        const int first = std::min(picture->height, b * rowsPerBand);
+        const int end = std::min(picture->height, first + rowsPerBand);
+        helpers.emplace_back(mapRows, first, end);
+    }
+    mapRows(0, std::min(picture->height, rowsPerBand));
+    for (std::thread& t : helpers)
+        t.join();
     return true;
 }
