@@ -43,6 +43,8 @@ DisplayStep PackedDisplayStep(const VideoStreamInfo* info, int pixelLayout,
 // when its format already matches.
 //
 // Threads: one converter per decode worker, used on that worker's thread.
+// ConvertForDisplay hands bands of rows of a large picture to threads of its
+// own and joins them before it returns.
 class PictureConverter
 {
 public:

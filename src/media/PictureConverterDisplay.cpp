@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -195,7 +196,11 @@ bool PictureConverter::ConvertForDisplay(const AVFrame* picture, int outputPixel
     for (int b = 1; b < bands; ++b) {
         const int first = std::min(picture->height, b * rowsPerBand);
         const int end = std::min(picture->height, first + rowsPerBand);
-        helpers.emplace_back(mapRows, first, end);
+        try {
+            helpers.emplace_back(mapRows, first, end);
+        } catch (const std::system_error&) {
+            mapRows(first, end); // no thread to be had: this band here
+        }
     }
     mapRows(0, std::min(picture->height, rowsPerBand));
     for (std::thread& t : helpers)
