@@ -81,6 +81,9 @@ InputProperties ReadInputProperties(const VideoFrame& frame)
         in.primaries = Known(kKnownPrimaries, info->colorPrimaries);
         in.transfer = Known(kKnownTransfers, info->colorTransfer);
         in.colorSpace = Known(kKnownColorSpaces, info->colorSpace);
+        // The picture conversion writes an export frame's YUV in the range
+        // its record names (full for the full-range names, else video
+        // range), so the tag says what the pixels are.
         if (in.kind == int(PixelLayout::Yuv420P))
             in.range = Known(kKnownRanges, info->colorRange);
     }
