@@ -326,7 +326,9 @@ private slots:
         QVERIFY(a && b);
         auto edit = MakeEdit({a, b});
         const int frames = edit->GetFrameCount();
-        const double seconds = frames / 24.0;
+        // A movie's audio lasts as long as its pictures; a sound file as
+        // long as the timeline plays.
+        const double seconds = ext == "wav" ? double(edit->GetDuration()) / 1e6 : frames / 24.0;
         const QString name = QStringLiteral("cover %1").arg(QTest::currentDataTag());
         ExportProperties p = MakeProperties(edit.get(), outDir + "/" + name + "." + ext, 320, 240);
         p.ignoreRange = true;
@@ -340,7 +342,7 @@ private slots:
                      frames);
         const double audio = ProbeStream(p.outputFilePath, "audio").value("duration").toString().toDouble();
         QVERIFY2(audio >= seconds - 0.01 && audio <= seconds + 0.05,
-                 qPrintable(QStringLiteral("%1 s of audio for %2 s of video").arg(audio).arg(seconds)));
+                 qPrintable(QStringLiteral("%1 s of audio for %2 s").arg(audio).arg(seconds)));
     }
 
     // An odd source at its own size: the movie is rounded down to even with
