@@ -149,6 +149,10 @@ private:
     void CheckProcessExit(const QString& what);
     QString ImageSequencePattern() const;
     void WriteBlankFrame();
+    // Audio bytes of the exported range: its time on the timeline, or, when
+    // the output has pictures and they last longer (clips of other frame
+    // rates), as long as the pictures.
+    int64_t AudioRangeBytes() const;
 
     DecodeManager* decodeManager = nullptr; // audio task's decode loop (child)
     int mode = NoMode;

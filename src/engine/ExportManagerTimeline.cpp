@@ -81,6 +81,9 @@ InputProperties ReadInputProperties(const VideoFrame& frame)
         in.primaries = Known(kKnownPrimaries, info->colorPrimaries);
         in.transfer = Known(kKnownTransfers, info->colorTransfer);
         in.colorSpace = Known(kKnownColorSpaces, info->colorSpace);
+        // The picture conversion writes an export frame's YUV in the range
+        // its record names (full for the full-range names, else video
+        // range), so the tag says what the pixels are.
         if (in.kind == int(PixelLayout::Yuv420P))
             in.range = Known(kKnownRanges, info->colorRange);
     }
@@ -172,7 +175,7 @@ void ExportManager::WriteAudioData()
             decodeManager->Stop();
             return;
         }
-        totalBytes = remainingBytes = TimeToAudioBytes(rangeDurationUs);
+        totalBytes = remainingBytes = AudioRangeBytes();
         chunkBytes = int(TimeToAudioBytes(kAudioChunkUs));
         bytesSinceStep = 0;
     }
@@ -188,8 +191,14 @@ void ExportManager::WriteAudioData()
     }
     const int64_t n = std::min<int64_t>(remainingBytes, chunkBytes);
     timeline->ReadAudio(audioBuffer, n, true);
-    if (audioBuffer.isEmpty() && n > 0 && timeline->GetCachedAudioEndTime() >= timeline->GetEndTime())
-        audioBuffer.append(qsizetype(n), '\0'); // silence to the end of the range
+    // Silence to the end of the range: once the cache holds the timeline's
+    // audio to its end, or once all of the range's own audio is written (the
+    // rest lies past the timeline's end, where nothing is ever cached).
+    const bool timelineAudioWritten =
+        totalBytes - remainingBytes >= TimeToAudioBytes(rangeDurationUs);
+    if (audioBuffer.isEmpty() && n > 0
+        && (timelineAudioWritten || timeline->GetCachedAudioEndTime() >= timeline->GetEndTime()))
+        audioBuffer.append(qsizetype(n), '\0');
     if (!audioBuffer.isEmpty()) {
         if (!WriteToEncoder(audioBuffer.constData(), audioBuffer.size(),
                             QStringLiteral("Timeout writing audio stream"))) {
@@ -213,6 +222,21 @@ void ExportManager::WriteAudioData()
     if (totalBytes <= 0)
         properties->audioProgress = 100.0f;
     decodeManager->Stop();
+}
+
+int64_t ExportManager::AudioRangeBytes() const
+{
+    const int64_t timelineBytes = TimeToAudioBytes(rangeDurationUs);
+    const bool withPictures = !properties->noVideo || properties->videoCaptured;
+    if (!withPictures || properties->frameRateNum <= 0 || properties->frameRateDen <= 0)
+        return timelineBytes;
+    // The movie shows every frame of the range for one frame of the
+    // export's rate, so a clip of another rate lasts longer there than its
+    // sound does on the timeline: the audio runs as long as the pictures.
+    const int64_t frames = int64_t(rangeEndFrame) - rangeStartFrame + 1;
+    const int64_t picturesUs =
+        frames > 0 ? frames * 1000000 * properties->frameRateDen / properties->frameRateNum : 0;
+    return std::max(timelineBytes, TimeToAudioBytes(picturesUs));
 }
 
 // ---- video ---------------------------------------------------------------------------------

@@ -546,7 +546,17 @@ int AudioDecoder::SeekToStart(int avStreamIndex)
     AVFormatContext* fmt = formatContext.get();
     // Packets stamped before 0 (an edit list's priming, Vorbis's first
     // packet, which gives no samples but is needed for the next) come first.
-    int rc = av_seek_frame(fmt, avStreamIndex, -1, AVSEEK_FLAG_BACKWARD);
+    // A file cut without re-encoding keeps the packets from the key frame
+    // before its cut, stamped far before 0: the codec is fed all of them
+    // (their samples are dropped), as a read from the file's start would,
+    // so the search goes to the stream's first indexed packet.
+    int64_t first = -1;
+    if (avStreamIndex >= 0 && avStreamIndex < int(fmt->nb_streams)) {
+        const AVIndexEntry* entry = avformat_index_get_entry(fmt->streams[avStreamIndex], 0);
+        if (entry && entry->timestamp != AV_NOPTS_VALUE && entry->timestamp < first)
+            first = entry->timestamp;
+    }
+    int rc = av_seek_frame(fmt, avStreamIndex, first, AVSEEK_FLAG_BACKWARD);
     if (rc < 0)
         rc = av_seek_frame(fmt, avStreamIndex, 0, AVSEEK_FLAG_BACKWARD);
     // A stream whose first stamp is after 0, in a file without an index

@@ -49,6 +49,12 @@ bool IsFullRangePicture(const AVFrame* picture)
     }
 }
 
+bool IsFullRangeName(const QString& range)
+{
+    return range == QLatin1String("pc") || range == QLatin1String("jpeg")
+           || range == QLatin1String("full");
+}
+
 PictureConverter::PictureConverter() : target(MakeAvFrame()) {}
 
 PictureConverter::~PictureConverter() = default;
@@ -66,11 +72,11 @@ int PictureConverter::ScalerThreads(int width, int height)
 }
 
 bool PictureConverter::PrepareScaler(const AVFrame* picture, int outputPixelFormat, int matrix,
-                                     bool fullRange)
+                                     bool fullRange, bool fullRangeOut)
 {
     if (scaler && srcWidth == picture->width && srcHeight == picture->height
         && srcFormat == picture->format && dstFormat == outputPixelFormat && srcMatrix == matrix
-        && srcFullRange == fullRange)
+        && srcFullRange == fullRange && dstFullRange == fullRangeOut)
         return true;
     scaler.reset(sws_alloc_context());
     if (!scaler)
@@ -91,7 +97,7 @@ bool PictureConverter::PrepareScaler(const AVFrame* picture, int outputPixelForm
     if (yuvSource)
         av_opt_set_int(s, "src_range", fullRange ? 1 : 0, 0);
     if (yuvSource && yuvTarget)
-        av_opt_set_int(s, "dst_range", 0, 0);
+        av_opt_set_int(s, "dst_range", fullRangeOut ? 1 : 0, 0);
     if (sws_init_context(s, nullptr, nullptr) < 0) {
         scaler.reset();
         return false;
@@ -110,7 +116,8 @@ bool PictureConverter::PrepareScaler(const AVFrame* picture, int outputPixelForm
             >= 0) {
             const int* coefficients = sws_getCoefficients(matrix);
             sws_setColorspaceDetails(s, coefficients, fullRange ? 1 : 0,
-                                     yuvTarget ? coefficients : table, yuvTarget ? 0 : dstRange,
+                                     yuvTarget ? coefficients : table,
+                                     yuvTarget ? (fullRangeOut ? 1 : 0) : dstRange,
                                      brightness, contrast, saturation);
         }
     }
@@ -120,6 +127,7 @@ bool PictureConverter::PrepareScaler(const AVFrame* picture, int outputPixelForm
     dstFormat = outputPixelFormat;
     srcMatrix = matrix;
     srcFullRange = fullRange;
+    dstFullRange = fullRangeOut;
     return true;
 }
 
@@ -129,9 +137,14 @@ bool PictureConverter::Convert(const AVFrame* picture, int outputPixelFormat, Vi
         || frame.height != picture->height)
         return false;
 
-    const bool fullRange = IsYuvFormat(picture->format) && IsFullRangePicture(picture);
-    const bool toVideoRange = fullRange && IsYuvFormat(outputPixelFormat);
-    if (picture->format == outputPixelFormat && !toVideoRange) {
+    const bool yuvSource = IsYuvFormat(picture->format);
+    const bool fullRange = yuvSource && IsFullRangePicture(picture);
+    // An export frame's YUV keeps the range the export names to the encoder
+    // (its stream record's); the viewer's is always video range.
+    const bool fullRangeOut = yuvSource && IsYuvFormat(outputPixelFormat) && frame.contiguousData
+                              && frame.streamInfo && IsFullRangeName(frame.streamInfo->colorRange);
+    const bool changesRange = yuvSource && IsYuvFormat(outputPixelFormat) && fullRange != fullRangeOut;
+    if (picture->format == outputPixelFormat && !changesRange) {
         for (int i = 0; i < frame.GetPlaneCount(); ++i)
             av_image_copy_plane(frame.GetPlaneData(i), frame.GetPlaneLineSize(i), picture->data[i],
                                 picture->linesize[i], frame.GetPlaneRowBytes(i),
@@ -141,7 +154,7 @@ bool PictureConverter::Convert(const AVFrame* picture, int outputPixelFormat, Vi
 
     if (!target
         || !PrepareScaler(picture, outputPixelFormat, ViewerColourMatrix(frame.streamInfo),
-                          fullRange))
+                          fullRange, fullRangeOut))
         return false;
     av_frame_unref(target.get());
     target->format = outputPixelFormat;

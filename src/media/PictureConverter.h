@@ -2,6 +2,8 @@
 
 #include "media/FfmpegPtr.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <vector>
 
@@ -38,9 +40,12 @@ DisplayStep PackedDisplayStep(const VideoStreamInfo* info, int pixelLayout,
 // Colours follow what the viewer's shader does with the same stream: YUV is
 // read with the stream's matrix (BT.709 when isBt709, else BT.2020 when
 // isBt2020, else BT.601) and its own range (full for "pc" and the yuvj
-// formats). Converted to YUV, pictures always come out in video range, the
-// only range the shader expands, so a full-range picture is converted even
-// when its format already matches.
+// formats). Converted to YUV for the viewer, pictures always come out in
+// video range, the only range the shader expands, so a full-range picture is
+// converted even when its format already matches. Export frames (those that
+// keep a packed copy) come out in the range their stream record names, the
+// range the export tags the raw video with (IsFullRangeName), so the
+// encoder reads the pixels as they are.
 //
 // Threads: one converter per decode worker, used on that worker's thread.
 // ConvertForDisplay hands bands of rows of a large picture to threads of its
@@ -66,7 +71,8 @@ public:
     static int ScalerThreads(int width, int height);
 
 private:
-    bool PrepareScaler(const AVFrame* picture, int outputPixelFormat, int matrix, bool fullRange);
+    bool PrepareScaler(const AVFrame* picture, int outputPixelFormat, int matrix, bool fullRange,
+                       bool fullRangeOut);
 
     SwsContextPtr scaler;
     AvFramePtr deep; // 16-bit RGB(A) for ConvertForDisplay, kept between pictures
@@ -77,9 +83,12 @@ private:
     int dstFormat = -1;
     int srcMatrix = -1;   // SWS_CS_* the scaler was set up with
     bool srcFullRange = false;
+    bool dstFullRange = false; // YUV written in full range (export frames only)
 };
 
 // The SWS_CS_* matrix the viewer uses for a stream record (null: BT.601).
 int ViewerColourMatrix(const VideoStreamInfo* info);
 // True for pictures in full range: color_range "pc" or a yuvj format.
 bool IsFullRangePicture(const AVFrame* picture);
+// True for the names FFmpeg gives full range ("pc", "jpeg", "full").
+bool IsFullRangeName(const QString& range);

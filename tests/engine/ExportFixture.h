@@ -100,6 +100,48 @@ inline QJsonObject ProbeStream(const QString& path, const QString& type)
     return {};
 }
 
+// One picture of a file (picture n of a movie, or an image) as ffmpeg's
+// packed RGB, converted with the matrix and range the file is tagged with;
+// empty when ffmpeg gives none.
+inline QByteArray DecodeRgb(const QString& path, int n = 0)
+{
+    return testsupport::RunProgram(FfmpegProgram(),
+                                   {"-v", "error", "-i", path, "-vf",
+                                    QStringLiteral("select=eq(n\\,%1)").arg(n), "-frames:v", "1",
+                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+}
+
+// The mean difference, in 8-bit levels, of the 8x8 block means of two RGB
+// pictures of width x height (chroma interpolation at edges does not count;
+// a wrong matrix or range gives 8 to 38 levels). -1 when a size is wrong.
+inline double BlockMeanError(const QByteArray& a, const QByteArray& b, int width, int height)
+{
+    const qsizetype size = qsizetype(width) * height * 3;
+    if (a.size() != size || b.size() != size)
+        return -1.0;
+    const auto* x = reinterpret_cast<const uchar*>(a.constData());
+    const auto* y = reinterpret_cast<const uchar*>(b.constData());
+    double sum = 0.0;
+    int blocks = 0;
+    for (int by = 0; by + 8 <= height; by += 8) {
+        for (int bx = 0; bx + 8 <= width; bx += 8) {
+            for (int c = 0; c < 3; ++c) {
+                int64_t sa = 0;
+                int64_t sb = 0;
+                for (int yy = by; yy < by + 8; ++yy)
+                    for (int xx = bx; xx < bx + 8; ++xx) {
+                        const qsizetype at = (qsizetype(yy) * width + xx) * 3 + c;
+                        sa += x[at];
+                        sb += y[at];
+                    }
+                sum += std::abs(double(sa - sb)) / 64.0;
+                ++blocks;
+            }
+        }
+    }
+    return blocks > 0 ? sum / blocks : -1.0;
+}
+
 // ffmpeg processes whose parent is this test.
 inline int RunningFfmpegChildren()
 {

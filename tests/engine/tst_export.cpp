@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,6 +35,30 @@ class TestExport : public QObject
             }
         }
         return engine->OpenSource(name);
+    }
+
+    // A movie made by the ffmpeg program for this test run (args: inputs and
+    // output options), opened as a source timeline; null when it cannot be.
+    Timeline* MadeSource(const QString& name, const QStringList& args)
+    {
+        const QString dir = base.path() + "/made";
+        const QString path = dir + "/" + name;
+        if (!QFileInfo::exists(path)) {
+            QDir().mkpath(dir);
+            int code = -1;
+            testsupport::RunProgram(FfmpegProgram(),
+                                    QStringList{"-nostdin", "-v", "error", "-y"} + args
+                                        + QStringList{path},
+                                    &code);
+            if (code != 0 || !QFileInfo::exists(path))
+                return nullptr;
+        }
+        for (const auto& t : engine->timelines)
+            if (t->GetSource() && t->GetSource()->GetAbsolutePath() == path) {
+                t->SetPlaybackRange(0, -1);
+                return t.get();
+            }
+        return engine->OpenPath(path);
     }
 
 private slots:
@@ -212,6 +237,112 @@ private slots:
         QCOMPARE(v.value("width").toInt(), 320);
         QVERIFY(!ProbeStream(p.outputFilePath, "audio").isEmpty());
         QVERIFY(!QFileInfo::exists(p.tempDirPath));
+    }
+
+    // A full-range source exported looks like its source: the encoder is
+    // told the range its pixels are in, for a movie and for images, from
+    // YUV pictures (OpenGL renderer) and RGB ones (software renderer).
+    // Compared with ffmpeg's own RGB conversion of both files, as 8x8 block
+    // means.
+    void fullRangeSource_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<bool>("yuv");
+        const QStringList input{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=24", "-t", "0.25"};
+        const QStringList mjpeg = input + QStringList{"-vf", "scale=out_range=full,format=yuvj420p",
+                                                      "-c:v", "mjpeg", "-q:v", "2", "-an"};
+        const QStringList h264 = input + QStringList{"-vf", "scale=out_range=full,format=yuv420p",
+                                                     "-c:v", "libx264", "-preset", "ultrafast",
+                                                     "-color_range", "pc", "-an"};
+        const QStringList vp9 = input + QStringList{"-vf", "scale=out_range=full,format=yuv420p",
+                                                    "-c:v", "libvpx-vp9", "-deadline", "realtime",
+                                                    "-cpu-used", "8", "-color_range", "pc", "-an"};
+        QTest::newRow("mjpeg to mp4") << "mjpeg_full.mov" << mjpeg << "mp4" << true;
+        QTest::newRow("h264 pc to mp4") << "h264_full.mp4" << h264 << "mp4" << true;
+        QTest::newRow("vp9 pc to mp4") << "vp9_full.webm" << vp9 << "mp4" << true;
+        QTest::newRow("h264 pc to png") << "h264_full.mp4" << h264 << "png" << true;
+        QTest::newRow("mjpeg to png") << "mjpeg_full.mov" << mjpeg << "png" << true;
+        QTest::newRow("h264 pc to mp4 from rgb") << "h264_full.mp4" << h264 << "mp4" << false;
+    }
+
+    void fullRangeSource()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, args);
+        QFETCH(QString, ext);
+        QFETCH(bool, yuv);
+        const bool hardware = settings::hardwareRenderingEnabled.load();
+        settings::hardwareRenderingEnabled = yuv; // the export's pictures: yuv420p or rgb24
+        auto restore = qScopeGuard([hardware] { settings::hardwareRenderingEnabled = hardware; });
+        Timeline* t = MadeSource(source, args);
+        QVERIFY(t);
+        const QString name = QStringLiteral("full range %1").arg(QTest::currentDataTag());
+        ExportProperties p = MakeProperties(t, outDir + "/" + name + "." + ext, 320, 240);
+        p.excludeAudio = true;
+        if (ext == "png")
+            MakeImageSequence(p, outDir + "/" + name, name, ext, 0, 0);
+        const ExportRun run = RunExport(av, p);
+        QVERIFY2(run.prepareError.isEmpty(), qPrintable(run.prepareError));
+        QVERIFY2(!run.failed, qPrintable(run.LogText()));
+        QString exported = p.outputFilePath;
+        if (ext == "png") {
+            const QStringList files = QDir(p.outputDirPath).entryList(QDir::Files, QDir::Name);
+            QCOMPARE(files.size(), t->GetFrameCount());
+            exported = p.outputDirPath + "/" + files.first();
+        }
+        const QByteArray want = DecodeRgb(t->GetSource()->GetAbsolutePath());
+        const QByteArray got = DecodeRgb(exported);
+        const double error = BlockMeanError(want, got, 320, 240);
+        QVERIFY2(error >= 0.0 && error < 2.0, qPrintable(QString::number(error)));
+    }
+
+    // The audio covers the whole range, also when the last clip's sound
+    // ends before its pictures do (a clip of another frame rate lasts
+    // longer on the timeline than its sound) or it has none: silence fills
+    // the rest.
+    void audioCoversRange_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("24 then 25 fps") << "av_25fps.mp4" << "mp4";
+        QTest::newRow("24 then 29.97 fps without audio") << "h264_2997.mp4" << "mp4";
+        QTest::newRow("24 then 24 fps without audio") << "h264_gop24.mp4" << "mp4";
+        QTest::newRow("24 then 25 fps to wav") << "av_25fps.mp4" << "wav";
+    }
+
+    void audioCoversRange()
+    {
+        QFETCH(QString, second);
+        QFETCH(QString, ext);
+        Timeline* a = Source("av_h264_aac.mp4");
+        Timeline* b = second == "av_25fps.mp4"
+                          ? MadeSource(second, {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
+                                                "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000",
+                                                "-t", "2", "-c:v", "libx264", "-preset", "ultrafast",
+                                                "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2"})
+                          : Source(second);
+        QVERIFY(a && b);
+        auto edit = MakeEdit({a, b});
+        const int frames = edit->GetFrameCount();
+        // A movie's audio lasts as long as its pictures; a sound file as
+        // long as the timeline plays.
+        const double seconds = ext == "wav" ? double(edit->GetDuration()) / 1e6 : frames / 24.0;
+        const QString name = QStringLiteral("cover %1").arg(QTest::currentDataTag());
+        ExportProperties p = MakeProperties(edit.get(), outDir + "/" + name + "." + ext, 320, 240);
+        p.ignoreRange = true;
+        const ExportRun run = RunExport(av, p);
+        QVERIFY2(run.prepareError.isEmpty(), qPrintable(run.prepareError));
+        QVERIFY(!run.timedOut);
+        QVERIFY2(!run.failed, qPrintable(run.LogText()));
+        QCOMPARE(run.ended, 1);
+        if (ext != "wav")
+            QCOMPARE(ProbeStream(p.outputFilePath, "video").value("nb_read_frames").toString().toInt(),
+                     frames);
+        const double audio = ProbeStream(p.outputFilePath, "audio").value("duration").toString().toDouble();
+        QVERIFY2(audio >= seconds - 0.01 && audio <= seconds + 0.05,
+                 qPrintable(QStringLiteral("%1 s of audio for %2 s").arg(audio).arg(seconds)));
     }
 
     // An odd source at its own size: the movie is rounded down to even with

@@ -91,6 +91,10 @@ private slots:
         // 5.1 AC-3 frames span many program-stream packets: libavformat's
         // search fails for some targets, and is tried again further back.
         QTest::newRow("ac3 5.1 in mpeg-ps") << "ac3_51.mpg" << 0.1;
+        // Cut without re-encoding 0.3 s after a key frame: the edit list
+        // keeps the packets from the key frame on and drops their samples,
+        // which the codec still needs to decode the first kept ones.
+        QTest::newRow("aac cut with an edit list") << "aac_cut_editlist.mp4" << 0.02;
     }
 
     void matchesFfmpeg()

@@ -34,6 +34,7 @@ prores_3s.mov|$V -t 3 -c:v prores_ks -profile:v 0 -pix_fmt yuv422p10le -an
 h264_2997.mp4|-f lavfi -i testsrc2=size=320x240:rate=30000/1001 -t 2 $X264 -g 15 -bf 2 -an
 h264_23976.mkv|-f lavfi -i testsrc2=size=320x240:rate=24000/1001 -t 2 $X264 -g 12 -an
 av_h264_aac.mp4|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3 $X264 -g 24 -bf 2 -c:a aac -ac 2 -shortest
+aac_cut_editlist.mp4|-ss 2.3 -i $out/av_h264_aac.mp4 -c copy
 two_audio.mkv|$V -f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i sine=frequency=880:sample_rate=44100 -t 2 -map 0:v -map 1:a -map 2:a $X264 -g 24 -c:a:0 aac -c:a:1 pcm_s16le -metadata:s:a:0 language=eng -metadata:s:a:0 title=English -metadata:s:a:1 language=fra -metadata:s:a:1 title=French -shortest
 tone_48k_stereo.wav|$A -t 3 -ac 2 -c:a pcm_f32le
 tone_44k_mono.wav|-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -ac 1 -c:a pcm_s16le
