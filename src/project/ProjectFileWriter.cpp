@@ -419,8 +419,14 @@ void Project::WriteClipFrameBookmarks(const Clip* clip, QJsonArray& groups,
     const QList<FrameBookmark*> bookmarks = clip->GetFrameBookmarks();
     if (bookmarks.isEmpty())
         return;
+    // Bookmarks past the end of a source whose length is known are dropped.
+    // While the length is unknown (the media is missing or unreadable, or
+    // not probed yet) every bookmark is kept: the count then reads 0, and
+    // the notes and strokes would be lost for good with the next save.
     const Source* source = clip->GetSource();
-    const int limit = source ? source->GetFrameCount() : std::numeric_limits<int>::max();
+    const bool lengthKnown = source && source->IsParsed() && !source->HasError()
+                             && source->GetFrameCount() > 0;
+    const int limit = lengthKnown ? source->GetFrameCount() : std::numeric_limits<int>::max();
     QJsonArray frames;
     for (const FrameBookmark* bookmark : bookmarks) {
         if (bookmark->frame >= limit)
