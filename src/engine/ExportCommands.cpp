@@ -4,8 +4,11 @@
 
 #include "engine/ExportManager.h"
 
+#include "app/AppPaths.h"
+#include "app/UserFile.h"
 #include "engine/ExportProperties.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -53,18 +56,20 @@ QString ExportManager::ImageSequencePattern() const
 {
     // ffmpeg reads every '%' of the name as a placeholder: those of the folder
     // and the base name are doubled.
+    // The frames go to the stage folder first (CommitImageSequence).
     return QStringLiteral("%1/%2.%3%4d.%5")
-        .arg(DoublePercent(properties->outputDirPath), DoublePercent(properties->baseFileName),
-             QStringLiteral("%"), QString::number(properties->padding), properties->ext);
+        .arg(DoublePercent(ImageSequenceStagePath(*properties)),
+             DoublePercent(properties->baseFileName), QStringLiteral("%"),
+             QString::number(properties->padding), properties->ext);
 }
 
 QString ExportManager::PartialOutputPath(const ExportProperties& p)
 {
     // Beside the output, so the final rename stays on one file system; the
-    // suffix is kept so ffmpeg picks the output's format.
+    // suffix is kept so ffmpeg picks the output's format. Named by the
+    // export alone: any output name the file system takes leaves room for it.
     const QFileInfo output(p.outputFilePath);
-    return QStringLiteral("%1/.%2.%3.partial.%4")
-        .arg(output.absolutePath(), output.completeBaseName(), p.exportId, output.suffix());
+    return QStringLiteral("%1/.%2.partial.%3").arg(output.absolutePath(), p.exportId, output.suffix());
 }
 
 bool ExportManager::CommitOutput(const QString& partialPath, const QString& errorText)
@@ -91,6 +96,33 @@ bool ExportManager::CommitOutput(const QString& partialPath, const QString& erro
         return false;
     }
     return true;
+}
+
+void ExportManager::CommitImageSequence()
+{
+    const QString stagePath = ImageSequenceStagePath(*properties);
+    const QStringList names = QDir(stagePath).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    int failures = 0;
+    for (const QString& name : names) {
+        const QString from = stagePath + QLatin1Char('/') + name;
+        const QString to = properties->outputDirPath + QLatin1Char('/') + name;
+        if (const QString why = UserFile::CheckReplaceable(to); !why.isEmpty()) {
+            LogGeneralMsg(QStringLiteral("Could not write %1: %2").arg(to, why), true);
+            ++failures;
+            continue;
+        }
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
+                                std::filesystem::path(QFile::encodeName(to).toStdString()), error);
+        if (error) {
+            LogGeneralMsg(QStringLiteral("Could not rename %1 to %2: %3")
+                              .arg(from, to, QString::fromStdString(error.message())),
+                          true);
+            ++failures;
+        }
+    }
+    if (failures > 0)
+        Fail(QStringLiteral("Failed to write %1 of %2 image files").arg(failures).arg(names.size()));
 }
 
 void ExportManager::LogCommand(const QStringList& arguments, bool general, bool video, bool audio)
@@ -155,6 +187,11 @@ void ExportManager::StartVideoEncoder(bool linear, float sampleAspectRatio)
     args << QStringLiteral("-i") << QStringLiteral("-");
 
     if (properties->isImageSequence) {
+        if (!MakeDirPath(ImageSequenceStagePath(*properties))) {
+            Fail(QStringLiteral("Failed to create temporary directory: %1")
+                     .arg(ImageSequenceStagePath(*properties)));
+            return;
+        }
         args << QStringLiteral("-start_number") << QString::number(startNumber);
         if (properties->ext == QLatin1String("jpg"))
             args << QStringLiteral("-qscale:v") << QStringLiteral("2");
@@ -210,8 +247,13 @@ void ExportManager::CloseVideoEncoder()
         }
         return;
     }
-    if (!ProcessSucceeded() && !properties->cancelled)
-        Fail(QStringLiteral("Failed to write the video file"));
+    if (!ProcessSucceeded()) {
+        if (!properties->cancelled)
+            Fail(QStringLiteral("Failed to write the video file"));
+        return;
+    }
+    if (properties->isImageSequence && !IsStopped())
+        CommitImageSequence();
 }
 
 // ---- finishing -------------------------------------------------------------------------------
@@ -308,7 +350,10 @@ void ExportManager::MergeAudioVideo()
         QFile::remove(partial);
         if (properties->cancelled)
             return;
-        LogGeneralMsg(QStringLiteral("Failed to start merge audio/video process"), true);
+        // A command that ran and failed was logged with its exit code and
+        // last lines already.
+        if (!processStarted)
+            LogGeneralMsg(QStringLiteral("Failed to start merge audio/video process"), true);
     }
     Fail(QStringLiteral("Failed to merge audio and video streams"));
 }

@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -132,6 +133,11 @@ QString ExportManager::PrepareExport(ExportProperties* p)
         return QStringLiteral("Output file exists in the timeline being exported: %1")
             .arg(p->outputFilePath);
 
+    if (p->isImageSequence) {
+        if (const QString why = CheckBaseFileName(p->baseFileName); !why.isEmpty())
+            return why;
+    }
+
     const QString suffix = p->isImageSequence ? p->ext : QFileInfo(p->outputFilePath).suffix();
     if (!settings::exportFileFormats.contains(suffix))
         return QStringLiteral("Unsupported file type: %1").arg(suffix);
@@ -207,9 +213,42 @@ QString ExportManager::RemoveTemporaryFiles(const ExportProperties& p)
         if (QFile::exists(partial))
             QFile::remove(partial);
     }
+    // Frames of an image sequence not moved to the output (an export that
+    // failed or was stopped): the stage folder holds only ffmpeg's files.
+    if (!p.exportId.isEmpty() && p.isImageSequence && !p.outputDirPath.isEmpty()) {
+        const QString stagePath = ImageSequenceStagePath(p);
+        QDir stage(stagePath);
+        if (QFileInfo(stagePath).isDir()) {
+            for (const QString& name : stage.entryList(QDir::Files | QDir::Hidden | QDir::System))
+                stage.remove(name);
+            if (!QDir().rmdir(stagePath))
+                return QStringLiteral("Failed to remove temporary directory: %1").arg(stagePath);
+        }
+    }
     if (!p.tempDirPath.isEmpty() && !RemoveDirPath(p.tempDirPath))
         return QStringLiteral("Failed to remove temporary directory: %1").arg(p.tempDirPath);
     return QString();
+}
+
+QString ExportManager::CheckBaseFileName(const QString& baseFileName)
+{
+    // Outside text: shown cut short.
+    constexpr qsizetype kShownChars = 120;
+    const QString shown = baseFileName.size() > kShownChars
+                              ? baseFileName.left(kShownChars) + QStringLiteral("...")
+                              : baseFileName;
+    if (baseFileName.isEmpty())
+        return QStringLiteral("Invalid base file name: it is empty");
+    if (baseFileName.contains(QLatin1Char('/')) || baseFileName.contains(QChar::Null)
+        || baseFileName == QLatin1String(".") || baseFileName == QLatin1String(".."))
+        return QStringLiteral("Invalid base file name (a file name without folders is expected): %1")
+            .arg(shown);
+    return QString();
+}
+
+QString ExportManager::ImageSequenceStagePath(const ExportProperties& p)
+{
+    return QStringLiteral("%1/.%2.frames").arg(QFileInfo(p.outputDirPath).absoluteFilePath(), p.exportId);
 }
 
 int ExportManager::GetCrf(int quality)
@@ -269,6 +308,7 @@ void ExportManager::ProcessExportOutput()
         return;
     ++outputCount;
     qCDebug(lcExport).noquote() << text;
+    KeepOutputTail(text);
     LogOwnOutput(text, false);
 }
 
@@ -280,7 +320,25 @@ void ExportManager::ProcessExportError()
         return;
     ++outputCount;
     qCDebug(lcExport).noquote() << text;
+    KeepOutputTail(text);
     LogOwnOutput(text, false);
+}
+
+void ExportManager::KeepOutputTail(const QString& text)
+{
+    constexpr qsizetype kTailLines = 8;
+    constexpr qsizetype kLineChars = 300;
+    // Progress lines end in a carriage return.
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
+    for (const QString& line : text.split(breaks, Qt::SkipEmptyParts)) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        outputTail.append(trimmed.size() > kLineChars ? trimmed.left(kLineChars) + QStringLiteral("...")
+                                                      : trimmed);
+    }
+    if (outputTail.size() > kTailLines)
+        outputTail.remove(0, outputTail.size() - kTailLines);
 }
 
 // ---- the process ---------------------------------------------------------------------------
@@ -288,8 +346,10 @@ void ExportManager::ProcessExportError()
 bool ExportManager::StartProcess(const QStringList& arguments)
 {
     const QString program = properties ? properties->ffmpegPath : QString();
+    outputTail.clear();
     process->start(program, arguments, QIODevice::ReadWrite);
-    if (process->waitForStarted(kStartTimeoutMs))
+    processStarted = process->waitForStarted(kStartTimeoutMs);
+    if (processStarted)
         return true;
     LogGeneralMsg(QStringLiteral("Could not start ffmpeg (%1): %2")
                       .arg(program.isEmpty() ? QStringLiteral("no program") : program,
@@ -346,10 +406,12 @@ bool ExportManager::ProcessSucceeded()
 {
     if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0)
         return true;
-    if (process->exitStatus() != QProcess::NormalExit)
-        LogGeneralMsg(QStringLiteral("ffmpeg did not exit normally"), true);
-    else
-        LogGeneralMsg(QStringLiteral("ffmpeg exited with code %1").arg(process->exitCode()), true);
+    QString text = process->exitStatus() != QProcess::NormalExit
+                       ? QStringLiteral("ffmpeg did not exit normally")
+                       : QStringLiteral("ffmpeg exited with code %1").arg(process->exitCode());
+    if (!outputTail.isEmpty())
+        text += QStringLiteral(". Its last lines:\n") + outputTail.join(QLatin1Char('\n'));
+    LogGeneralMsg(text, true);
     return false;
 }
 

@@ -45,7 +45,10 @@ struct ExportProperties;
 // count as success when ffmpeg exited normally with code 0 and wrote a
 // non-empty file; final outputs are written under a temporary name beside
 // the output and renamed over it only then, so a failed export leaves no half
-// file and keeps an existing one.
+// file and keeps an existing one. The frames of an image sequence are
+// written into a hidden folder in the output folder in the same way and
+// renamed out of it, each over an earlier frame of its name, once ffmpeg
+// has ended well.
 class ExportManager : public QObject
 {
     Q_OBJECT
@@ -63,6 +66,14 @@ public:
     static QString PrepareExport(ExportProperties* properties);
     // Deletes the temporary files and folder; empty or the error text.
     static QString RemoveTemporaryFiles(const ExportProperties& properties);
+    // Empty when the text may name an output's base file name; otherwise why
+    // not. A name holding a path separator, or "." or "..", would put the
+    // output outside the folder asked for.
+    static QString CheckBaseFileName(const QString& baseFileName);
+    // Where ffmpeg writes an image sequence's frames until it has ended
+    // well: a hidden folder of this export's in the output folder, so the
+    // frames are then renamed over any earlier ones on one file system.
+    static QString ImageSequenceStagePath(const ExportProperties& properties);
     // The program an ffmpegExePath setting names: the setting itself, or the
     // ffmpeg found on PATH when it is empty ("ffmpeg" when there is none).
     static QString ResolveFfmpegPath(const QString& setting);
@@ -140,12 +151,18 @@ private:
     // which it neither printed anything nor used processor time (-1: no
     // bound), or a few seconds after a cancel. True when it ended by itself.
     bool WaitForProcessEnd(int timeoutMs, bool pumpEvents);
-    // ffmpeg ended normally with code 0; logs the exit otherwise.
+    // ffmpeg ended normally with code 0; logs the exit otherwise, with its
+    // exit code and the last lines it printed.
     bool ProcessSucceeded();
+    // Keeps the last lines ffmpeg printed (a few, each cut short).
+    void KeepOutputTail(const QString& text);
     // Final outputs: written under a temporary name in the output's folder,
     // then renamed over the output.
     static QString PartialOutputPath(const ExportProperties& properties);
     bool CommitOutput(const QString& partialPath, const QString& errorText);
+    // Renames the frames ffmpeg finished in the stage folder into the output
+    // folder, each over an earlier file of its name.
+    void CommitImageSequence();
     void CheckProcessExit(const QString& what);
     QString ImageSequencePattern() const;
     void WriteBlankFrame();
@@ -193,5 +210,7 @@ private:
     bool audioReadStarted = false;
     bool rotationWarned = false;
     int64_t outputCount = 0; // pieces of output read from ffmpeg (signs of life)
+    bool processStarted = false; // the last StartProcess started ffmpeg
+    QStringList outputTail;      // the running command's last lines
     QByteArray blankFrame; // reused blank picture of the running input
 };

@@ -45,6 +45,14 @@ void WriteViewState(QJsonObject& entry, const Timeline* timeline)
 
 bool failNextSaveWrite = false; // test seam; GUI thread
 
+// Whether the source's frame count is known: probed without an error and
+// holding frames. Media that is missing or unreadable, or not probed yet,
+// reads as no frames at all.
+bool IsLengthKnown(const Source* source)
+{
+    return source && source->IsParsed() && !source->HasError() && source->GetFrameCount() > 0;
+}
+
 } // namespace
 
 // The folders of the tree by id, and each folder's child positions, counted
@@ -300,7 +308,12 @@ void Project::WriteSources(QJsonObject& root, QJsonArray& groups,
         entry.insert(QStringLiteral("name"), item->GetName());
         entry.insert(QStringLiteral("path"), source->GetAbsolutePath());
         entry.insert(QStringLiteral("relative_path"), source->GetRelativePath());
-        entry.insert(QStringLiteral("playback_frame"), timeline->GetPlaybackFrame());
+        // A source of unknown length shows no frame (-1), and the reader
+        // skips the settings of an entry at -1: its range bookmarks, audio
+        // choice and view would be lost for good with this save.
+        const int playbackFrame = timeline->GetPlaybackFrame();
+        entry.insert(QStringLiteral("playback_frame"),
+                     playbackFrame < 0 && !IsLengthKnown(source) ? 0 : playbackFrame);
         entry.insert(QStringLiteral("cut_in_frame"), source->GetCutInFrame());
         const int cutOut = source->GetCutOutFrame();
         entry.insert(QStringLiteral("cut_out_frame"),
@@ -419,8 +432,12 @@ void Project::WriteClipFrameBookmarks(const Clip* clip, QJsonArray& groups,
     const QList<FrameBookmark*> bookmarks = clip->GetFrameBookmarks();
     if (bookmarks.isEmpty())
         return;
+    // Bookmarks past the end of a source whose length is known are dropped.
+    // While the length is unknown (the media is missing or unreadable, or
+    // not probed yet) every bookmark is kept: the count then reads 0, and
+    // the notes and strokes would be lost for good with the next save.
     const Source* source = clip->GetSource();
-    const int limit = source ? source->GetFrameCount() : std::numeric_limits<int>::max();
+    const int limit = IsLengthKnown(source) ? source->GetFrameCount() : std::numeric_limits<int>::max();
     QJsonArray frames;
     for (const FrameBookmark* bookmark : bookmarks) {
         if (bookmark->frame >= limit)

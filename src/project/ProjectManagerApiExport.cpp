@@ -5,6 +5,7 @@
 #include "project/ProjectManager.h"
 
 #include "engine/AvManager.h"
+#include "engine/ExportManager.h"
 #include "engine/ExportState.h"
 
 #include <QDir>
@@ -80,6 +81,10 @@ bool ProjectManager::ApiQueueExport(const QJsonObject& args, QJsonObject& reply)
     // the player happens to run.
     if (dir.isEmpty() || QDir::isRelativePath(dir) || base.isEmpty())
         return Fail(reply, QStringLiteral("Invalid output path: %1").arg(record.outputFilePath));
+    // The name goes into a path under the folder: one that would climb out
+    // of it or into a subfolder is refused.
+    if (const QString why = ExportManager::CheckBaseFileName(base); !why.isEmpty())
+        return Fail(reply, why);
 
     record.width = args.value(QStringLiteral("width")).toInt(0);
     record.height = args.value(QStringLiteral("height")).toInt(0);

@@ -3,6 +3,8 @@
 
 #include "app/AppPaths.h"
 
+#include "FullDisk.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QScopeGuard>
@@ -157,6 +159,10 @@ private slots:
             const int first = (numbering == 2 ? rangeStart : 0) + offset;
             const QStringList files = QDir(p.outputDirPath).entryList(QDir::Files, QDir::Name);
             QCOMPARE(files.size(), frames);
+            // Nothing else: the frames' temporary folder went.
+            QCOMPARE(QDir(p.outputDirPath)
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                     files);
             QCOMPARE(files.first(), QStringLiteral("%1.%2.%3").arg(name).arg(first, 4, 10, QChar('0')).arg(ext));
             QCOMPARE(files.last(),
                      QStringLiteral("%1.%2.%3").arg(name).arg(first + frames - 1, 4, 10, QChar('0')).arg(ext));
@@ -430,9 +436,109 @@ private slots:
         QVERIFY(QFileInfo::exists(other + "/" + QFileInfo(other).fileName() + "_final.m4a"));
         for (qint64 id = now; id < now + 1000; ++id)
             QDir(tempRoot + "/" + QString::number(id)).removeRecursively();
+        // An image sequence's base name must not lead out of its folder.
+        ExportProperties escaping = MakeProperties(t, outDir + "/x.png", 320, 240);
+        MakeImageSequence(escaping, outDir + "/inside", "../escaped", "png", 0, 0);
+        QCOMPARE(ExportManager::PrepareExport(&escaping),
+                 QStringLiteral("Invalid base file name (a file name without folders is expected): ../escaped"));
+        QVERIFY(escaping.tempDirPath.isEmpty());
+        QVERIFY(!QFileInfo::exists(outDir + "/inside"));
         settings::ffmpegExePath = base.path() + "/no such ffmpeg";
         ExportProperties missing = MakeProperties(t, outDir + "/m.mp4", 320, 240);
         QVERIFY(ExportManager::PrepareExport(&missing).startsWith("ffmpeg program not found"));
+    }
+
+    // Output names up to the longest a file name can be export, with the
+    // merge step that writes under a temporary name beside the output.
+    void longOutputNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("255 bytes") << QString(251, QLatin1Char('n')) + ".mp4";
+        QTest::newRow("3-byte characters, 253 bytes") << QString(83, QChar(0x6F22)) + ".mp4";
+    }
+
+    void longOutputNames()
+    {
+        QFETCH(QString, name);
+        QVERIFY(QFile::encodeName(name).size() <= 255);
+        Timeline* t = Source("av_h264_aac.mp4");
+        t->SetPlaybackRange(0, 11);
+        const QString dir = outDir + "/long names";
+        ExportProperties p = MakeProperties(t, dir + "/" + name, 320, 240);
+        const ExportRun run = RunExport(av, p);
+        QVERIFY2(run.prepareError.isEmpty(), qPrintable(run.prepareError));
+        QVERIFY2(!run.failed, qPrintable(run.LogText()));
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{name});
+        QVERIFY(!ProbeStream(p.outputFilePath, "audio").isEmpty());
+        QCOMPARE(ProbeStream(p.outputFilePath, "video").value("nb_read_frames").toString().toInt(), 12);
+        QVERIFY(QFile::remove(p.outputFilePath));
+    }
+
+    // Image sequences onto a full disk, from a timeline and from a viewer
+    // capture: the export fails and the frames of an earlier run with the
+    // same names stay as they were, with nothing left beside them.
+    void imageSequenceOnFullDisk_data()
+    {
+        QTest::addColumn<bool>("capture");
+        QTest::newRow("timeline") << false;
+        QTest::newRow("viewer capture") << true;
+    }
+
+    void imageSequenceOnFullDisk()
+    {
+        QFETCH(bool, capture);
+        Timeline* t = Source("h264_gop24.mp4");
+        t->SetPlaybackRange(0, 2);
+        const QString dir = outDir + "/full disk " + QTest::currentDataTag();
+        QVERIFY(QDir().mkpath(dir));
+        QStringList names;
+        for (int i = 0; i < 3; ++i) {
+            names << QStringLiteral("snap.%1.png").arg(i, 4, 10, QChar('0'));
+            QFile old(dir + "/" + names.last());
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old frame " + QByteArray::number(i));
+        }
+        ExportProperties p = MakeProperties(t, dir + "/snap.png", 320, 240);
+        MakeImageSequence(p, dir, "snap", "png", 0, 0);
+        p.viewerCapture = capture;
+        bool failed = false;
+        QString log;
+        {
+            const testsupport::FullDisk full(1024);
+            QVERIFY(full.IsActive());
+            if (capture) {
+                QCOMPARE(ExportManager::PrepareExport(&p), QString());
+                ExportManager exporter;
+                connect(&exporter, &ExportManager::ExportLogMsgReceived, this,
+                        [&log](const QString& text, ExportLoggingMsgType, bool) { log += text + "\n"; });
+                exporter.BeginViewerExport(&p);
+                QImage noise(320, 240, QImage::Format_RGB888);
+                for (int y = 0; y < noise.height(); ++y)
+                    for (int x = 0; x < noise.width(); ++x)
+                        noise.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+                for (int i = 0; i < 3; ++i)
+                    exporter.WriteSnapshotFrame(noise, i);
+                exporter.EndViewerExport();
+                failed = p.failed;
+                QCOMPARE(ExportManager::RemoveTemporaryFiles(p), QString());
+            } else {
+                const ExportRun run = RunExport(av, p);
+                QVERIFY2(run.prepareError.isEmpty(), qPrintable(run.prepareError));
+                QCOMPARE(run.removeError, QString());
+                failed = run.failed;
+                log = run.LogText();
+            }
+        }
+        QVERIFY2(failed, qPrintable(log));
+        QVERIFY2(log.contains("ffmpeg exited with code"), qPrintable(log));
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 names);
+        for (int i = 0; i < 3; ++i) {
+            QFile old(dir + "/" + names[i]);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), "old frame " + QByteArray::number(i));
+        }
     }
 
     // ffmpeg failing at one step: the export is reported failed, ffmpeg's
@@ -444,19 +550,21 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("withAudio");
+        QTest::addColumn<QString>("exitText"); // how a failed command is told, when it is
         QTest::newRow("bad codec option")
             << "for i in \"${!args[@]}\"; do [ \"${args[$i]}\" = -preset:v ] && args[$((i+1))]=nosuchpreset; done"
-            << "Failed to write the video file" << false;
+            << "Failed to write the video file" << false << "ffmpeg exited with code";
         QTest::newRow("exit mid-stream")
             << "if [[ \" $* \" == *\" rawvideo \"* ]]; then head -c 300000 >/dev/null; echo 'wrapper: cut' >&2; exit 3; fi"
-            << "ffmpeg ended before all data was written" << false;
+            << "ffmpeg ended before all data was written" << false << "";
         QTest::newRow("failed merge")
             << "if [[ \" $* \" == *\" copy \"* && \" $* \" != *\" concat \"* ]]; then echo 'wrapper: no merge' >&2; exit 1; fi"
-            << "Failed to merge audio and video streams" << true;
+            << "Failed to merge audio and video streams" << true
+            << "ffmpeg exited with code 1. Its last lines:\nwrapper: no merge";
         QTest::newRow("empty merge")
             << "if [[ \" $* \" == *\" copy \"* && \" $* \" != *\" concat \"* ]]; then : > \"${args[-1]}\"; exit 0; fi"
-            << "Failed to create final output (audio/video merge)" << true;
-        QTest::newRow("missing program") << "" << "Failed to open" << true;
+            << "Failed to create final output (audio/video merge)" << true << "";
+        QTest::newRow("missing program") << "" << "Failed to open" << true << "";
     }
 
     void failingFfmpeg()
@@ -464,6 +572,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QString, expected);
         QFETCH(bool, withAudio);
+        QFETCH(QString, exitText);
         QTemporaryDir bin;
         const QString tag = QTest::currentDataTag();
         settings::ffmpegExePath = WriteWrapper(bin.path(), "ffmpeg wrapper", body);
@@ -501,6 +610,12 @@ private slots:
                          || run.LogContains("Error"),
                      qPrintable(run.LogText()));
             QCOMPARE(run.removeError, QString());
+            // A command that ran and failed is told as such, never as one
+            // that did not start.
+            if (!exitText.isEmpty())
+                QVERIFY2(run.LogContains(exitText, int(ExportLoggingMsgType::General)),
+                         qPrintable(run.LogText()));
+            QVERIFY(!run.LogContains("Failed to start"));
         }
         QVERIFY(!QFileInfo::exists(p.tempDirPath));
         QFile existing(output);

@@ -75,6 +75,14 @@ private slots:
             << QString("Invalid output path: out/shot.mp4");
         QTest::newRow("no name") << Request(with(hd, {{"ext", "mov"}, {"base_file_name", ""}}))
                                  << QString("Invalid output path: /out/.mov");
+        for (const char* name : {"../escaped", "sub/shot", "..", "."})
+            for (const char* ext : {"mp4", "png"})
+                QTest::addRow("base name %s %s", name, ext)
+                    << Request(with(hd, {{"ext", ext}, {"base_file_name", name}}))
+                    << QString("Invalid base file name (a file name without folders is expected): %1")
+                           .arg(name);
+        QTest::newRow("dots inside a name") << Request(with(hd, {{"ext", "png"}, {"base_file_name", "a..b"}}))
+                                            << QString("");
         QTest::newRow("capture frames")
             << Request(with(hd, {{"ext", "mp4"}, {"viewer_capture", true}, {"frames_to_capture", "odd"}}))
             << QString("Invalid frames_to_capture value: odd. Expected one of 'all', 'stepped' or 'bookmarks'");

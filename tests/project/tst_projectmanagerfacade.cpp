@@ -12,6 +12,8 @@
 #include "timeline/RangeBookmark.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -305,6 +307,57 @@ private slots:
         QCOMPARE(Stack()->count(), 0);
         QCOMPARE(manager->GetProjectName(), QStringLiteral("chain"));
         QCOMPARE(settings::recentProjects.value(0), path);
+    }
+
+    // A project opened while its media is missing (a share not mounted)
+    // and saved, twice, keeps every frame bookmark, note and stroke of the
+    // source and of its clips; with the media back they are all there.
+    void savedWithMediaMissing()
+    {
+        const QString media = dir.filePath("share");
+        QVERIFY(QDir().mkpath(media));
+        QVERIFY(QFile::copy(testsupport::MediaPath("h264_gop24.mp4"), media + "/clip.mp4"));
+        const QUuid a = Import({media + "/clip.mp4"}).value(0);
+        QVERIFY(!a.isNull());
+        Timeline* source = TimelineOf(a);
+        manager->EditNote(source, 2, "one", 1);
+        manager->EditNote(source, 5, "two", 2);
+        manager->EditNote(source, 8, "three", 3);
+        source->GetFrameBookmark(5)->strokes = {MakeStroke(0.25)};
+        manager->ToggleRangeBookmark(source, 10, 20);
+        const QUuid edit = manager->AddTimeline("Edit", QUuid(), {a}, -1);
+        manager->EditNote(TimelineOf(edit), 4, "on the clip", 4);
+        TimelineOf(edit)->GetFrameBookmark(4)->strokes = {MakeStroke(-0.5), MakeStroke(0.5)};
+        const QString path = dir.filePath("away.lmvs2");
+        manager->SetProjectPath(path);
+        QVERIFY(manager->SaveProject());
+        const auto bookmarks = [this] {
+            QJsonObject root;
+            P()->ToJson(root);
+            QByteArray text = QJsonDocument(root["z_bookmarks"].toArray()).toJson();
+            for (const QJsonValue& entry : root["sources"].toArray())
+                text += "range " + entry["range_bookmarks"].toString().toUtf8() + "\n";
+            return text;
+        };
+        const QByteArray saved = bookmarks();
+        QCOMPARE(saved.count("\"note\""), 4);
+
+        QVERIFY(QDir().rename(media, media + " away"));
+        for (int save = 0; save < 2; ++save) {
+            const Watchdog watchdog;
+            QVERIFY(manager->OpenProject(path));
+            QVERIFY(P()->GetSourceItems().first()->GetSource()->GetFrameCount() <= 0);
+            QVERIFY(manager->SaveProject());
+        }
+        QVERIFY(QDir().rename(media + " away", media));
+        const Watchdog watchdog;
+        QVERIFY(manager->OpenProject(path));
+        QVERIFY(P()->GetSourceItems().first()->GetSource()->GetFrameCount() > 0);
+        COMPARE_SNAPSHOT(bookmarks(), saved);
+        const Timeline* back = P()->GetSourceItems().first()->GetTimeline();
+        QCOMPARE(back->GetFrameBookmark(5)->strokes.size(), 1);
+        QCOMPARE(back->GetFrameBookmark(8)->note, QStringLiteral("three"));
+        QCOMPARE(back->GetRangeBookmarks().size(), 1);
     }
 
     // A bookmark file opens as a new project with its one source in output

@@ -3,6 +3,7 @@
 #include "app/AppPaths.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "app/UserFile.h"
 #include "engine/AvManager.h"
 #include "engine/ExportProperties.h"
 #include "timeline/FrameBookmark.h"
@@ -10,18 +11,51 @@
 #include "ui/controls/TimeControlBaseWidget.h"
 #include "ui/viewer/ViewerWidget.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <QTimer>
 
 namespace {
 
 // The snapshot chooser's last filter; GUI thread only.
 QString selectedImageFilter;
+
+// The picture encoded in the format its path's suffix names; empty when it
+// cannot be.
+QByteArray EncodeImage(const QImage& image, const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.constData()))
+        return QByteArray();
+    return bytes;
+}
+
+// Writes the bytes whole under a temporary name beside the path and renames
+// that over the path only then, so a full disk leaves an existing image as
+// it was and no temporary file behind. Only a new name or a regular file is
+// replaced. Logs the failure.
+bool WriteImageFile(const QByteArray& bytes, const QString& path)
+{
+    if (const QString why = UserFile::CheckReplaceable(path); !why.isEmpty()) {
+        Logger::Error(QStringLiteral("Failed to save snapshot: %1 (%2)").arg(path, why));
+        return false;
+    }
+    QSaveFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
+        || !file.commit()) {
+        file.cancelWriting();
+        Logger::Error(QStringLiteral("Failed to save snapshot: %1").arg(path));
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -83,14 +117,12 @@ void SnapshotManager::SaveSnapshotToFile(const QString& dir, const QString& base
         settings::lastImgCaptureDirPath = dir;
 }
 
-bool SnapshotManager::WriteSnapshotImage(const QString& path)
+bool SnapshotManager::WriteSnapshotImage(const QString& path, QByteArray* written)
 {
-    const QImage image = viewer->GrabViewerImage(false);
-    if (image.isNull() || !image.save(path)) {
-        Logger::Error(QStringLiteral("Failed to save snapshot: %1").arg(path));
-        return false;
-    }
-    return true;
+    const QByteArray bytes = EncodeImage(viewer->GrabViewerImage(false), path);
+    if (written)
+        *written = bytes;
+    return WriteImageFile(bytes, path);
 }
 
 // ---- frame runs ----------------------------------------------------------------------------
@@ -195,15 +227,15 @@ int SnapshotManager::ExportFrames(SnapshotProperties properties, ExportPropertie
         ShowFrame(f);
 
         QImage image;
-        QString writtenPath;
+        QByteArray written; // the encoded image, repeated for held frames
         if (properties.toExporter) {
             image = viewer->GrabViewerImage(false);
             if (!image.isNull())
                 emit ExportFrameGenerated(image, f);
         } else {
-            writtenPath = FramePath(properties, number(f, counter));
-            if (!WriteSnapshotImage(writtenPath))
-                ReportRunError(QStringLiteral("Failed to save snapshot: %1").arg(writtenPath),
+            const QString path = FramePath(properties, number(f, counter));
+            if (!WriteSnapshotImage(path, &written))
+                ReportRunError(QStringLiteral("Failed to save snapshot: %1").arg(path),
                                exportProperties);
         }
         int produced = counter + 1;
@@ -216,15 +248,12 @@ int SnapshotManager::ExportFrames(SnapshotProperties properties, ExportPropertie
                     if (!image.isNull())
                         emit ExportFrameGenerated(image, h);
                 } else {
-                    // QFile::copy never overwrites: a re-run into the same
-                    // folder would keep the old held frames.
+                    // The captured image again, replacing a file of an
+                    // earlier run only once it is whole.
                     const QString heldPath = FramePath(properties, number(h, produced));
-                    QFile::remove(heldPath);
-                    if (!QFile::copy(writtenPath, heldPath)) {
-                        const QString text = QStringLiteral("Failed to save snapshot: %1").arg(heldPath);
-                        Logger::Error(text);
-                        ReportRunError(text, exportProperties);
-                    }
+                    if (!WriteImageFile(written, heldPath))
+                        ReportRunError(QStringLiteral("Failed to save snapshot: %1").arg(heldPath),
+                                       exportProperties);
                 }
                 ++produced;
                 setProgress(produced);

@@ -41,7 +41,10 @@ public:
     static QString GetSnapshotDirPath();
     // "dir/baseName.ext"; an empty ext means settings::snapshotFileFormat.
     void SaveSnapshotToFile(const QString& dir, const QString& baseName, const QString& ext);
-    bool WriteSnapshotImage(const QString& path);
+    // Grabs the viewer's picture and writes it to the path in the format of
+    // its suffix, replacing an existing file only once the new one is whole;
+    // the encoded bytes go to *written when given. Logs a failure.
+    bool WriteSnapshotImage(const QString& path, QByteArray* written = nullptr);
     // Captures the frames the record names. exportProperties (may be null)
     // gives the file number offset and receives the capture progress.
     // Returns the first frame of the run, 0 for the current frame only, -1

@@ -13,6 +13,8 @@
 
 #include "../controls/TimeBarFixture.h"
 
+#include "FullDisk.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -289,6 +291,59 @@ private slots:
         viewer->resize(size);
         QTRY_VERIFY(log.HasErrorContaining("Failed to save snapshot: " + other + "/empty.png"));
         QCOMPARE(settings::lastImgCaptureDirPath, out->path());
+    }
+
+    // Onto a full disk: every image of an earlier run stays as it was, no
+    // temporary file is left beside them, and the failure is told.
+    void fullDiskKeepsOldImages_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("rangeStart");
+        QTest::addColumn<int>("rangeEnd");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("current frame") << int(SnapshotProperties::CurrentFrame) << 0 << 0
+                                       << QStringList{"shot.png"};
+        QTest::newRow("range") << int(SnapshotProperties::RangeFrames) << 10 << 11
+                               << QStringList{"shot.0010.png", "shot.0011.png"};
+        QTest::newRow("held bookmark") << int(SnapshotProperties::BookmarksInRange) << 5 << 7
+                                       << QStringList{"shot.0005.png", "shot.0006.png", "shot.0007.png"};
+    }
+
+    void fullDiskKeepsOldImages()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, rangeStart);
+        QFETCH(int, rangeEnd);
+        QFETCH(QStringList, names);
+        SetBookmarks({5});
+        bars.global->SetPlaybackRangeFrames(rangeStart, rangeEnd);
+        for (const QString& name : names) {
+            QFile old(out->path() + "/" + name);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old " + name.toUtf8());
+        }
+        SnapshotProperties p = Run(mode);
+        p.holdFrames = true;
+        ExportProperties record;
+        testsupport::LogCapture log;
+        {
+            const testsupport::FullDisk full(1024);
+            QVERIFY(full.IsActive());
+            snapshots->ExportFrames(p, &record);
+        }
+        QTRY_VERIFY(log.HasErrorContaining("Failed to save snapshot: " + out->path() + "/" + names.first()));
+        QCOMPARE(record.failed.load(), mode != SnapshotProperties::CurrentFrame);
+        QCOMPARE(QDir(out->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 names);
+        for (const QString& name : names) {
+            QFile old(out->path() + "/" + name);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), "old " + name.toUtf8());
+        }
+        // With room again the same run replaces them whole.
+        snapshots->ExportFrames(p, &record);
+        for (const QString& name : names)
+            QVERIFY2(!QImage(out->path() + "/" + name).isNull(), qPrintable(name));
     }
 
     void clipboard()
