@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -84,6 +85,37 @@ private slots:
         second.showNormal();
         QTRY_VERIFY(second.isVisible());
         QCOMPARE(second.size(), QSize(1000, 650));
+        settings::windowGeometry.clear();
+    }
+
+    // A size saved on a larger screen (or a damaged setting) is fitted to
+    // the screen the window opens on, and the window lies on that screen.
+    void restoredGeometryFitsTheScreen_data()
+    {
+        QTest::addColumn<QSize>("saved");
+        QTest::newRow("4000 x 4000") << QSize(4000, 4000);
+        QTest::newRow("wide only") << QSize(12000, 500);
+    }
+
+    void restoredGeometryFitsTheScreen()
+    {
+        QFETCH(QSize, saved);
+        QWidget large;
+        large.setGeometry(QRect(QPoint(300, 200), saved));
+        settings::windowGeometry = large.saveGeometry();
+        LumivaneX window({});
+        QTRY_VERIFY(window.isVisible());
+        const QRect available = window.screen()->availableGeometry();
+        QVERIFY(available.width() < saved.width() || available.height() < saved.height());
+        QVERIFY2(available.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(window.x())
+                                .arg(window.y())
+                                .arg(window.width())
+                                .arg(window.height())));
+        // What fits is kept.
+        if (saved.height() < available.height())
+            QCOMPARE(window.height(), saved.height());
         settings::windowGeometry.clear();
     }
 
