@@ -8,7 +8,15 @@
 
 bool RestoreWindowGeometry(QWidget& window, const QByteArray& saved)
 {
-    if (!window.restoreGeometry(saved))
+    // Bounded while it restores, so that the window (and its viewer's
+    // buffers) never takes the saved size even for a moment; the fit below
+    // then settles the frame on the screen the window landed on.
+    const QSize maximum = window.maximumSize();
+    if (const QScreen* screen = window.screen())
+        window.setMaximumSize(maximum.boundedTo(screen->availableGeometry().size()).expandedTo(window.minimumSize()));
+    const bool restored = window.restoreGeometry(saved);
+    window.setMaximumSize(maximum);
+    if (!restored)
         return false;
     if (window.isMaximized() || window.isFullScreen())
         return true;
