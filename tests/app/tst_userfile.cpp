@@ -340,6 +340,7 @@ private slots:
         const QStringList entriesBefore = QDir(GetConfigDirPath()).entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 
+        settings::cacheSize = 1024;
         testsupport::LogCapture log;
         KeyBindingManager manager;
         if (bindings) {
