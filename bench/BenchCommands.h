@@ -23,3 +23,4 @@ int RunStartupCommand(const QStringList& args);
 int RunPanelTreeCommand(const QStringList& args);
 int RunNotesCommand(const QStringList& args);
 int RunNoteTextCommand(const QStringList& args);
+int RunUserFilesCommand(const QStringList& args);

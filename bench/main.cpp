@@ -139,6 +139,11 @@ const Command kCommands[] = {
      "real window's monitor panel, then a timeline export of the same range through it: frames per "
      "second of each and export_ratio=<capture / export>",
      RunCaptureCommand, true},
+    {"user-files", "user-files settings MB | user-files notes-csv COLS ROWS",
+     "a settings file of MB megabytes loaded and saved (\"mb= load_ms= save_ms= kept= peak_rss_mb=\"), "
+     "or a notes table of COLS header columns and ROWS rows loaded into the import dialog and previewed "
+     "(\"cols= rows= bytes= load_ms= loaded= preview_ms= peak_rss_mb=\")",
+     RunUserFilesCommand, true},
 };
 
 void PrintUsage()

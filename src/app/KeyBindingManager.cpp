@@ -143,10 +143,16 @@ void KeyBindingManager::LoadUserBindings()
     const QString path = GetBindingsFilePath();
     UserIniFile ini;
     QString why;
+    m_refusedPath.clear();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         // no file: the defaults stand
     } else if (!ini.Open(path, UserFile::Kind::KeyBindings, &why)) {
-        Logger::Error(QStringLiteral("Failed to read key bindings file: %1 (%2)").arg(path, why));
+        // The user's shortcuts stay in the file: saves keep away from it.
+        m_refusedPath = path;
+        m_refusedWhy = why;
+        Logger::Error(QStringLiteral("Failed to read key bindings file: %1 (%2); the default "
+                                     "shortcuts are used and the file is left as it is")
+                          .arg(path, why));
     } else {
         QSettings& file = ini.Settings();
         if (file.status() != QSettings::NoError)
@@ -178,23 +184,30 @@ void KeyBindingManager::SaveUserBindings() const
     const QString path = GetBindingsFilePath();
     if (path.isEmpty())
         return;
+    if (path == m_refusedPath) {
+        Logger::Error(QStringLiteral("Key bindings are not saved: the key bindings file %1 was not "
+                                     "read at start (%2); it is left as it is")
+                          .arg(path, m_refusedWhy));
+        return;
+    }
     // The folder is created by whoever writes there first.
     MakeDirPath(QFileInfo(path).absolutePath());
-    QSettings file(path, QSettings::IniFormat);
-    // Written through a temporary file and renamed, never half-written.
-    file.setAtomicSyncRequired(true);
-    file.beginGroup(kMainGroup);
-    file.setValue(QStringLiteral("version"), 1);
-    file.endGroup();
-    file.beginGroup(kUserBindingsGroup);
-    for (const KeyBinding* binding : m_bindings) {
-        if (IsUserEditable(*binding))
-            WriteUserBinding(file, *binding);
-    }
-    file.endGroup();
-    file.sync();
-    if (file.status() != QSettings::NoError)
-        Logger::Error(QStringLiteral("Failed to write key bindings file: %1").arg(path));
+    // Other content of the file stays; the file is replaced whole, and one
+    // that cannot be read (too large, not a regular file) is not replaced.
+    QString why;
+    const bool saved = UserIniFile::Rewrite(path, UserFile::Kind::KeyBindings, [this](QSettings& file) {
+        file.beginGroup(kMainGroup);
+        file.setValue(QStringLiteral("version"), 1);
+        file.endGroup();
+        file.beginGroup(kUserBindingsGroup);
+        for (const KeyBinding* binding : m_bindings) {
+            if (IsUserEditable(*binding))
+                WriteUserBinding(file, *binding);
+        }
+        file.endGroup();
+    }, &why);
+    if (!saved)
+        Logger::Error(QStringLiteral("Failed to write key bindings file: %1 (%2)").arg(path, why));
 }
 
 void KeyBindingManager::UpdateBindings(const QList<KeyBinding>& edited)

@@ -35,7 +35,8 @@ public:
     // Reads the user's shortcuts from the bindings file (when there is one),
     // then applies.
     void LoadUserBindings();
-    // Writes the user's shortcuts to the bindings file (atomically).
+    // Writes the user's shortcuts to the bindings file (replaced whole; a
+    // file the load refused is left as it is, with an error line).
     void SaveUserBindings() const;
     // Each edited copy's current shortcuts go to the binding with its id;
     // then applies.
@@ -58,6 +59,10 @@ private:
     static void WriteUserBinding(QSettings& file, const KeyBinding& binding);
 
     QList<KeyBinding*> m_bindings; // owned
+    // The bindings file the last load refused (too large, not a regular
+    // file) and why; saves leave it as it is. Empty when none was refused.
+    QString m_refusedPath;
+    QString m_refusedWhy;
 };
 
 // "<config folder>/lumivane_vessa_2_bindings.ini"; empty when there is no

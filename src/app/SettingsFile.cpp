@@ -9,14 +9,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QVariant>
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <utility>
 
 using settingstable::Overloaded;
 using settingstable::ReadAs;
@@ -153,6 +152,17 @@ bool IsFile(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+// The settings file refused by this run's load, which saves keep away from.
+// GUI thread only (the load runs before any other thread exists).
+struct RefusedFile
+{
+    QString path;
+    QString why;
+    QString message;                // the load's log line
+    bool saveRefusalLogged = false; // the save says it once
+};
+RefusedFile refusedAtLoad;
+
 } // namespace
 
 void LoadAppSettings()
@@ -169,14 +179,23 @@ void LoadSettingsFile(const QString& path, const QString& overridePath,
                       const QString& ffmpegOverridePath)
 {
     // Without a settings file the defaults stand: no override, no validation.
-    if (!IsFile(path))
+    // A path that names something (a device, a pipe, a file over the limit)
+    // that is refused is not missing: the defaults stand for this run and
+    // the file is kept from saves (SaveSettingsFile).
+    refusedAtLoad = {};
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return;
 
     {
         UserIniFile file;
         QString why;
         if (!file.Open(path, UserFile::Kind::Settings, &why)) {
-            Logger::Error(QStringLiteral("Failed to read the settings file: %1 (%2)").arg(path, why));
+            refusedAtLoad.path = path;
+            refusedAtLoad.why = why;
+            refusedAtLoad.message = QStringLiteral("Failed to read the settings file: %1 (%2); the "
+                                                   "defaults are used and the file is left as it is")
+                                        .arg(path, why);
+            Logger::Error(refusedAtLoad.message);
             return;
         }
         for (const SettingKey& row : settingstable::SettingKeys())
@@ -221,60 +240,40 @@ bool SaveSettingsFile(const QString& path)
     if (path.isEmpty())
         return false;
 
-    // The values go into a copy of the current file (so keys of others stay),
-    // which then replaces the file in one step: a save that fails part way
-    // leaves the previous file whole.
+    // A file that was refused at start holds the user's values, which this
+    // run never read: it is left as it is, and said so once.
+    if (path == refusedAtLoad.path) {
+        if (!std::exchange(refusedAtLoad.saveRefusalLogged, true))
+            Logger::Error(QStringLiteral("Settings are not saved this run: the settings file %1 "
+                                         "was not read at start (%2); it is left as it is")
+                              .arg(path, refusedAtLoad.why));
+        return false;
+    }
+
     const QFileInfo target(path);
     if (!MakeDirPath(target.absolutePath())) {
         Logger::Error(QStringLiteral("Failed to create the settings folder: %1")
                           .arg(target.absolutePath()));
         return false;
     }
-    // The draft lives beside the file, so saving needs no space elsewhere.
-    const QTemporaryDir work(target.absolutePath() + QStringLiteral("/.settings-save-XXXXXX"));
-    if (!work.isValid()) {
-        Logger::Error(QStringLiteral("Failed to create a temporary folder for saving the "
-                                     "settings file: %1")
-                          .arg(work.errorString()));
-        return false;
-    }
-    const QString draftPath = work.filePath(QStringLiteral("settings.ini"));
-    if (target.exists() && !QFile::copy(path, draftPath)) {
-        Logger::Error(QStringLiteral("Failed to read the settings file before saving: %1").arg(path));
-        return false;
-    }
-
-    {
-        QSettings draft(draftPath, QSettings::IniFormat);
+    // The values go into a copy of the current file (so keys of others
+    // stay), which then replaces the file whole: a save that fails part way
+    // leaves the previous file as it was, and a file that cannot be read
+    // (too large, not a regular file) is never written over.
+    QString why;
+    const bool saved = UserIniFile::Rewrite(path, UserFile::Kind::Settings, [](QSettings& draft) {
         draft.setValue(QStringLiteral("main/version"), 1);
         for (const SettingKey& row : settingstable::SettingKeys())
             WriteKey(draft, row);
-        draft.sync();
-        if (draft.status() == QSettings::AccessError) {
-            Logger::Error(QStringLiteral("Failed to write the settings file: %1").arg(path));
-            return false;
-        }
-    }
+    }, &why);
+    if (!saved)
+        Logger::Error(QStringLiteral("Failed to write the settings file: %1 (%2)").arg(path, why));
+    return saved;
+}
 
-    QFile draftFile(draftPath);
-    if (!draftFile.open(QIODevice::ReadOnly)) {
-        Logger::Error(QStringLiteral("Failed to write the settings file: %1 (%2)")
-                          .arg(path, draftFile.errorString()));
-        return false;
-    }
-    const QByteArray content = draftFile.readAll();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        Logger::Error(QStringLiteral("Failed to write the settings file: %1 (%2)")
-                          .arg(path, out.errorString()));
-        return false;
-    }
-    if (out.write(content) != content.size() || !out.commit()) {
-        Logger::Error(QStringLiteral("Failed to write the settings file: %1 (%2)")
-                          .arg(path, out.errorString()));
-        return false;
-    }
-    return true;
+QString SettingsLoadRefusal()
+{
+    return refusedAtLoad.message;
 }
 
 bool SaveAppSettings()

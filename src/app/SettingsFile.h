@@ -15,7 +15,10 @@
 // Saving writes every value (other content of the file is kept) into a
 // temporary copy and replaces the file atomically, so a failed save leaves
 // the previous file whole; a failure is logged ("Failed to ...") and the
-// values in memory stay as they are.
+// values in memory stay as they are. Only a regular file is read or
+// replaced (links followed). A settings file that the load refused (over
+// the size limit, not a regular file) is never saved over in that run: it
+// keeps the user's values, which the run never read.
 //
 // GUI thread only (the load runs before any other thread exists).
 
@@ -36,3 +39,7 @@ void ValidateSettings();
 bool SaveSettingsFile(const QString& path);
 // SaveSettingsFile on GetSettingsFilePath().
 bool SaveAppSettings();
+// The error line the load logged when it refused the settings file; empty
+// when it did not. The load runs before anyone listens to the logger, so the
+// main window logs it again once its console listens.
+QString SettingsLoadRefusal();

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QTemporaryFile>
 
+#include <functional>
 #include <memory>
 
 // A settings-format (INI) file that a user names, read through UserFile: its
@@ -21,6 +22,16 @@ public:
     // cannot be read or copied; Settings() may then not be called.
     bool Open(const QString& path, UserFile::Kind kind, QString* why = nullptr);
     QSettings& Settings() { return *settings; }
+
+    // Saves values into the INI file at path, keeping its other content:
+    // the file's current bytes (read like Open, so only a regular file within
+    // the kind's limit; none for a new name) go to a private draft, `write`
+    // sets the values there, and the draft replaces the file whole
+    // (UserFileWriter). False with the reason in *why when the file cannot
+    // be read or replaced, or the draft or the write fails; the file is then
+    // as it was. Links are followed to the file they name.
+    static bool Rewrite(const QString& path, UserFile::Kind kind,
+                        const std::function<void(QSettings&)>& write, QString* why = nullptr);
 
 private:
     QTemporaryFile copy;

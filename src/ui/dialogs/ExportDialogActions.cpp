@@ -7,7 +7,7 @@
 #include "app/FileHelpers.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
-#include "app/UserFile.h"
+#include "app/UserFileWriter.h"
 #include "ui/controls/EnhancedComboBox.h"
 #include "ui/controls/PopUpWidget.h"
 #include "ui/controls/UiDialogs.h"
@@ -27,7 +27,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -328,21 +327,19 @@ void ExportDialog::OnOutputDisplayTypeChanged()
 
 bool ExportDialog::WriteOutputLog(const QString& path) const
 {
-    // The save renames over the path: never in place of a pipe or a device.
-    if (!UserFile::CheckReplaceable(path).isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+    // Replaced whole, and only a regular file: never a pipe or a device.
+    UserFileWriter file(path);
+    if (!file.Open())
         return false;
     const QString rule(25, QLatin1Char('-'));
     const char* const titles[] = {"GENERAL", "AUDIO", "VIDEO"};
-    QTextStream out(&file);
+    QTextStream out(&file.Device());
     for (int i = 0; i < 3; ++i) {
         out << rule << '\n' << titles[i] << '\n' << rule << '\n' << '\n'
             << outputPanes[i]->toPlainText() << (i < 2 ? "\n\n\n" : "\n");
     }
     out.flush();
-    return file.commit();
+    return out.status() == QTextStream::Ok && file.Commit();
 }
 
 void ExportDialog::SaveOutputLog()

@@ -16,6 +16,7 @@
 #include "ui/controls/IconImage.h"
 #include "ui/dialogs/ConsoleWindow.h"
 #include "ui/mainwindow/MonitorPanel.h"
+#include "ui/mainwindow/WindowGeometry.h"
 #include "ui/sidebar/NotesSideBarWidget.h"
 #include "ui/sidebar/ProjectPanel.h"
 #include "ui/sidebar/SideBarWidget.h"
@@ -250,6 +251,10 @@ void LumivaneBase::CreateDocks()
     notesDock = MakeDock(QStringLiteral("Notes Dock Title"), QStringLiteral("notesdock"), notesSideBar, this);
     addDockWidget(Qt::RightDockWidgetArea, notesDock);
     consoleWindow = std::make_unique<ConsoleWindow>();
+    // The settings were read before anyone listened: a refused file is
+    // reported again now that the console does.
+    if (const QString refusal = SettingsLoadRefusal(); !refusal.isEmpty())
+        Logger::Error(refusal);
 }
 
 ProjectPanel* LumivaneBase::GetProjectPanel() const { return sideBar->GetProjectPanel(); }
@@ -309,7 +314,7 @@ void LumivaneBase::showEvent(QShowEvent* event)
         // The window is first shown from its own event loop (the show timer
         // of Initialize); a deeper loop later is a nested one.
         idleLoopLevel = QThread::currentThread()->loopLevel();
-        restoreGeometry(settings::windowGeometry);
+        RestoreWindowGeometry(*this, settings::windowGeometry);
         restoreState(settings::windowState, 0);
         KeepDocksToSettings();
         // The engine's calls queued so far (with the command line's files

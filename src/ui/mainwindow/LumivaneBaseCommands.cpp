@@ -16,6 +16,7 @@
 #include "ui/dialogs/PreferencesDialog.h"
 #include "ui/mainwindow/LaunchPaths.h"
 #include "ui/mainwindow/MonitorPanel.h"
+#include "ui/mainwindow/WindowGeometry.h"
 #include "ui/sidebar/NotesSideBarWidget.h"
 #include "ui/sidebar/ProjectPanel.h"
 #include "ui/sidebar/SideBarWidget.h"
@@ -49,7 +50,7 @@ void LumivaneBase::SetAlwaysOnTopEnabled(bool enabled)
         settings::windowGeometry = saveGeometry();
         settings::windowState = saveState(0);
         setWindowFlag(Qt::WindowStaysOnTopHint, enabled);
-        restoreGeometry(settings::windowGeometry);
+        RestoreWindowGeometry(*this, settings::windowGeometry);
         restoreState(settings::windowState, 0);
         show();
     } else {

@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int sampleLines = 5;
@@ -130,7 +132,8 @@ void NoteImportDialog::GoBack()
 bool NoteImportDialog::LoadCsvFile(const QString& path, QChar delimiter)
 {
     SetPreviewShown(false);
-    columns.clear();
+    headers.clear();
+    dataRows.clear();
     previewNotes.clear();
     previewTable->setRowCount(0);
     filePath = path;
@@ -152,34 +155,61 @@ bool NoteImportDialog::LoadCsvFile(const QString& path, QChar delimiter)
     }
     if (rows.isEmpty())
         return false;
+    if (rows.first().size() > maxColumns) {
+        // Each column is a list entry twice over, and each row of a wide
+        // header would be as wide: no notes table has that many.
+        Logger::Warning(QStringLiteral("Failed to read notes file: its header has %1 columns, more "
+                                       "than the %2 a notes file may have: %3")
+                            .arg(rows.first().size())
+                            .arg(maxColumns)
+                            .arg(path));
+        return false;
+    }
 
-    const QStringList& headers = rows.first();
-    for (const QString& header : headers)
-        columns[header];
+    // The rows are kept as read; a column's values are gathered when it is
+    // chosen (ColumnValues), so a short row costs only its own fields.
+    headers = rows.first();
+    dataRows.reserve(rows.size() - 1);
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList& row = rows.at(r);
         if (row.size() == 1 && row.first().isEmpty())
             continue; // a blank line
-        for (qsizetype j = 0; j < headers.size(); ++j)
-            columns[headers.at(j)].append(j < row.size() ? row.at(j) : QString());
+        dataRows.append(row);
     }
     FillColumnLists(headers);
     return true;
 }
 
-void NoteImportDialog::FillColumnLists(const QStringList& headers)
+QStringList NoteImportDialog::ColumnValues(const QString& name) const
+{
+    // A header name that occurs twice names one column, which takes the
+    // values of both positions, row by row; a row shorter than the header
+    // gives empty values for the positions it lacks.
+    QList<qsizetype> positions;
+    for (qsizetype j = 0; j < headers.size(); ++j)
+        if (headers.at(j) == name)
+            positions.append(j);
+    QStringList values;
+    values.reserve(dataRows.size() * positions.size());
+    for (const QStringList& row : dataRows)
+        for (const qsizetype j : std::as_const(positions))
+            values.append(j < row.size() ? row.at(j) : QString());
+    return values;
+}
+
+void NoteImportDialog::FillColumnLists(const QStringList& names)
 {
     frameColumnList->clear();
     notesColumnList->clear();
-    frameColumnList->addItems(headers);
-    notesColumnList->addItems(headers);
+    frameColumnList->addItems(names);
+    notesColumnList->addItems(names);
     const QString frameHeader =
-        FindHeader(headers,
+        FindHeader(names,
                    {QStringLiteral("frame"), QStringLiteral("frames"), QStringLiteral("frame number"),
                     QStringLiteral("frame numbers")},
                    {QStringLiteral("frame")});
     const QString notesHeader =
-        FindHeader(headers,
+        FindHeader(names,
                    {QStringLiteral("note"), QStringLiteral("notes"), QStringLiteral("comment"),
                     QStringLiteral("comments")},
                    {QStringLiteral("note"), QStringLiteral("comment")});
@@ -195,8 +225,8 @@ void NoteImportDialog::ShowPreview()
     const QListWidgetItem* notesItem = notesColumnList->currentItem();
     if (!frameItem || !notesItem)
         return;
-    const QStringList frames = columns.value(frameItem->text());
-    const QStringList notes = columns.value(notesItem->text());
+    const QStringList frames = ColumnValues(frameItem->text());
+    const QStringList notes = ColumnValues(notesItem->text());
     if (frames.size() != notes.size())
         return;
 

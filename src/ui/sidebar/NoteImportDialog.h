@@ -28,7 +28,11 @@ class NoteImportDialog : public QDialog
 public:
     explicit NoteImportDialog(ProjectManager* projectManager, QWidget* parent = nullptr);
 
-    // A null delimiter detects one. True when the file gave at least one row.
+    // The widest header read; a wider one is refused with a warning.
+    static constexpr qsizetype maxColumns = 1000;
+
+    // A null delimiter detects one. True when the file gave at least one row
+    // and its header has at most maxColumns names.
     bool LoadCsvFile(const QString& path, QChar delimiter = QChar());
     void ShowPreview();
     void ImportNotes();
@@ -44,7 +48,9 @@ public:
 
 private:
     void SetPreviewShown(bool shown);
-    void FillColumnLists(const QStringList& headers);
+    void FillColumnLists(const QStringList& names);
+    // The values of the column of that header name, in row order.
+    QStringList ColumnValues(const QString& name) const;
 
     ProjectManager* projectManager = nullptr;
     QWidget* columnPage = nullptr;
@@ -56,7 +62,10 @@ private:
     QPushButton* importButton = nullptr;
     QPushButton* backButton = nullptr;
     QPushButton* cancelButton = nullptr;
-    QMap<QString, QStringList> columns;
+    // The header names and the data rows as read (blank lines left out);
+    // a column's values are gathered from them when it is chosen.
+    QStringList headers;
+    QList<QStringList> dataRows;
     QMap<int, QString> previewNotes;
     bool previewShown = false;
     QString filePath; // for the log messages

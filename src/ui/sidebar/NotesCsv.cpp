@@ -2,9 +2,9 @@
 
 #include "app/Logger.h"
 #include "app/UserFile.h"
+#include "app/UserFileWriter.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace NotesCsv {
@@ -99,19 +99,13 @@ QByteArray FormatNotes(const QMap<int, QString>& notes)
 
 bool WriteNotesFile(const QString& path, const QMap<int, QString>& notes)
 {
-    // The save renames over the path: never in place of a pipe or a device.
-    if (!UserFile::CheckReplaceable(path).isEmpty()) {
+    // Replaced whole, and only a regular file: never a pipe or a device.
+    UserFileWriter file(path);
+    if (!file.Open()) {
         Logger::Error(QStringLiteral("Failed to open file: %1").arg(path));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Logger::Error(QStringLiteral("Failed to open file: %1").arg(path));
-        return false;
-    }
-    const QByteArray bytes = FormatNotes(notes);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
+    if (!file.Write(FormatNotes(notes)) || !file.Commit()) {
         Logger::Warning(QStringLiteral("Error writing file: %1").arg(path));
         return false;
     }

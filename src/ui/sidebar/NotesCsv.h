@@ -30,7 +30,8 @@ inline constexpr qint64 maxImportFileSize = 16 * 1024 * 1024; // UserFile::Kind:
 // The whole file for the notes (displayed frame -> plain text).
 QByteArray FormatNotes(const QMap<int, QString>& notes);
 
-// Writes FormatNotes to the path atomically (QSaveFile). A file that cannot
+// Writes FormatNotes to the path, replacing a regular file whole
+// (UserFileWriter; a pipe or a device is refused). A file that cannot
 // be opened logs the error "Failed to open file: %1"; a failed write or
 // commit logs the warning "Error writing file: %1". Either way an existing
 // file at the path stays as it was. True when the file was written.

@@ -4,6 +4,7 @@
 #include "ui/sidebar/ProjectPanel.h"
 
 #include "app/Logger.h"
+#include "app/UserFileWriter.h"
 #include "project/ProjectManager.h"
 #include "project/TimelineItem.h"
 #include "ui/controls/UiDialogs.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 namespace {
 
@@ -125,19 +125,27 @@ void ProjectPanel::SaveSourceAs()
         }
     }
 
+    // Only a regular file is copied (a pipe would never end) and only a
+    // regular file or a new name is replaced, whole (UserFileWriter).
     QFile source(sourcePath);
-    QSaveFile target(destination);
-    bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly);
+    UserFileWriter target(destination);
+    if (!target.Open()) {
+        Logger::Error((destinationInfo.exists() ? QStringLiteral("Failed to overwrite file: %1 (%2)")
+                                                : QStringLiteral("Failed to copy source file to %1 (%2)"))
+                          .arg(destination, target.Why()));
+        return;
+    }
+    bool copied = QFileInfo(sourcePath).isFile() && source.open(QIODevice::ReadOnly);
     while (copied && !source.atEnd()) {
         const QByteArray chunk = source.read(copyChunkBytes);
-        copied = !chunk.isEmpty() && target.write(chunk) == chunk.size();
+        copied = !chunk.isEmpty() && target.Write(chunk);
     }
     if (!copied) {
-        target.cancelWriting();
+        target.Cancel();
         Logger::Error(QStringLiteral("Failed to copy source file to %1").arg(destination));
         return;
     }
-    if (!target.commit()) {
+    if (!target.Commit()) {
         Logger::Error(destinationInfo.exists() ? QStringLiteral("Failed to overwrite file: %1").arg(destination)
                                                : QStringLiteral("Failed to copy source file to %1").arg(destination));
     }

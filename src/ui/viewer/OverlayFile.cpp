@@ -2,6 +2,7 @@
 
 #include "app/AppPaths.h"
 #include "app/Logger.h"
+#include "app/UserFileWriter.h"
 #include "app/UserIniFile.h"
 #include "ui/controls/UiGlobals.h"
 
@@ -10,12 +11,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
-#include <QUuid>
+#include <QTemporaryFile>
 #include <QVariant>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -173,9 +172,9 @@ void WriteKey(QSettings& file, const OverlayKey& key, const Composition& record)
 }
 
 // Qt writes the groups of an INI file in name order; an overlay file has
-// [main], [composition], [image]. Rewrites the (temporary) file in that order,
+// [main], [composition], [image]. The text of the (draft) file in that order,
 // moving whole groups only.
-bool OrderGroups(const QString& filePath)
+bool OrderedGroups(const QString& filePath, QByteArray& text)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -199,7 +198,7 @@ bool OrderGroups(const QString& filePath)
     for (const QByteArray& name : groupNames)
         if (!order.contains(name))
             order.append(name);
-    QByteArray text;
+    text.clear();
     for (const QByteArray& name : order) {
         if (!groups.contains(name))
             continue;
@@ -207,11 +206,7 @@ bool OrderGroups(const QString& filePath)
             text += '\n';
         text += groups.value(name);
     }
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(text) == text.size() && file.flush();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return true;
 }
 
 bool Fail(const QString& path, const QString& reason)
@@ -251,39 +246,32 @@ bool WriteCustomOverlayFile(const QString& path)
     if (target.isDir())
         return Fail(path, QStringLiteral("a folder of that name exists"));
 
-    // A fresh hidden name beside the target (never "*.overlay", so the editor
-    // does not list it), created with the usual permissions.
-    const QString tempPath = QDir(dirPath).filePath(
-        QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    // The settings library drafts the file privately; the ordered text then
+    // replaces the target whole, only when that is a regular file or a new
+    // name (UserFileWriter keeps an overwritten file's permissions: overlay
+    // files are shared), never under a "*.overlay" name the editor lists.
+    QTemporaryFile draftFile;
+    if (!draftFile.open())
+        return Fail(path, QStringLiteral("the file could not be written"));
+    draftFile.close();
     const Composition& record = customOverlayComposition;
     {
-        QSettings file(tempPath, QSettings::IniFormat);
+        QSettings file(draftFile.fileName(), QSettings::IniFormat);
         file.setValue(QStringLiteral("main/name"), record.name);
         file.setValue(QStringLiteral("main/version"), 1);
         for (const OverlayKey& key : OverlayKeys())
             if (key.key != QLatin1String("name"))
                 WriteKey(file, key, record);
         file.sync();
-        if (file.status() != QSettings::NoError) {
-            QFile::remove(tempPath);
+        if (file.status() != QSettings::NoError)
             return Fail(path, QStringLiteral("the file could not be written"));
-        }
     }
-    if (!QFileInfo(tempPath).isFile() || !OrderGroups(tempPath)) {
-        QFile::remove(tempPath);
+    QByteArray text;
+    if (!OrderedGroups(draftFile.fileName(), text))
         return Fail(path, QStringLiteral("the file could not be written"));
-    }
-    // An overwritten file keeps its permissions (overlay files are shared).
-    if (target.exists())
-        QFile::setPermissions(tempPath, QFile::permissions(path));
-
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(tempPath).toStdString()),
-                            std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (error) {
-        QFile::remove(tempPath);
-        return Fail(path, QString::fromStdString(error.message()));
-    }
+    QString why;
+    if (!UserFileWriter::WriteWhole(path, text, &why))
+        return Fail(path, why);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -69,21 +70,62 @@ private slots:
     void restoresGeometryAtFirstShowOnly()
     {
         QByteArray geometry;
+        QSize saved;
         {
             LumivaneX first({});
             QTRY_VERIFY(first.isVisible());
             first.resize(900, 600);
+            saved = first.size();
             geometry = first.saveGeometry();
         }
         settings::windowGeometry = geometry;
         LumivaneX second({});
         QTRY_VERIFY(second.isVisible());
-        QCOMPARE(second.size(), QSize(900, 600));
+        // Restored as far as the screen holds it (the test screen is small).
+        const QSize room = second.screen()->availableGeometry().size();
+        QCOMPARE(second.size(), saved.boundedTo(room).expandedTo(second.minimumSize()));
         second.resize(1000, 650);
         second.showMinimized();
         second.showNormal();
         QTRY_VERIFY(second.isVisible());
         QCOMPARE(second.size(), QSize(1000, 650));
+        settings::windowGeometry.clear();
+    }
+
+    // A size saved on a larger screen (or a damaged setting) is fitted to
+    // the screen the window opens on, and the window lies on that screen.
+    void restoredGeometryFitsTheScreen_data()
+    {
+        QTest::addColumn<QSize>("saved");
+        QTest::newRow("4000 x 4000") << QSize(4000, 4000);
+        QTest::newRow("wide only") << QSize(12000, 500);
+    }
+
+    void restoredGeometryFitsTheScreen()
+    {
+        QFETCH(QSize, saved);
+        QWidget large;
+        large.setGeometry(QRect(QPoint(300, 200), saved));
+        settings::windowGeometry = large.saveGeometry();
+        LumivaneX window({});
+        QTRY_VERIFY(window.isVisible());
+        const QRect available = window.screen()->availableGeometry();
+        QVERIFY(available.width() < saved.width() || available.height() < saved.height());
+        // As small as the screen, or as the window's minimum where that is
+        // larger; the frame's corner on the screen.
+        const QSize room = available.size().expandedTo(window.minimumSize());
+        QVERIFY2(window.width() <= room.width() && window.height() <= room.height()
+                     && available.contains(window.frameGeometry().topLeft()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                .arg(window.x())
+                                .arg(window.y())
+                                .arg(window.width())
+                                .arg(window.height())
+                                .arg(available.width())
+                                .arg(available.height())));
+        // What fits is kept.
+        if (saved.height() < available.height())
+            QCOMPARE(window.height(), saved.height());
         settings::windowGeometry.clear();
     }
 

@@ -112,6 +112,31 @@ private slots:
         QVERIFY(StoredNotes().isEmpty());
     }
 
+    // A header past the widest a notes table has is refused with a warning;
+    // at that width, short rows keep their own values and read the missing
+    // ones as empty.
+    void wideHeaderIsRefused()
+    {
+        NoteImportDialog dialog(bars.manager.get());
+        testsupport::LogCapture log;
+        QByteArray header = "Frame,Note";
+        for (qsizetype i = 2; i < NoteImportDialog::maxColumns; ++i)
+            header += ",c" + QByteArray::number(i);
+        const QByteArray rows = "10,ten\n20\n30,thirty,x\n";
+
+        QVERIFY(!dialog.LoadCsvFile(File(QStringLiteral("too-wide.csv"), header + ",one more\n" + rows)));
+        QCOMPARE(log.warnings.size(), 1);
+        QVERIFY2(log.warnings.first().contains(QLatin1String("1001 columns")), qPrintable(log.warnings.first()));
+
+        log.Clear();
+        QVERIFY(dialog.LoadCsvFile(File(QStringLiteral("widest.csv"), header + "\n" + rows)));
+        QCOMPARE(dialog.GetFrameColumnList()->count(), int(NoteImportDialog::maxColumns));
+        dialog.ShowPreview();
+        QVERIFY(dialog.IsPreviewShown());
+        QCOMPARE(dialog.GetPreviewNotes(), (QMap<int, QString>{{10, "ten"}, {20, ""}, {30, "thirty"}}));
+        QVERIFY(log.warnings.isEmpty());
+    }
+
     void importsWithTheFrameOffset()
     {
         timeline->SetTimeControlFrameOffsetOverride(1000, true);

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 void WriteText(const QString& path, const QByteArray& text)
@@ -243,6 +245,14 @@ private slots:
         QCOMPARE(QDir(folder).entryList(everything),
                  (QStringList{QStringLiteral("Blocked.overlay"), QStringLiteral("Mine.overlay")}));
         QCOMPARE(QDir(blocked).entryList(everything), QStringList{QStringLiteral("inside")});
+
+        // Nor a named pipe: it stays a pipe.
+        const QString pipe = folder + QStringLiteral("/Piped.overlay");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QVERIFY(!UiGlobals::WriteCustomOverlayFile(pipe));
+        QVERIFY(log.HasErrorContaining(QStringLiteral("named pipe")));
+        struct stat node {};
+        QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &node) == 0 && S_ISFIFO(node.st_mode));
     }
 
 private:
