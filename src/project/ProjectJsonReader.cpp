@@ -310,7 +310,8 @@ template <typename Stream>
 struct CheckPass
 {
     template <typename... Extra>
-    CheckPass(const char* begin, const char* end, const QStringList& keptKeys, const Extra&... extra)
+    CheckPass(const char* begin, const char* end, const QStringList& keptKeys,
+              const Extra&... extra)
         : stream(begin, end, extra...)
         , filter(begin, stream, keptKeys)
     {

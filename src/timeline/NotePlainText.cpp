@@ -128,7 +128,8 @@ private:
             ++table.column;
             if (table.column >= table.columns)
                 return 1;
-            table.cursor = size_t(table.rowCount - 1) * size_t(table.columns) + size_t(table.column);
+            table.cursor =
+                size_t(table.rowCount - 1) * size_t(table.columns) + size_t(table.column);
             break;
         }
         case MD_BLOCK_HR:
@@ -249,7 +250,12 @@ private:
     // a block like a line feed.
     void InsertText(std::string_view chars)
     {
-        if (!chars.empty())
+        bool ascii = true;
+        for (char c : chars)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80 && c != '\r';
+        if (ascii) // most pieces: appended without a temporary string
+            Target() += QLatin1StringView(chars.data(), qsizetype(chars.size()));
+        else
             InsertText(QString::fromUtf8(chars.data(), qsizetype(chars.size())));
     }
 
@@ -294,7 +300,9 @@ private:
                 ++depth;
         }
         for (size_t i = 0; i + 1 < chars.size();) {
-            if ((chars[i] == '/' && chars[i + 1] == '>') || (chars[i] == '<' && chars[i + 1] == '/')) {
+            const char c = chars[i];
+            const char next = chars[i + 1];
+            if ((c == '/' && next == '>') || (c == '<' && next == '/')) {
                 --depth;
                 i += 2;
             } else {
