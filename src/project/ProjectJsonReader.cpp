@@ -4,6 +4,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+// White space is skipped 16 bytes at a time where the processor has SSE2.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 
@@ -88,6 +92,9 @@ public:
     Ch Peek() const { return *p; }
     Ch Take() { return p < end ? *p++ : '\0'; }
     size_t Tell() const { return size_t(p - head); }
+    const char* Position() const { return p; }
+    const char* End() const { return end; }
+    void SkipTo(const char* to) { p = to; }
 
     // Input only.
     Ch* PutBegin() { return nullptr; }
@@ -100,6 +107,18 @@ protected:
     const char* p;
     const char* end;
 };
+
+} // namespace
+
+#ifdef RAPIDJSON_SSE2
+template <>
+inline void rapidjson::SkipWhitespace(ByteStream& is)
+{
+    is.SkipTo(SkipWhitespace_SIMD(is.Position(), is.End()));
+}
+#endif
+
+namespace {
 
 // The platform's writer escapes a lone leading surrogate (D800 to DBFF with
 // no trailing one after it) in a string as a backslash-u escape, which the reader
