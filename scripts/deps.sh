@@ -8,6 +8,7 @@ PKGS=(
   libgl-dev libegl-dev libxkbcommon-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   librubberband-dev
+  libmd4c-dev rapidjson-dev
   ffmpeg
   xvfb xauth libgl1-mesa-dri mesa-utils xdotool
   pulseaudio pulseaudio-utils dbus dbus-x11

@@ -5,14 +5,13 @@
 // A note's Markdown as plain text, for the client API's bookmark list, the
 // notes CSV and any other export of a note as text.
 //
-// A note of ordinary size goes through Qt's Markdown reader (GitHub dialect)
-// and comes out exactly as QTextDocument::toPlainText gives it. Qt's reader
-// costs the square of the number of inline pieces in one paragraph (soft
-// line ends, emphasis runs, links): a note past a small weight of such
-// pieces is converted by a reader of its own here, linear in the note's
-// size, that gives the same text for the common forms (paragraphs,
-// headings, quotes, lists, code, emphasis, links, escapes) and, for any
-// input, never anything slower.
+// The note is read by md4c with Qt's GitHub dialect, the parser and flags
+// QTextDocument::setMarkdown uses, and md4c's callbacks write the text the
+// way Qt's import would build the document, so the result equals
+// QTextDocument::toPlainText after setMarkdown without building a document
+// (whose import costs the square of the inline pieces in one paragraph).
+// The cost is md4c's: linear in the note's size for lines, emphasis, links
+// and code; bare URLs without angle brackets cost md4c more per paragraph.
 //
 // Stateless; callable from any thread.
 class NotePlainText
@@ -20,16 +19,8 @@ class NotePlainText
 public:
     NotePlainText() = delete;
 
-    // Notes up to this weight (lines plus Markdown punctuation characters)
-    // go through Qt's reader.
-    static constexpr qsizetype maxQtReaderWeight = 400;
-
     static QString FromMarkdown(const QString& markdown);
 
-    // The linear reader alone, whatever the note's weight (tests compare it
-    // with Qt's reader).
-    static QString FromMarkdownLinear(const QString& markdown);
-
-    // Qt's reader alone.
+    // Qt's Markdown import itself, for comparison (tests, bench).
     static QString FromMarkdownQt(const QString& markdown);
 };

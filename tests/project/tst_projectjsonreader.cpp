@@ -5,8 +5,9 @@
 #include <QtTest>
 
 // The project document reader against the platform parser: with every name
-// kept it gives the same document and accepts and refuses the same texts;
-// members of other names are checked and left out.
+// kept it gives the same document and accepts and refuses the same texts,
+// but for the platform parser's leniencies, which it refuses; members of
+// other names are checked and left out.
 class TestProjectJsonReader : public QObject
 {
     Q_OBJECT
@@ -43,19 +44,14 @@ private slots:
             {"unterminated object", "{\"a\": [1, 2]"},
             {"unterminated array", "{\"a\": [1, 2}"},
             {"unterminated string", "{\"a\": \"abc}"},
-            {"bad escape", "{\"a\": \"\\x\"}"},
             {"short unicode escape", "{\"a\": \"\\u12\"}"},
-            {"control character", "{\"a\": \"tab\there\"}"},
             {"bad utf-8", "{\"a\": \"\xff\"}"},
             {"leading zero", "{\"a\": 01}"},
             {"bare minus", "{\"a\": -}"},
-            {"bad fraction", "{\"a\": 1.}"},
             {"bad exponent", "{\"a\": 1e}"},
             {"bad word", "{\"a\": nul}"},
             {"garbage after", "{\"a\": 1} x"},
             {"backslash before a letter", "{\"a\": \"\\q\\\xc3\xa9\"}"},
-            {"fraction without digits", "{\"a\": [1., 1.e5, -0E+2]}"},
-            {"NUL in a string", QByteArray("{\"a\": \"\0\"}", 10)},
             {"name not a string", "{a: 1}"},
         };
         for (const auto& [name, text] : cases)
@@ -75,6 +71,58 @@ private slots:
         QCOMPARE(document, expected.isObject() ? expected : QJsonDocument());
         if (error.error != QJsonParseError::NoError)
             QVERIFY(document.isNull());
+    }
+
+    // Text the platform parser forgives but JSON does not allow (the
+    // platform's writer never writes it): refused with an error.
+    void refusesPlatformLeniencies_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("error");
+        QTest::newRow("unknown escape") << QByteArray("{\"a\": \"\\x\"}")
+                                        << int(QJsonParseError::IllegalEscapeSequence);
+        QTest::newRow("control character") << QByteArray("{\"a\": \"tab\there\"}")
+                                           << int(QJsonParseError::IllegalEscapeSequence);
+        QTest::newRow("NUL in a string") << QByteArray("{\"a\": \"\0\"}", 10)
+                                         << int(QJsonParseError::UnterminatedString);
+        QTest::newRow("no digits after the point")
+            << QByteArray("{\"a\": [1., 1.e5]}") << int(QJsonParseError::IllegalNumber);
+        QTest::newRow("no digits before the point")
+            << QByteArray("{\"padding\": [.5]}") << int(QJsonParseError::IllegalValue);
+    }
+
+    void refusesPlatformLeniencies()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, error);
+        QVERIFY(!QJsonDocument::fromJson(text).isNull()); // what the platform forgives
+        QJsonParseError parseError;
+        QVERIFY(ProjectJsonReader::Parse(text, {QStringLiteral("a")}, &parseError).isNull());
+        QCOMPARE(int(parseError.error), error);
+    }
+
+    // What the platform's writer writes reads back as it was, lone
+    // surrogates in names and strings too, whether kept or passed over.
+    void readsWhatThePlatformWrites()
+    {
+        const QString lone = QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y");
+        const QString lowFirst = QString(QChar(0xDC00)) + QChar(0xD83D) + QChar(0xDE00);
+        const QJsonObject written{
+            {QStringLiteral("_meta"), QJsonObject{{QStringLiteral("format"), lone}}},
+            {lone, QJsonArray{lone, lowFirst, 1e300, -5e-324, QString(QChar(0)) + u'\t'}},
+            {QStringLiteral("skipped"), QJsonArray{lone, QJsonObject{{lone, lone}}}},
+            {QStringLiteral("after"), lowFirst},
+        };
+        for (const auto format : {QJsonDocument::Indented, QJsonDocument::Compact}) {
+            const QByteArray text = QJsonDocument(written).toJson(format);
+            QJsonParseError error;
+            QJsonObject expected = written;
+            expected.remove(QStringLiteral("skipped"));
+            QCOMPARE(ProjectJsonReader::Parse(
+                         text, {QStringLiteral("_meta"), lone, QStringLiteral("after")}, &error),
+                     QJsonDocument(expected));
+            QCOMPARE(error.error, QJsonParseError::NoError);
+        }
     }
 
     // Only the names asked for are kept, however the others are shaped.

@@ -1,6 +1,5 @@
-// A note's Markdown as plain text: Qt's reader for ordinary notes, and the
-// linear reader for heavy ones, which must give the same text for the
-// forms notes use and stay linear in the shapes Qt's reader is square on.
+// A note's Markdown as plain text: the same text Qt's Markdown import gives
+// for the forms notes use, and linear in the shapes Qt's import is square on.
 #include "timeline/NotePlainText.h"
 
 #include <QElapsedTimer>
@@ -11,7 +10,7 @@ class TestNotePlainText : public QObject
     Q_OBJECT
 
 private slots:
-    // The linear reader against Qt's on the forms notes use.
+    // The plain text against Qt's import on the forms notes use.
     void sameTextAsQtReader_data()
     {
         QTest::addColumn<QString>("markdown");
@@ -44,6 +43,13 @@ private slots:
             {"unicode", "ünïcödé *ëm* 😀 and a \u2028 separator"},
             {"windows line ends", "line\r\nwin\r\n"},
             {"empty", ""},
+            {"unclosed and closed breaks", "before <br> after\n\nnext<br/>line"},
+            {"html block and entities", "<div>\nblock\n</div>\n\n&copy; &#x110000; &#0;"},
+            {"table with merged empty cells", "| a | b | c |\n|---|---|---|\n| 1 | | |\n| | | 2 |"},
+            {"image alt with emphasis", "![a *b* c](x) and ![](y)"},
+            {"list in an empty item", "- - a\n\n1. \n   - b"},
+            {"code in a list and a quote", "- a\n\n  ```\n  x\n\n  ```\n> ```\n> q\n\nafter"},
+            {"bare links and underline", "www.a_b_c.com http://x.y/_z_ a@b.c _u_"},
         };
         for (const auto& row : rows)
             QTest::newRow(row[0]) << QString::fromUtf8(row[1]);
@@ -52,10 +58,7 @@ private slots:
     void sameTextAsQtReader()
     {
         QFETCH(QString, markdown);
-        const QString qt = NotePlainText::FromMarkdownQt(markdown);
-        QCOMPARE(NotePlainText::FromMarkdownLinear(markdown), qt);
-        // A light note goes through Qt's reader itself.
-        QCOMPARE(NotePlainText::FromMarkdown(markdown), qt);
+        QCOMPARE(NotePlainText::FromMarkdown(markdown), NotePlainText::FromMarkdownQt(markdown));
     }
 
     // The shapes Qt's reader costs the square of, each 100,000 pieces in one
