@@ -142,7 +142,8 @@ bool PictureConverter::ConvertForDisplay(const AVFrame* picture, int outputPixel
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(picture->format));
     const bool yuvSource = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
     const bool fullRange = yuvSource && IsFullRangePicture(picture);
-    if (!PrepareScaler(picture, deepFormat, ViewerColourMatrix(frame.streamInfo), fullRange))
+    if (!PrepareScaler(picture, deepFormat, ViewerColourMatrix(frame.streamInfo), fullRange,
+                       false))
         return false;
     // swscale writes into the kept frame; it must stay writable for reuse.
     if (av_frame_make_writable(deep.get()) < 0)
