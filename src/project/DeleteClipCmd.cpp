@@ -35,6 +35,11 @@ void DeleteClipCmd::undo()
 {
     if (!keptClip)
         return;
+    // Sources put back by this step are re-read first (a parse wait that
+    // delivers events), so the clips go back on the re-read ones.
+    const undosupport::StepGuard guard;
+    if (project)
+        project->ReloadRestored();
     Timeline* timeline = undosupport::FindTimeline(project, timelineItemId, false);
     if (!timeline)
         return;
