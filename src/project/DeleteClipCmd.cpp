@@ -35,19 +35,10 @@ void DeleteClipCmd::undo()
 {
     if (!keptClip)
         return;
-    // Sources put back by this step are re-read first (a parse wait that
-    // delivers events), so the clips go back on the re-read ones.
-    const undosupport::StepGuard guard;
-    if (project)
-        project->ReloadRestored();
-    Timeline* timeline = undosupport::FindTimeline(project, timelineItemId, false);
+    Timeline* timeline = undosupport::TimelineForReturningClips(project, timelineItemId);
     if (!timeline)
         return;
-    if (const TimelineItem* sourceItem = project->FindSourceItem(sourceId)) {
-        Source* current = sourceItem->GetSource();
-        if (current && current != keptClip->GetSource())
-            keptClip->SetSource(current);
-    }
+    undosupport::RelinkClip(project, keptClip, sourceId);
     if (timeline->InsertClip(keptClip, index, true) >= 0)
         keptClip = nullptr;
 }

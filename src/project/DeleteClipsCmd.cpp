@@ -51,24 +51,14 @@ void DeleteClipsCmd::undo()
 {
     if (keptClips.isEmpty())
         return;
-    // Sources put back by this step are re-read first (a parse wait that
-    // delivers events), so the clips go back on the re-read ones.
-    const undosupport::StepGuard guard;
-    if (project)
-        project->ReloadRestored();
-    Timeline* timeline = undosupport::FindTimeline(project, timelineItemId, false);
+    Timeline* timeline = undosupport::TimelineForReturningClips(project, timelineItemId);
     if (!timeline)
         return;
     QList<QPair<int, Clip*>> placed;
     placed.reserve(keptClips.size());
     for (int k = 0; k < keptClips.size(); ++k) {
-        Clip* clip = keptClips[k];
-        if (const TimelineItem* sourceItem = project->FindSourceItem(sourceIds[k])) {
-            Source* current = sourceItem->GetSource();
-            if (current && current != clip->GetSource())
-                clip->SetSource(current);
-        }
-        placed.append({indices[k], clip});
+        undosupport::RelinkClip(project, keptClips[k], sourceIds[k]);
+        placed.append({indices[k], keptClips[k]});
     }
     timeline->InsertClips(placed, true);
     keptClips.clear();
