@@ -465,6 +465,11 @@ private:
     // Ids reported parsed for entries of the active batch not yet finished,
     // so that a report needs no search of the batch.
     QSet<QUuid> reportedParseIds;
+    // Set while FinishParsedSources runs: finishing an item retires
+    // timelines, which delivers events, among them further parse reports;
+    // those are only noted, and the running loop finishes their entries in
+    // order (a nested finish would work on the entry the outer one holds).
+    bool finishingParsedSources = false;
     QList<ParseEntry> pendingParseEntries;
     QList<QList<ParseEntry>> parseQueue;
     int parseActiveDepth = 0; // AddSources waits nested this deep

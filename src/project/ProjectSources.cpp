@@ -19,6 +19,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaMethod>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -147,6 +148,9 @@ void Project::OnSourceParsed(const QUuid& timelineId)
 
 void Project::FinishParsedSources()
 {
+    if (finishingParsedSources)
+        return;
+    const QScopedValueRollback finishing(finishingParsedSources, true);
     bool finishedAny = false;
     while (!activeParseBatch.isEmpty()) {
         // Strictly in batch order; an item deleted meanwhile is skipped.
