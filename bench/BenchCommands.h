@@ -23,3 +23,6 @@ int RunStartupCommand(const QStringList& args);
 int RunPanelTreeCommand(const QStringList& args);
 int RunNotesCommand(const QStringList& args);
 int RunNoteTextCommand(const QStringList& args);
+int RunProjectDeleteCommand(const QStringList& args);
+int RunHandOverCommand(const QStringList& args);
+int RunTimeBarCommand(const QStringList& args);
