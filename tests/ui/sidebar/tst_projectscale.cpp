@@ -248,17 +248,21 @@ void PaintLongTimeBar()
     const auto marked = [&marks](int x) {
         return std::any_of(marks.cbegin(), marks.cend(), [x](int m) { return std::abs(x - m) < 4; });
     };
+    // The ruler's middle row; within the range the range bar covers it.
     const QRect ruler = bar.GetRulerRect();
-    const int y = ruler.top() + 1;
+    const int q = highlight.top() + 5;
     int clip = 0;
+    int checked = 0;
     for (int x = ruler.left(); x <= ruler.right(); ++x) {
         while (clip + 1 < clips && bar.XForFrame((clip + 1) * 10) <= x)
             ++clip;
-        if (!marked(x))
-            QCOMPARE(image.pixelColor(x, y), bands[clip % 2]);
+        if (!marked(x) && (x < highlight.left() - 2 || x > highlight.right() + 1)) {
+            QCOMPARE(image.pixelColor(x, q), bands[clip % 2]);
+            ++checked;
+        }
     }
-    // The range bar's middle row, inside the range.
-    const int q = highlight.top() + 5;
+    QVERIFY(checked > 500);
+    // The same row inside the range.
     clip = 123457 / 10;
     for (int x = highlight.left(); x <= highlight.right(); ++x) {
         while (bar.XForFrame((clip + 1) * 10) <= x)
