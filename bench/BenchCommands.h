@@ -24,3 +24,6 @@ int RunPanelTreeCommand(const QStringList& args);
 int RunNotesCommand(const QStringList& args);
 int RunNoteTextCommand(const QStringList& args);
 int RunUserFilesCommand(const QStringList& args);
+int RunProjectDeleteCommand(const QStringList& args);
+int RunHandOverCommand(const QStringList& args);
+int RunTimeBarCommand(const QStringList& args);

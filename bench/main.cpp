@@ -120,6 +120,19 @@ const Command kCommands[] = {
      "select_ms=\" for one rebuild, every row lookup, one row update per source and select all with "
      "its menu; --scale prints the ratios B/A",
      RunPanelTreeCommand, true},
+    {"project-delete", "project-delete N | project-delete --scale A B",
+     "N distinct sources (every tenth an image sequence) and a timeline of a clip of each movie, "
+     "with a 300x800 project panel shown (offscreen): every source row deleted as the panel's Delete "
+     "does it, then undone: \"n= delete_ms= undo_ms= ok=\"",
+     RunProjectDeleteCommand, true},
+    {"hand-over", "hand-over N | hand-over --scale A B",
+     "a timeline of N clips of one source, the source then replaced by another movie: "
+     "\"n= handover_ms= ok=\" (ok: every clip on the new file, in place)",
+     RunHandOverCommand, true},
+    {"time-bar", "time-bar N | time-bar --scale A B",
+     "the global time bar, 1,600 pixels of ruler, over a timeline of N clips: \"n= paint_ms=\" "
+     "for one paint",
+     RunTimeBarCommand, true},
     {"notes", "notes N [--word BYTES] [--table SIZE] [--lines BYTES] [--editor] [--hidden] [--media FILE]",
      "N notes through the client API's \"add_notes\" on a 100,000-frame movie with a 300x800 notes panel "
      "shown offscreen (--hidden: not shown), then the list scrolled to its middle and end and \"create_bookmarks\" "

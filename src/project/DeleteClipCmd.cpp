@@ -35,14 +35,10 @@ void DeleteClipCmd::undo()
 {
     if (!keptClip)
         return;
-    Timeline* timeline = undosupport::FindTimeline(project, timelineItemId, false);
+    Timeline* timeline = undosupport::TimelineForReturningClips(project, timelineItemId);
     if (!timeline)
         return;
-    if (const TimelineItem* sourceItem = project->FindSourceItem(sourceId)) {
-        Source* current = sourceItem->GetSource();
-        if (current && current != keptClip->GetSource())
-            keptClip->SetSource(current);
-    }
+    undosupport::RelinkClip(project, keptClip, sourceId);
     if (timeline->InsertClip(keptClip, index, true) >= 0)
         keptClip = nullptr;
 }

@@ -184,25 +184,21 @@ void Project::RegisterSourceItem(TimelineItem* item)
         return;
     const QUuid id = item->GetId();
     ForgetSourceFiles(id);
-    if (const Source* source = item->GetSource()) {
-        if (source->IsImageSequence()) {
-            sequenceItemIds.insert(id);
-        } else {
-            const QString path = source->GetAbsolutePathAt(0);
-            // A path already watched is left as it is (the watcher checks).
-            watcher.AddPath(path);
-            const QStringList keys = SourceFileKeys(path);
-            for (const QString& key : keys)
-                sourceFileUsers[key].insert(id);
-            sourceFileKeys.insert(id, keys);
-        }
+    // Image sequences are never watched, so they are not filed either.
+    if (const Source* source = item->GetSource(); source && !source->IsImageSequence()) {
+        const QString path = source->GetAbsolutePathAt(0);
+        // A path already watched is left as it is (the watcher checks).
+        watcher.AddPath(path);
+        const QStringList keys = SourceFileKeys(path);
+        for (const QString& key : keys)
+            sourceFileUsers[key].insert(id);
+        sourceFileKeys.insert(id, keys);
     }
     sourceItems.insert(id, item);
 }
 
 void Project::ForgetSourceFiles(const QUuid& id)
 {
-    sequenceItemIds.remove(id);
     const QStringList keys = sourceFileKeys.take(id);
     for (const QString& key : keys) {
         auto it = sourceFileUsers.find(key);
@@ -216,26 +212,28 @@ void Project::ForgetSourceFiles(const QUuid& id)
 
 bool Project::IsFileUsedByOtherSource(const QString& path, const QUuid& id) const
 {
-    // Only the sources filed under one of the file's names, and the image
-    // sequences, can contain it; each is asked as the whole walk would ask it.
-    auto contains = [&](const QUuid& other) {
-        const TimelineItem* item = other != id ? sourceItems.value(other) : nullptr;
-        const Source* source = item ? item->GetSource() : nullptr;
-        return source && source->ContainsFile(path);
-    };
+    // Only the single-file sources filed under one of the file's names can
+    // keep it watched. An image sequence is never watched, and its frames
+    // are image files, which a watched (single-file) source never is: asking
+    // every sequence for its every frame file made deleting N sources cost
+    // N times the project.
     for (const QString& key : SourceFileKeys(path))
-        for (const QUuid& other : sourceFileUsers.value(key))
-            if (contains(other))
+        for (const QUuid& other : sourceFileUsers.value(key)) {
+            const TimelineItem* item = other != id ? sourceItems.value(other) : nullptr;
+            const Source* source = item ? item->GetSource() : nullptr;
+            if (source && source->ContainsFile(path))
                 return true;
-    return std::any_of(sequenceItemIds.cbegin(), sequenceItemIds.cend(), contains);
+        }
+    return false;
 }
 
 void Project::UnregisterSourceItem(const QUuid& id)
 {
     TimelineItem* item = sourceItems.value(id);
     if (const Source* source = item ? item->GetSource() : nullptr) {
+        // Only a watched file needs the question (a sequence's never is).
         const QString path = source->GetAbsolutePathAt(0);
-        if (!IsFileUsedByOtherSource(path, id) && watcher.Contains(path))
+        if (watcher.Contains(path) && !IsFileUsedByOtherSource(path, id))
             watcher.RemovePath(path);
     }
     ForgetSourceFiles(id);

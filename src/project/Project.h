@@ -204,6 +204,17 @@ public:
     // Rebuilds the source from the files, keeping id, place and settings;
     // blocks until parsed. Asked for during another one, it runs after it.
     void ReplaceSource(TimelineItem* sourceItem, const QStringList& files);
+    // Putting back many removed source items (an undo of deleting them):
+    // while a restore is open, InsertSourceItem leaves the re-read of the
+    // items it puts back to the end of the outermost restore, which reloads
+    // them all as one parse batch (parsed in parallel, one wait) instead of
+    // one parse wait per item.
+    void BeginRestore();
+    void EndRestore();
+    // Re-reads now the items put back so far in the open restore: the undo
+    // of deleting clips runs it before it puts the clips back on their
+    // sources, so the re-read sources hand over no clips one by one.
+    void ReloadRestored();
     // How long a watched file must be quiet before it is reloaded.
     static constexpr int reloadQuietMs = 300;
 
@@ -435,12 +446,10 @@ private:
     TimelineItemMap timelineItems; // edited timelines of the tree
     TimelineItemMap sourceItems;   // source items after their first parse
     // The registered single-file sources by the names of their file (path
-    // and canonical path, taken at registration), and the registered image
-    // sequences, so that unregistering asks only the sources that can
-    // contain the file instead of all of them.
+    // and canonical path, taken at registration), so that unregistering asks
+    // only the sources that can contain the file instead of all of them.
     QHash<QString, QSet<QUuid>> sourceFileUsers;
     QHash<QUuid, QStringList> sourceFileKeys; // the names each id is filed under
-    QSet<QUuid> sequenceItemIds;
     QString notes;
     QUuid defaultTimelineId;
     FileWatcher watcher;
@@ -456,6 +465,11 @@ private:
     // Ids reported parsed for entries of the active batch not yet finished,
     // so that a report needs no search of the batch.
     QSet<QUuid> reportedParseIds;
+    // Set while FinishParsedSources runs: finishing an item retires
+    // timelines, which delivers events, among them further parse reports;
+    // those are only noted, and the running loop finishes their entries in
+    // order (a nested finish would work on the entry the outer one holds).
+    bool finishingParsedSources = false;
     QList<ParseEntry> pendingParseEntries;
     QList<QList<ParseEntry>> parseQueue;
     int parseActiveDepth = 0; // AddSources waits nested this deep
@@ -468,6 +482,17 @@ private:
     };
     bool replacingSource = false;
     QList<PendingReplacement> pendingReplacements;
+    int restoreDepth = 0;        // BeginRestore nesting
+    QList<QUuid> restoredItemIds; // put back during the restore, to reload
+    // The description that rebuilds the item from the files; false when
+    // nothing is to be done (no media file among them, no source).
+    bool DescribeReplacement(TimelineItem* sourceItem, const QStringList& files,
+                             SourceDescription& d) const;
+    // Replaces each item by its files in one parse batch.
+    void ReplaceSources(const QList<QPair<TimelineItem*, QStringList>>& replacements);
+    // Queues what CreateSourceItems made and waits for every batch, the
+    // main window's input blocked (the second half of AddSources).
+    void ParseCreatedSources();
     QList<ProjectItem*> pendingDeletes; // owned; out of the tree, no Qt parent
     bool pendingDeleteScheduled = false;
 

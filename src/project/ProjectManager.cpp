@@ -19,7 +19,11 @@
 #include "timeline/Timeline.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QUndoStack>
+
+#include <functional>
+#include <utility>
 
 const QString ProjectManager::defaultTimelineName = QStringLiteral("Default Timeline");
 
@@ -135,7 +139,10 @@ void ProjectManager::ConnectProjectSignals(Project* target)
             &ProjectManager::OnParseSourceActiveStateChanged);
     connect(target, &Project::ProjectUpdated, this, &ProjectManager::OnProjectUpdated);
     connect(target, &Project::FolderUpdated, this, &ProjectManager::OnFolderUpdated);
-    connect(target, &Project::FolderAdded, this, &ProjectManager::FolderAdded);
+    connect(target, &Project::FolderAdded, this, [this](const QUuid& folderId) {
+        if (noticeHoldDepth == 0)
+            emit FolderAdded(folderId);
+    });
     connect(target, &Project::TimelineUpdated, this, &ProjectManager::OnTimelineUpdated);
     connect(target, &Project::ProjectPathChanged, this, &ProjectManager::OnProjectPathChanged);
     connect(target, &Project::SourceRootDirPathChanged, this,
@@ -192,23 +199,49 @@ bool IsBookmarkStep(const QUndoCommand* command)
 
 } // namespace
 
+NoticeHold::NoticeHold(ProjectManager& manager)
+    : manager(manager)
+{
+    ++manager.noticeHoldDepth;
+}
+
+NoticeHold::~NoticeHold()
+{
+    if (--manager.noticeHoldDepth == 0 && std::exchange(manager.projectUpdateHeld, false))
+        emit manager.ProjectUpdated();
+}
+
 void ProjectManager::Undo()
 {
+    const NoticeHold hold(*this);
     // A step of bookmark edits (a whole macro) notifies once.
     const bool batch = IsBookmarkStep(undoStack->command(undoStack->index() - 1));
     if (batch)
         Timeline::BeginBookmarkBatch();
-    undoStack->undo();
+    RunRestoring([this] { undoStack->undo(); });
     if (batch)
         Timeline::EndBookmarkBatch();
 }
 
+void ProjectManager::RunRestoring(const std::function<void()>& step)
+{
+    // Source items a step puts back are re-read together once it is done:
+    // one parse batch for all, not one parse wait per item.
+    const QPointer<Project> restoring(project);
+    if (restoring)
+        restoring->BeginRestore();
+    step();
+    if (restoring)
+        restoring->EndRestore();
+}
+
 void ProjectManager::Redo()
 {
+    const NoticeHold hold(*this);
     const bool batch = IsBookmarkStep(undoStack->command(undoStack->index()));
     if (batch)
         Timeline::BeginBookmarkBatch();
-    undoStack->redo();
+    RunRestoring([this] { undoStack->redo(); });
     if (batch)
         Timeline::EndBookmarkBatch();
 }
@@ -277,6 +310,10 @@ void ProjectManager::OnParseSourceActiveStateChanged(bool isActive)
 
 void ProjectManager::OnProjectUpdated()
 {
+    if (noticeHoldDepth > 0) {
+        projectUpdateHeld = true;
+        return;
+    }
     emit ProjectUpdated();
 }
 

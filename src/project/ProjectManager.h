@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
 class AvManager;
@@ -145,6 +146,9 @@ public:
     void DeleteProjectItems(QSet<QUuid>& folderIds, QSet<QUuid>& timelineIds,
                             QSet<QUuid>& sourceIds);
     void ClearAudioOverridesUsing(const QUuid& id);
+    // Deletes the source items with their clips (DeleteProjectItems): the
+    // clips leave each timeline in one step, then the items go one by one.
+    void DeleteSourcesTogether(const QSet<QUuid>& ids);
     void SetFolderExpanded(const QUuid& id, bool expanded);
     QString GetSourcePath(const QUuid& id) const;
     bool IsImageSequenceSource(const QUuid& id) const;
@@ -217,6 +221,9 @@ public:
     // ProjectUpdated after loading, or BlockUserInputChanged(false) after a
     // parse wait, either with this false again.
     bool IsBurstChangeRunning() const;
+    // True while a project file is read in (its last ProjectUpdated comes
+    // once it is complete, with this false again).
+    bool IsProjectLoading() const { return projectLoadDepth > 0; }
     // Checks the file first; a file that cannot become the project leaves
     // the current one untouched (unsaved edits included).
     bool OpenProject(const QString& path);
@@ -312,6 +319,16 @@ private:
     bool clearPending = false; // a clear waits for the macros and steps to end
     int projectChangeDepth = 0; // NewProject/LoadProject running (they pump events)
     int projectLoadDepth = 0;   // LoadProject reading the file in
+    // Tree notices held back while one step edits many items (deleting a
+    // selection, an undo or a redo): ProjectUpdated is passed on once when
+    // the outermost such step ends instead of once per item, so the project
+    // panel rebuilds its rows once. A FolderAdded meanwhile is dropped (the
+    // rebuild shows the folder). GUI thread.
+    int noticeHoldDepth = 0;
+    // Runs an undo or redo inside a restore of the project (Project::BeginRestore).
+    void RunRestoring(const std::function<void()>& step);
+    bool projectUpdateHeld = false;
+    friend class NoticeHold;
 
     // ---- client-API command handlers (ProjectManagerApi*.cpp): each reads
     // its arguments from the request, adds its keys to the reply and, on
@@ -364,4 +381,19 @@ private:
 
     // The record of a "queue_export" request while it is being handled.
     std::unique_ptr<ExportProperties> apiExportRecord;
+};
+
+// Holds the project manager's tree notices while it lives (one step editing
+// many items); the outermost hold passes on one ProjectUpdated when one was
+// held. GUI thread.
+class NoticeHold
+{
+public:
+    explicit NoticeHold(ProjectManager& manager);
+    ~NoticeHold();
+    NoticeHold(const NoticeHold&) = delete;
+    NoticeHold& operator=(const NoticeHold&) = delete;
+
+private:
+    ProjectManager& manager;
 };

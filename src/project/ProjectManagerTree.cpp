@@ -13,6 +13,7 @@
 #include "project/AddFolderCmd.h"
 #include "project/AddTimelineCmd.h"
 #include "project/DeleteClipCmd.h"
+#include "project/DeleteClipsCmd.h"
 #include "project/DeleteFolderCmd.h"
 #include "project/DeleteSourceTimelineCmd.h"
 #include "project/DeleteTimelineCmd.h"
@@ -22,6 +23,7 @@
 #include "project/Project.h"
 #include "project/RenameProjectItemCmd.h"
 #include "project/TimelineItem.h"
+#include "timeline/Clip.h"
 #include "timeline/Timeline.h"
 
 #include <QClipboard>
@@ -241,18 +243,55 @@ void ProjectManager::DeleteProjectItems(QSet<QUuid>& folderIds, QSet<QUuid>& tim
     }
 
     BeginUndoMacro(kDeleteProjectItems);
-    for (const QUuid& id : std::as_const(sourceIds))
-        ClearOutputShowing(project->FindTimelineItem(id, true));
-    for (const QUuid& id : std::as_const(timelineIds))
-        ClearOutputShowing(project->FindTimelineItem(id, true));
-    for (const QUuid& id : std::as_const(sourceIds))
-        DeleteSources(id);
-    for (const QUuid& id : std::as_const(timelineIds))
-        DeleteTimeline(id);
-    for (const QUuid& id : std::as_const(folderIds))
-        if (const FolderItem* folder = project->FindFolder(id); folder && !folder->IsBaseFolder())
-            PushUndoCommand(new DeleteFolderCmd(project, id));
+    {
+        // One rebuild of the project panel for the whole selection.
+        const NoticeHold hold(*this);
+        for (const QUuid& id : std::as_const(sourceIds))
+            ClearOutputShowing(project->FindTimelineItem(id, true));
+        for (const QUuid& id : std::as_const(timelineIds))
+            ClearOutputShowing(project->FindTimelineItem(id, true));
+        DeleteSourcesTogether(sourceIds);
+        for (const QUuid& id : std::as_const(timelineIds))
+            DeleteTimeline(id);
+        for (const QUuid& id : std::as_const(folderIds))
+            if (const FolderItem* folder = project->FindFolder(id); folder && !folder->IsBaseFolder())
+                PushUndoCommand(new DeleteFolderCmd(project, id));
+    }
     EndUndoMacro();
+}
+
+void ProjectManager::DeleteSourcesTogether(const QSet<QUuid>& ids)
+{
+    // The items' own sources: a clip uses one of them when its Source's id
+    // is among these.
+    QSet<QUuid> sourceIds;
+    for (const QUuid& id : ids)
+        if (const TimelineItem* item = project->FindSourceItem(id); item && item->GetTimeline())
+            sourceIds.insert(item->GetSource() ? item->GetSource()->GetId() : id);
+    if (sourceIds.isEmpty())
+        return;
+    // Every clip of them leaves its timeline in one step per timeline: one
+    // pass over each timeline's clips and one layout, where deleting clip by
+    // clip and source by source cost the sources times the clips.
+    for (const TimelineItem* user : project->GetTimelineItems()) {
+        const Timeline* timeline = user->GetTimeline();
+        if (!timeline)
+            continue;
+        QList<int> indices;
+        for (int i = 0, n = timeline->GetClipCount(); i < n; ++i)
+            if (const Clip* clip = timeline->GetClip(i);
+                clip && clip->GetSource() && sourceIds.contains(clip->GetSource()->GetId()))
+                indices.append(i);
+        if (!indices.isEmpty())
+            PushUndoCommand(new DeleteClipsCmd(project, user->GetId(), indices));
+    }
+    for (const QUuid& id : ids) {
+        const TimelineItem* item = project->FindSourceItem(id);
+        if (!item || !item->GetTimeline())
+            continue;
+        ClearAudioOverridesUsing(id);
+        PushUndoCommand(new DeleteSourceTimelineCmd(project, id));
+    }
 }
 
 void ProjectManager::SetFolderExpanded(const QUuid& id, bool expanded)

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 // ---- file changes ------------------------------------------------------------------
 
 void Project::OnWatchedFileChanged(const QString& path)
@@ -73,29 +75,22 @@ void Project::ReloadSource(TimelineItem* sourceItem)
     ReplaceSource(sourceItem, source->GetAbsolutePaths());
 }
 
-void Project::ReplaceSource(TimelineItem* sourceItem, const QStringList& files)
+bool Project::DescribeReplacement(TimelineItem* sourceItem, const QStringList& files,
+                                  SourceDescription& d) const
 {
-    if (!sourceItem)
-        return;
-    if (replacingSource) {
-        pendingReplacements.append({sourceItem->GetId(), files});
-        return;
-    }
     QStringList mediaFiles;
     for (const QString& file : files)
         if (FileHelpers::IsMediaFile(file))
             mediaFiles.append(file);
     const QStringList sourcePaths = FileHelpers::BuildSourcePaths(mediaFiles);
     if (sourcePaths.isEmpty())
-        return;
-    Timeline* timeline = sourceItem->GetTimeline();
+        return false;
+    const Timeline* timeline = sourceItem->GetTimeline();
     const Source* source = sourceItem->GetSource();
     if (!timeline || !source)
-        return;
+        return false;
 
-    emit PausePlaybackRequested();
-
-    SourceDescription d;
+    d = SourceDescription();
     d.id = source->GetId();
     d.parentId = sourceItem->GetParentId();
     const FolderItem* parent = FindFolder(d.parentId);
@@ -115,12 +110,41 @@ void Project::ReplaceSource(TimelineItem* sourceItem, const QStringList& files)
     d.holdAnnotations = timeline->IsHoldAnnotationsEnabled();
     d.addToDefaultTimeline = false;
     d.replacedItemId = sourceItem->GetId();
+    return true;
+}
+
+void Project::ReplaceSource(TimelineItem* sourceItem, const QStringList& files)
+{
+    if (!sourceItem)
+        return;
+    ReplaceSources({{sourceItem, files}});
+}
+
+void Project::ReplaceSources(const QList<QPair<TimelineItem*, QStringList>>& replacements)
+{
+    if (replacingSource) {
+        for (const auto& [item, files] : replacements)
+            pendingReplacements.append({item->GetId(), files});
+        return;
+    }
+    // Each new item is made right away, so that it lands just before the
+    // item it replaces (the place is read with the earlier ones in).
+    bool any = false;
+    for (const auto& [item, files] : replacements) {
+        SourceDescription d;
+        if (!DescribeReplacement(item, files, d))
+            continue;
+        if (!std::exchange(any, true))
+            emit PausePlaybackRequested();
+        CreateSourceItems(d);
+    }
+    if (!any)
+        return;
 
     // The old source is cleared once the new one has been checked, after the
     // engine let go of it (in the batch's hand-over).
     replacingSource = true;
-    QList<SourceDescription> descriptions{d};
-    AddSources(descriptions);
+    ParseCreatedSources();
     replacingSource = false;
 
     while (!pendingReplacements.isEmpty()) {
@@ -128,6 +152,26 @@ void Project::ReplaceSource(TimelineItem* sourceItem, const QStringList& files)
         if (TimelineItem* item = sourceItems.value(next.itemId))
             ReplaceSource(item, next.files);
     }
+}
+
+void Project::BeginRestore()
+{
+    ++restoreDepth;
+}
+
+void Project::EndRestore()
+{
+    if (restoreDepth > 0 && --restoreDepth == 0)
+        ReloadRestored();
+}
+
+void Project::ReloadRestored()
+{
+    QList<QPair<TimelineItem*, QStringList>> reloads;
+    for (const QUuid& id : std::exchange(restoredItemIds, {}))
+        if (TimelineItem* item = sourceItems.value(id); item && item->GetSource())
+            reloads.append({item, item->GetSource()->GetAbsolutePaths()});
+    ReplaceSources(reloads);
 }
 
 // ---- relinking ---------------------------------------------------------------------------

@@ -170,9 +170,15 @@ QList<Timeline*> Project::TimelinesToRetire(const ProjectItem* item) const
     if (sources.isEmpty())
         return timelines.Take();
 
-    // Every timeline of the project (the tree, the maps) that reaches one of
-    // the sources: one pass over each timeline's clips.
-    for (const TimelineItem* t : AllTimelineItems())
+    // Every other timeline of the project that reaches one of the sources:
+    // one pass over each one's clips. Only edited timelines can: a source
+    // timeline's track is a source track holding its own Source (it refuses
+    // edits), its decode copies are copies of that track, and it takes no
+    // audio override. The edited timelines of the tree are the ones filed in
+    // timelineItems; leaving out the project's source timelines keeps the
+    // look linear in the edited clips, not in the whole project (a batch of
+    // N replaced sources asks once per source).
+    for (const TimelineItem* t : timelineItems)
         if (Timeline* timeline = t->GetTimeline();
             timeline && !timelines.Contains(timeline) && ReachesAnySource(timeline, sources))
             timelines.Append(timeline);

@@ -19,6 +19,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaMethod>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -33,6 +34,11 @@ void Project::AddSources(QList<SourceDescription>& descriptions)
 {
     for (SourceDescription& description : descriptions)
         CreateSourceItems(description);
+    ParseCreatedSources();
+}
+
+void Project::ParseCreatedSources()
+{
     QueuePendingParse();
 
     // A batch started from inside the wait queues behind the active one; only
@@ -142,6 +148,9 @@ void Project::OnSourceParsed(const QUuid& timelineId)
 
 void Project::FinishParsedSources()
 {
+    if (finishingParsedSources)
+        return;
+    const QScopedValueRollback finishing(finishingParsedSources, true);
     bool finishedAny = false;
     while (!activeParseBatch.isEmpty()) {
         // Strictly in batch order; an item deleted meanwhile is skipped.
@@ -271,16 +280,28 @@ void Project::HandOver(TimelineItem* oldItem, TimelineItem* newItem,
         const int output = outputs.value(user->GetId(), -1);
         if (output >= 0)
             emit OpenInViewerReplaceRequested(QUuid(), output);
-        for (int index : timeline->GetClipIndicesForSource(oldSource->GetId())) {
+        // Every clip of the old source is swapped for a new one in place,
+        // carrying its bookmarks, and the clips are laid out once (a layout
+        // per clip made this cost the clips times the track).
+        const QList<int> indices = timeline->GetClipIndicesForSource(oldSource->GetId());
+        QList<Clip*> fresh;
+        fresh.reserve(indices.size());
+        for (int index : indices) {
             Clip* clip = Clip::CreateCopy(newClip, nullptr, false);
-            if (Clip* old = timeline->RemoveClip(index, false)) {
+            if (Clip* old = timeline->GetClip(index)) {
                 QList<FrameBookmark*> bookmarks;
                 old->TakeFrameBookmarks(bookmarks);
                 if (!bookmarks.isEmpty())
                     clip->SetFrameBookmarks(bookmarks);
-                delete old;
             }
-            timeline->InsertClip(clip, index, false);
+            fresh.append(clip);
+        }
+        const QList<Clip*> replaced = timeline->ReplaceClips(indices, fresh, false);
+        for (int k = 0; k < fresh.size(); ++k) {
+            if (k < replaced.size() && replaced[k])
+                delete replaced[k];
+            else
+                delete fresh[k]; // not placed: nothing holds it
         }
         timeline->SetPlaybackTime(time);
         timeline->SetPlaybackRange(rangeStart, rangeEnd);

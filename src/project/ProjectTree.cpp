@@ -328,8 +328,12 @@ void Project::InsertSourceItem(TimelineItem* item, const QUuid& parentId, int in
     FolderItem* parent = ReceivingFolder(parentId, {FolderKind::Timelines}, GetSourcesFolder());
     parent->InsertItem(item, index);
     RegisterSourceItem(item);
-    // Putting a source back re-reads its file (the item is rebuilt in place).
-    ReloadSource(item);
+    // Putting a source back re-reads its file (the item is rebuilt in place),
+    // inside a restore once it ends, with the others put back.
+    if (restoreDepth > 0)
+        restoredItemIds.append(item->GetId());
+    else
+        ReloadSource(item);
     emit ProjectUpdated();
 }
 

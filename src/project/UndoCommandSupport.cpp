@@ -4,6 +4,7 @@
 #include "project/Project.h"
 #include "project/ProjectItem.h"
 #include "project/TimelineItem.h"
+#include "timeline/Clip.h"
 
 namespace undosupport {
 
@@ -27,6 +28,22 @@ void RecordPlaceOnce(const Project* project, const ProjectItem* item, QUuid& par
         parentId = parent->GetId();
         index = parent->IndexOf(item);
     }
+}
+
+Timeline* TimelineForReturningClips(Project* project, const QUuid& timelineItemId)
+{
+    const StepGuard guard;
+    if (project)
+        project->ReloadRestored();
+    return FindTimeline(project, timelineItemId, false);
+}
+
+void RelinkClip(const Project* project, Clip* clip, const QUuid& sourceId)
+{
+    const TimelineItem* sourceItem = project ? project->FindSourceItem(sourceId) : nullptr;
+    if (Source* current = sourceItem ? sourceItem->GetSource() : nullptr;
+        current && current != clip->GetSource())
+        clip->SetSource(current);
 }
 
 void ReleaseKeptItem(Project* project, ProjectItem* item)

@@ -2,6 +2,7 @@
 
 #include <QUuid>
 
+class Clip;
 class Project;
 class ProjectItem;
 class Timeline;
@@ -21,6 +22,16 @@ Timeline* FindTimeline(const Project* project, const QUuid& id, bool includeSour
 // Records the item's parent folder and its index there, once: nothing when
 // parentId is set already or the parent folder is not found.
 void RecordPlaceOnce(const Project* project, const ProjectItem* item, QUuid& parentId, int& index);
+
+// The timeline that clips taken out of it go back to, for the undo of
+// deleting them: the sources the same step put back are re-read first
+// (Project::ReloadRestored, a parse wait that delivers events), so the clips
+// return to the re-read Sources. Null when the project or the item is gone.
+Timeline* TimelineForReturningClips(Project* project, const QUuid& timelineItemId);
+
+// Links a clip to the Source the project holds now under the id (a source
+// rebuilt since the clip was taken out has a new Source object).
+void RelinkClip(const Project* project, Clip* clip, const QUuid& sourceId);
 
 // Lets go of an item a command holds out of the project: the project deletes
 // it on a later event-loop pass, after the engine has retired its timelines.

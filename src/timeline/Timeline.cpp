@@ -411,6 +411,42 @@ Clip* Timeline::RemoveClip(int index, bool emitEdited)
     return clip;
 }
 
+QList<Clip*> Timeline::RemoveClips(const QList<int>& indices, bool emitEdited)
+{
+    if (!masterTrack || IsSourceTimeline())
+        return {};
+    QList<Clip*> taken = masterTrack->TakeClips(indices);
+    if (!taken.isEmpty() && emitEdited)
+        emit MasterTrackEdited();
+    return taken;
+}
+
+void Timeline::InsertClips(const QList<QPair<int, Clip*>>& placed, bool emitEdited)
+{
+    if (!masterTrack || IsSourceTimeline() || placed.isEmpty())
+        return;
+    for (const auto& entry : placed)
+        if (entry.second)
+            entry.second->SetUseSourceInOut(useSourceInOut);
+    masterTrack->InsertClips(placed);
+    if (emitEdited)
+        emit MasterTrackEdited();
+}
+
+QList<Clip*> Timeline::ReplaceClips(const QList<int>& indices, const QList<Clip*>& replacements,
+                                    bool emitEdited)
+{
+    if (!masterTrack || IsSourceTimeline())
+        return {};
+    for (Clip* clip : replacements)
+        if (clip)
+            clip->SetUseSourceInOut(useSourceInOut);
+    QList<Clip*> replaced = masterTrack->ReplaceClips(indices, replacements);
+    if (emitEdited && !replaced.isEmpty())
+        emit MasterTrackEdited();
+    return replaced;
+}
+
 void Timeline::SetClipOrder(const QList<QUuid>& ids)
 {
     if (!masterTrack || IsSourceTimeline())

@@ -127,6 +127,12 @@ public:
     int InsertClip(Clip* clip, int index, bool emitEdited = true);
     // The caller owns the returned clip; null on a source timeline.
     Clip* RemoveClip(int index, bool emitEdited = true);
+    // Many clips at once, with one layout and one signal of each kind (see
+    // Track); nothing on a source timeline.
+    QList<Clip*> RemoveClips(const QList<int>& indices, bool emitEdited = true);
+    void InsertClips(const QList<QPair<int, Clip*>>& placed, bool emitEdited = true);
+    QList<Clip*> ReplaceClips(const QList<int>& indices, const QList<Clip*>& replacements,
+                              bool emitEdited = true);
     void SetClipOrder(const QList<QUuid>& ids);
     // Pan is kept within -1..1, zoom within 1..4; always signals.
     void SetPanZoom(bool enabled, double x, double y, float zoom);

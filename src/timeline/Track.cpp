@@ -130,6 +130,114 @@ Clip* Track::TakeClip(int index)
     return clip;
 }
 
+QList<Clip*> Track::TakeClips(const QList<int>& indices)
+{
+    QList<Clip*> taken;
+    if (isSourceTrack || indices.isEmpty())
+        return taken;
+    {
+        WriteLock lock(clipsMutex);
+        QList<bool> marked(clips.size(), false);
+        for (int index : indices)
+            if (index >= 0 && index < clips.size())
+                marked[index] = true;
+        QList<Clip*> kept;
+        kept.reserve(clips.size());
+        for (int i = 0; i < clips.size(); ++i)
+            (marked[i] ? taken : kept).append(clips[i]);
+        if (taken.isEmpty())
+            return taken;
+        clips.swap(kept);
+        UpdateClipPositionsLocked();
+    }
+    for (Clip* clip : std::as_const(taken))
+        clip->setParent(nullptr);
+    Follow({}, taken);
+    emit TrackUpdated();
+    return taken;
+}
+
+void Track::InsertClips(const QList<QPair<int, Clip*>>& placed)
+{
+    if (isSourceTrack)
+        return;
+    QList<QPair<int, Clip*>> order;
+    for (const auto& entry : placed)
+        if (entry.second)
+            order.append(entry);
+    if (order.isEmpty())
+        return;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<Clip*> added;
+    {
+        WriteLock lock(clipsMutex);
+        // Merged in one pass: each clip lands at its index of the result.
+        QList<Clip*> merged;
+        merged.reserve(clips.size() + order.size());
+        int from = 0;
+        for (const auto& [index, clip] : std::as_const(order)) {
+            while (merged.size() < index && from < clips.size())
+                merged.append(clips[from++]);
+            clip->setParent(this);
+            merged.append(clip);
+            added.append(clip);
+        }
+        while (from < clips.size())
+            merged.append(clips[from++]);
+        clips.swap(merged);
+        UpdateClipPositionsLocked();
+    }
+    Follow(added, {});
+    emit TrackUpdated();
+}
+
+QList<Clip*> Track::ReplaceClips(const QList<int>& indices, const QList<Clip*>& replacements)
+{
+    QList<Clip*> replaced;
+    if (isSourceTrack || indices.size() != replacements.size())
+        return replaced;
+    QList<Clip*> added;
+    {
+        WriteLock lock(clipsMutex);
+        for (int k = 0; k < indices.size(); ++k) {
+            const int index = indices[k];
+            Clip* clip = replacements[k];
+            if (!clip || index < 0 || index >= clips.size()) {
+                replaced.append(nullptr);
+                continue;
+            }
+            replaced.append(clips[index]);
+            clips[index] = clip;
+            clip->setParent(this);
+            added.append(clip);
+        }
+        if (added.isEmpty())
+            return replaced;
+        UpdateClipPositionsLocked();
+    }
+    QList<Clip*> removed;
+    for (Clip* clip : std::as_const(replaced))
+        if (clip) {
+            clip->setParent(nullptr);
+            removed.append(clip);
+        }
+    Follow(added, removed);
+    emit TrackUpdated();
+    return replaced;
+}
+
+void Track::Follow(const QList<Clip*>& added, const QList<Clip*>& removed)
+{
+    if (isSourceTrack)
+        return;
+    for (Clip* clip : removed)
+        disconnect(clip, &Clip::SourceCutInOutChanged, this, &Track::OnSourceCutInOutChanged);
+    for (Clip* clip : added)
+        connect(clip, &Clip::SourceCutInOutChanged, this, &Track::OnSourceCutInOutChanged,
+                Qt::UniqueConnection);
+}
+
 void Track::SetClipOrder(const QList<QUuid>& ids)
 {
     if (isSourceTrack)

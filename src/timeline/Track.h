@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -59,6 +60,22 @@ public:
     void AppendClips(const QList<Clip*>& added);
     // The caller owns the returned clip; null on a source track or a bad index.
     Clip* TakeClip(int index);
+    // Edits of many clips with one layout and one TrackUpdated, where the
+    // single-clip edits one after another lay the whole track out each time
+    // (time linear in the track, not in the track times the clips edited).
+    // None of them acts on a source track.
+    //
+    // Takes the clips at the indices (any order; bad and repeated ones
+    // skipped) and returns them in track order; the caller owns them.
+    QList<Clip*> TakeClips(const QList<int>& indices);
+    // Inserts each clip so that it ends at its index, taken in ascending
+    // order (what TakeClips gave back, with the indices it took them from).
+    // Indices past the end append.
+    void InsertClips(const QList<QPair<int, Clip*>>& placed);
+    // Puts each new clip in the place of the clip at the same position of
+    // indices (distinct) and returns the clips it replaced, in that order (null for a
+    // bad index, whose new clip is then left to the caller as well).
+    QList<Clip*> ReplaceClips(const QList<int>& indices, const QList<Clip*>& replacements);
     // Clips named by the ids move to the front in that order; the others follow.
     void SetClipOrder(const QList<QUuid>& ids);
     // Sets every clip's flag (not on a source track); the caller lays out again.
@@ -124,6 +141,8 @@ public slots:
 
 private:
     void UpdateClipPositionsLocked();
+    // Connects or disconnects the clips' source cut changes (editable track).
+    void Follow(const QList<Clip*>& added, const QList<Clip*>& removed);
     int ClipIndexAtTimeLocked(int64_t time) const;
     Clip* ClipAtFrameLocked(int frame) const;
     Clip* SourceClipLocked() const;

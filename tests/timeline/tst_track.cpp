@@ -179,6 +179,63 @@ private slots:
         QCOMPARE(track->GetClip(2)->GetStartFrame(), 4);
     }
 
+    // The edits of many clips: one layout and one TrackUpdated each, the
+    // clips where the single-clip edits one after another would leave them,
+    // taken clips no longer followed, placed ones followed.
+    void manyClipEdits()
+    {
+        auto track = MakeTrack({{25.0, 2}, {25.0, 3}, {25.0, 4}, {25.0, 5}, {25.0, 6}});
+        const QList<QUuid> ids = track->GetClipIds();
+        QSignalSpy updated(track.get(), &Track::TrackUpdated);
+
+        QList<Clip*> taken = track->TakeClips({3, 1, 1, 9, -1});
+        QCOMPARE(taken.size(), 2);
+        QCOMPARE(taken[0]->GetId(), ids[1]);
+        QCOMPARE(taken[1]->GetId(), ids[3]);
+        QCOMPARE(taken[0]->parent(), nullptr);
+        QCOMPARE(track->GetClipIds(), QList<QUuid>({ids[0], ids[2], ids[4]}));
+        QCOMPARE(track->GetClip(2)->GetStartFrame(), 6);
+        QCOMPARE(updated.count(), 1);
+        taken[0]->GetSource()->SetCutInFrame(1);
+        QCOMPARE(updated.count(), 1);
+        taken[0]->GetSource()->SetCutInFrame(0);
+
+        track->InsertClips({{3, taken[1]}, {1, taken[0]}});
+        QCOMPARE(track->GetClipIds(), ids);
+        QCOMPARE(track->GetClip(4)->GetStartFrame(), 14);
+        QCOMPARE(taken[1]->parent(), track.get());
+        QCOMPARE(updated.count(), 2);
+        taken[1]->GetSource()->SetCutInFrame(1);
+        QCOMPARE(updated.count(), 3);
+        QCOMPARE(track->GetClip(4)->GetStartFrame(), 13);
+        track->InsertClips({{40, new Clip(track->GetClip(0))}});
+        QCOMPARE(track->GetClipCount(), 6);
+        QCOMPARE(track->GetClip(5)->GetStartFrame(), 19);
+        QCOMPARE(updated.count(), 4);
+
+        // Each replacement takes its clip's place; a bad index gives null.
+        auto* a = new Clip(track->GetClip(4)); // 6 frames
+        auto* b = new Clip(track->GetClip(0)); // 2 frames
+        std::unique_ptr<Clip> unplaced(new Clip(track->GetClip(0)));
+        const QList<Clip*> replaced = track->ReplaceClips({0, 2, 8}, {a, b, unplaced.get()});
+        QCOMPARE(replaced.size(), 3);
+        QCOMPARE(replaced[0]->GetId(), ids[0]);
+        QCOMPARE(replaced[1]->GetId(), ids[2]);
+        QCOMPARE(replaced[2], nullptr);
+        QCOMPARE(track->GetClip(0), a);
+        QCOMPARE(track->GetClip(2), b);
+        QCOMPARE(track->GetClip(1)->GetStartFrame(), 6);
+        QCOMPARE(track->GetClip(3)->GetStartFrame(), 11);
+        QCOMPARE(updated.count(), 5);
+        QCOMPARE(replaced[0]->parent(), nullptr);
+        qDeleteAll(replaced.mid(0, 2));
+
+        Track source(files.Make("many.mov"), QString(), QUuid());
+        QVERIFY(source.TakeClips({0}).isEmpty());
+        QVERIFY(source.ReplaceClips({0}, {unplaced.get()}).isEmpty());
+        QCOMPARE(source.GetClipCount(), 1);
+    }
+
     void sourceTrack()
     {
         Track track(files.Make("src.mov"), QString(), QUuid());

@@ -41,6 +41,36 @@ QFont LabelFont(QFont font, int band)
     return font;
 }
 
+// Bands of clips first..last whose left edges leftOf(i) never decrease, as
+// filling each clip from its left edge to right, one after another, would
+// leave them: every pixel column shows the last clip whose band starts at or
+// before it. Visits each band once (left, right, clip index), at most one
+// per pixel column: clips starting in the same column as a later one are
+// covered by it and never visited, so a paint costs the ruler's width (times
+// a binary search), not the number of clips.
+template <typename LeftOf, typename Visit>
+void ForEachBand(int first, int last, int right, LeftOf leftOf, Visit visit)
+{
+    int i = first;
+    while (i <= last) {
+        const int x = leftOf(i);
+        if (x > right)
+            return;
+        // The last clip starting in this column or before it.
+        int lo = i, hi = last;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (leftOf(mid) <= x)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        const int next = lo < last ? leftOf(lo + 1) : right + 1;
+        visit(x, std::min(next - 1, right), lo);
+        i = lo + 1;
+    }
+}
+
 } // namespace
 
 void GlobalTimeControlWidget::Draw(QPainter* painter)
@@ -53,10 +83,13 @@ void GlobalTimeControlWidget::Draw(QPainter* painter)
     if (clipFrameRanges.size() < 2) {
         painter->fillRect(rulerRect, bandColors[0]);
     } else {
-        for (int i = 0; i < clipFrameRanges.size(); ++i)
-            painter->fillRect(QRect(QPoint(XForFrame(clipFrameRanges[i].startFrame), rulerRect.top()),
-                                    rulerRect.bottomRight()),
-                              bandColors[i % 2]);
+        ForEachBand(
+            0, int(clipFrameRanges.size()) - 1, rulerRect.right(),
+            [this](int i) { return XForFrame(clipFrameRanges[i].startFrame); },
+            [&](int left, int right, int i) {
+                painter->fillRect(QRect(QPoint(left, rulerRect.top()), QPoint(right, rulerRect.bottom())),
+                                  bandColors[i % 2]);
+            });
     }
 
     const bool highlighted = rangeHovered && !IsRangeWholeSpan();
@@ -66,16 +99,26 @@ void GlobalTimeControlWidget::Draw(QPainter* painter)
     if (clipFrameRanges.size() < 2) {
         painter->fillRect(rangeBarRect, rangeColors[0]);
     } else {
-        int left = rangeBarRect.left();
-        for (int i = 0; i < clipFrameRanges.size(); ++i) {
-            const ClipFrameRange& clip = clipFrameRanges[i];
-            if (clip.endFrame < rangeStartFrame || clip.startFrame > rangeEndFrame)
-                continue;
-            if (clip.startFrame > rangeStartFrame)
-                left = XForFrame(clip.startFrame);
-            painter->fillRect(QRect(QPoint(left, rangeBarRect.top()), rangeBarRect.bottomRight()),
-                              rangeColors[i % 2]);
-        }
+        // The clips overlapping the range are one run (starts and ends never
+        // decrease along the track); those starting at or before the range
+        // start band from the bar's left edge.
+        const auto firstOverlap = std::partition_point(
+            clipFrameRanges.cbegin(), clipFrameRanges.cend(),
+            [this](const ClipFrameRange& clip) { return clip.endFrame < rangeStartFrame; });
+        const auto pastOverlap = std::partition_point(
+            firstOverlap, clipFrameRanges.cend(),
+            [this](const ClipFrameRange& clip) { return clip.startFrame <= rangeEndFrame; });
+        ForEachBand(
+            int(firstOverlap - clipFrameRanges.cbegin()), int(pastOverlap - clipFrameRanges.cbegin()) - 1,
+            rangeBarRect.right(),
+            [this](int i) {
+                const int start = clipFrameRanges[i].startFrame;
+                return start > rangeStartFrame ? XForFrame(start) : rangeBarRect.left();
+            },
+            [&](int left, int right, int i) {
+                painter->fillRect(QRect(QPoint(left, rangeBarRect.top()), QPoint(right, rangeBarRect.bottom())),
+                                  rangeColors[i % 2]);
+            });
     }
 
     // Cached span: exactly the cells of the cached frames, within the ruler.

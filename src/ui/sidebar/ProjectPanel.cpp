@@ -15,6 +15,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -81,7 +82,7 @@ ProjectPanel::ProjectPanel(ProjectManager* projectManager, QWidget* parent)
 
     rebuildTimer.setInterval(rebuildThrottleMs);
     rebuildTimer.setSingleShot(true);
-    connect(&rebuildTimer, &QTimer::timeout, this, &ProjectPanel::RebuildTree);
+    connect(&rebuildTimer, &QTimer::timeout, this, &ProjectPanel::RebuildThrottled);
 }
 
 ProjectPanel::~ProjectPanel() = default;
@@ -189,8 +190,28 @@ void ProjectPanel::OnProjectUpdated()
         RebuildTree();
         return;
     }
+    // A project file being read in is shown once, when it is complete (its
+    // load ends with a ProjectUpdated outside the burst): rebuilding all rows
+    // every throttle period of the open made the open cost its length times
+    // the project.
+    if (projectManager->IsProjectLoading()) {
+        rebuildTimer.stop();
+        return;
+    }
     if (!rebuildTimer.isActive())
         rebuildTimer.start();
+}
+
+void ProjectPanel::RebuildThrottled()
+{
+    // An import's progress: the next rebuild waits at least rebuildShare
+    // times as long as this one took, so rebuilding never takes more than a
+    // small share of the import however large the tree grows.
+    QElapsedTimer took;
+    took.start();
+    RebuildTree();
+    const qint64 ms = took.elapsed();
+    rebuildTimer.setInterval(int(std::clamp<qint64>(ms * rebuildShare, rebuildThrottleMs, 10000)));
 }
 
 void ProjectPanel::OnBlockUserInputChanged(bool blocked)

@@ -113,14 +113,16 @@ private:
     QAction* AddAction(const QString& text, void (ProjectPanel::*slot)());
 
     // Mirroring the model. Outside bursts each ProjectUpdated rebuilds the
-    // tree at once (callers read it right after). Within a burst (a project
-    // read in, sources waiting for their parse) a rebuild per update would
-    // cost the tree's size per source; the tree is then marked stale and
-    // rebuilt at most every rebuildThrottleMs, so the import still shows
+    // tree at once (callers read it right after). Within a burst a rebuild
+    // per update would cost the tree's size per source: a project file read
+    // in is shown once, when its load ends; while sources wait for their
+    // parse the tree is marked stale and rebuilt at most every
+    // rebuildThrottleMs (longer as rebuilds grow), so the import still shows
     // progress, and at once when the burst ends.
     void OnProjectUpdated();
     void OnBlockUserInputChanged(bool blocked);
     void RebuildTree();
+    void RebuildThrottled(); // the throttle timer's rebuild
     void RebuildTreeKeepingCurrentRow();
     ProjectTreeWidgetItem* BuildFolderItem(const FolderItem* folder);
     ProjectTreeWidgetItem* BuildTimelineItem(const TimelineItem* item);
@@ -197,6 +199,7 @@ private:
     bool contextMenuOpen = false;
     QTimer editTimer;
     static constexpr int rebuildThrottleMs = 250;
+    static constexpr int rebuildShare = 10; // throttle period >= 10 x a rebuild
     QTimer rebuildTimer; // single shot, armed while the tree is stale
     bool editingFinished = true;
     bool rebuildAfterEdit = false; // a rebuild waits for the open rename editor
