@@ -356,5 +356,10 @@ void AnnotationsOverlay::Paint(QPainter* painter)
             painter->drawImage(at, trace);
         }
     }
-    painter->setClipping(false);
+    // The clip is reset, not only switched off: a painter keeps a switched
+    // off clip in its state, and the OpenGL paint engine puts a kept clip
+    // back whenever a later restore rebuilds its clip (a text drawn clipped
+    // to its rectangle does that). The time bars painted after the
+    // annotations then lost everything outside the wipe mask.
+    painter->setClipRect(QRect(), Qt::NoClip);
 }

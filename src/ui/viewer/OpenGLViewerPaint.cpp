@@ -320,8 +320,14 @@ void OpenGLViewer::SetBlending(bool enabled)
 
 void OpenGLViewer::PaintInViewerLayers(QPainter& painter)
 {
-    if (annotations && !LoopDelayHolds() && annotationsVisible && AnnotationInputAllowed())
+    // Each layer paints on a state of its own, so what one leaves set (a
+    // clip, a pen) never reaches the next: the annotations' wipe clip masks
+    // viewport A's strokes, never the overlay or the bars.
+    if (annotations && !LoopDelayHolds() && annotationsVisible && AnnotationInputAllowed()) {
+        painter.save();
         annotations->Paint(&painter);
+        painter.restore();
+    }
 
     const bool globalShown = GlobalBarShown();
     const bool rangeShown = RangeBarShown();

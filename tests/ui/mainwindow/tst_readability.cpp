@@ -9,6 +9,7 @@
 #include "engine/AvManager.h"
 #include "project/ProjectManager.h"
 #include "ui/controls/ElidedLabel.h"
+#include "ui/controls/FlatButton.h"
 #include "ui/controls/GlobalTimeControlWidget.h"
 #include "ui/controls/PopUpWidget.h"
 #include "ui/controls/ViewerControlsWidget.h"
@@ -20,8 +21,11 @@
 #include "ui/mainwindow/ActionRegistry.h"
 #include "ui/mainwindow/LumivaneX.h"
 #include "ui/mainwindow/MonitorPanel.h"
+#include "ui/sidebar/NoteEditorWindow.h"
 #include "ui/sidebar/ProjectSettingsDialog.h"
+#include "ui/viewer/EditCustomOverlayDialog.h"
 
+#include "../controls/DialogAnswers.h"
 #include "MainWindowFixture.h"
 #include "TestSupport.h"
 
@@ -31,11 +35,13 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -47,6 +53,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -324,6 +331,81 @@ void CheckMenuLook(QMenu* menu, const QImage& shot, MenuLook& look)
     }
 }
 
+// A shown window as it reaches the screen: the screen's pixels of its
+// window against the widget's own painting, and the ink of its text. Empty
+// when both agree and the text reads (3:1); otherwise what is wrong. The
+// screen's grab is saved as lmv-readability-<name>.png.
+QString PaintedOnScreen(QWidget* shown, const QString& name)
+{
+    if (!shown || !QTest::qWaitForWindowExposed(shown))
+        return name + QStringLiteral(": not shown");
+    QTest::qWait(50); // the first paint's flush
+    const QImage screen = Grab(shown).convertToFormat(QImage::Format_RGB32);
+    screen.save(testsupport::ScreenshotPath(QStringLiteral("lmv-readability-%1.png").arg(name)));
+    QImage own = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (own.size() != screen.size())
+        own = own.scaled(screen.size());
+    int differ = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (Distance(QColor(screen.pixel(x, y)), QColor(own.pixel(x, y))) > 24)
+                ++differ;
+    const int total = screen.width() * screen.height();
+    // A text cursor may blink between the two grabs; little else may differ.
+    if (total == 0 || differ * 20 > total)
+        return QStringLiteral("%1: %2 of %3 pixels on the screen are not the window's")
+            .arg(name)
+            .arg(differ)
+            .arg(total);
+    const Ink ink = InkOf(screen, screen.rect());
+    if (ink.contrast < 3.0)
+        return QStringLiteral("%1: text contrast %2 on %3").arg(name).arg(ink.contrast).arg(ink.background.name());
+    return QString();
+}
+
+// Watches for the first menu shown while open() runs a menu's own modal
+// loop; checks it with PaintedOnScreen from inside that loop, then closes it
+// (which ends the loop). The check's result, or a fault when no menu came.
+class PoppedMenuCheck : public QObject
+{
+public:
+    QString Run(const std::function<void()>& open, const QString& name)
+    {
+        this->name = name;
+        result = name + QStringLiteral(": no menu opened");
+        menu = nullptr;
+        qApp->installEventFilter(this);
+        open();
+        qApp->removeEventFilter(this);
+        return result;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !menu) {
+            if (auto* shown = qobject_cast<QMenu*>(watched)) {
+                menu = shown;
+                // After the show has finished, in the menu's own loop.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        result = PaintedOnScreen(menu, name);
+                        menu->close();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMenu* menu = nullptr;
+    QString name;
+    QString result;
+
+};
+
 QWidget* ShownTopLevel(const char* className)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -521,6 +603,78 @@ private slots:
         window->ShowMayaToolsDialog();
         CheckShown(ShownTopLevel("MayaToolsDialog"), QStringLiteral("maya-tools"));
         ShownTopLevel("MayaToolsDialog")->close();
+    }
+
+    // Pop-ups opened from a dialog or a secondary window, not from the
+    // window itself, reach the screen as painted as the window's own menus:
+    // the export dialog's format list, a file dialog's message box over it,
+    // the custom overlay editor's menu and its name dialog, the note editor
+    // window's heading menu.
+    void popUpsOfDialogsPainted()
+    {
+        QCursor::setPos(window->mapToGlobal(QPoint(window->width() - 4, window->height() - 4)));
+        QStringList faults;
+
+        auto exportDialog = std::make_unique<ExportDialog>(window->GetMonitorPanel());
+        exportDialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(exportDialog.get()));
+        QComboBox* format = nullptr;
+        for (QComboBox* combo : exportDialog->findChildren<QComboBox*>())
+            if (combo->findText(QStringLiteral("png")) >= 0)
+                format = combo;
+        QVERIFY(format);
+        format->showPopup();
+        faults << PaintedOnScreen(format->view()->window(), QStringLiteral("popup-export-format"));
+        format->hidePopup();
+
+        // What a file dialog shows for a name that is not there, over it.
+        QFileDialog files(exportDialog.get());
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&files));
+        QMessageBox notFound(QMessageBox::Warning, files.windowTitle(),
+                             QStringLiteral("missing.mp4\nFile not found.\nPlease verify the correct file name was given."),
+                             QMessageBox::Ok, &files);
+        notFound.show();
+        faults << PaintedOnScreen(&notFound, QStringLiteral("popup-file-not-found"));
+        notFound.close();
+        files.close();
+        exportDialog->close();
+
+        EditCustomOverlayDialog overlays(window.get());
+        overlays.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlays));
+        auto* gear = overlays.findChild<QPushButton*>(QStringLiteral("overlayMenuButton"));
+        QVERIFY(gear);
+        PoppedMenuCheck menuCheck;
+        faults << menuCheck.Run([gear] { gear->click(); }, QStringLiteral("popup-overlay-menu"));
+        {
+            testsupport::DialogAnswers answers({[&faults](QDialog& dialog) {
+                dialog.show();
+                faults << PaintedOnScreen(&dialog, QStringLiteral("popup-new-overlay"));
+                dialog.hide();
+                return int(QDialog::Rejected);
+            }});
+            overlays.NewOverlay();
+            QCOMPARE(answers.asked.size(), 1);
+        }
+        overlays.close();
+
+        NoteEditorWindow notes(nullptr, window.get());
+        notes.SetText(QStringLiteral("# Title\n\nSome text"));
+        notes.SetEditMode(true);
+        notes.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&notes));
+        FlatButton* styles = nullptr;
+        for (FlatButton* button : notes.findChildren<FlatButton*>())
+            if (button->toolTip() == QLatin1String("Text Styles"))
+                styles = button;
+        QVERIFY(styles);
+        faults << menuCheck.Run([styles] { emit styles->clicked(); }, QStringLiteral("popup-note-headings"));
+        notes.close();
+
+        faults.removeAll(QString());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     void popUpsTexts()

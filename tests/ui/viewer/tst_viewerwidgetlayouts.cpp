@@ -10,6 +10,7 @@
 #include "project/ProjectManager.h"
 #include "timeline/Timeline.h"
 #include "ui/controls/GlobalTimeControlWidget.h"
+#include "ui/controls/RangeTimeControlWidget.h"
 #include "ui/viewer/AnnotationTypes.h"
 #include "ui/viewer/AnnotationsOverlay.h"
 #include "ui/viewer/OpenGLViewer.h"
@@ -70,13 +71,14 @@ class TestViewerWidgetLayouts : public QObject
     std::unique_ptr<ViewerWidget> viewer;
     std::vector<std::unique_ptr<Timeline>> timelines;
     std::unique_ptr<GlobalTimeControlWidget> globalBar; // outlives the viewer drawing it
+    std::unique_ptr<RangeTimeControlWidget> rangeBar;   // the same
 
     // Decodes the files into outputs 0..n-1 and waits until every viewport
     // shows a picture.
-    void Open(bool hardware, int n, GlobalTimeControlWidget* bar = nullptr)
+    void Open(bool hardware, int n, GlobalTimeControlWidget* bar = nullptr, RangeTimeControlWidget* range = nullptr)
     {
         settings::hardwareRenderingEnabled = hardware;
-        viewer = std::make_unique<ViewerWidget>(manager.get(), bar, nullptr, nullptr);
+        viewer = std::make_unique<ViewerWidget>(manager.get(), bar, range, nullptr);
         viewer->resize(640, 400);
         viewer->show();
         QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
@@ -129,6 +131,7 @@ private slots:
             av->RetireTimeline(t.get());
         viewer.reset();
         globalBar.reset();
+        rangeBar.reset();
         timelines.clear();
     }
 
@@ -266,6 +269,52 @@ private slots:
         // the bar's own in-viewer drawing, not the white background.
         const QRect strip(0, after.height() - barHeight, after.width(), barHeight);
         QVERIFY(ShareNot(after, strip.adjusted(4, 2, -4, -2), Qt::white) > 0.5);
+    }
+
+    // The wipe masks A's picture and nothing else: with the annotations
+    // shown (paused, "Off During Playback") the bars drawn inside the viewer,
+    // the range bar at the top and the global bar with its rate readout at
+    // the bottom, are the same pixels with the wipe on as with it off.
+    void abWipeKeepsBars()
+    {
+        settings::globalTimeControlVisible = true;
+        settings::globalTimeControlPositionTop = false;
+        settings::rangeTimeControlVisible = true;
+        settings::rangeTimeControlPositionTop = true;
+        globalBar = std::make_unique<GlobalTimeControlWidget>(manager.get(), nullptr);
+        globalBar->hide();
+        rangeBar = std::make_unique<RangeTimeControlWidget>(manager.get(), nullptr);
+        rangeBar->hide();
+        Open(true, 2, globalBar.get(), rangeBar.get());
+        if (QTest::currentTestFailed())
+            return;
+        OpenGLViewer* gl = viewer->GetOpenGLViewer();
+        QVERIFY(gl);
+        viewer->SetViewerLayoutByType(ViewerLayoutType::AB);
+        viewer->SetAnnotationVisiblity(AnnotationVisibility::OffDuringPlayback);
+        QVERIFY(gl->AnnotationInputAllowed());
+        gl->grabFramebuffer(); // a paint lays the bars out
+        const int top = gl->TopTimeControlsHeight();
+        const int bottom = gl->TimeControlsHeight() - top;
+        QVERIFY(top > 0 && bottom > 0);
+        const QImage whole = gl->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        viewer->SetWipeEnabled(true);
+        viewer->ResetWipePositionAndRotation();
+        const QImage wiped = gl->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(wiped.size(), whole.size());
+        const auto differing = [&](QRect strip) {
+            int n = 0;
+            for (int y = strip.top(); y <= strip.bottom(); ++y)
+                for (int x = strip.left(); x <= strip.right(); ++x)
+                    n += wiped.pixel(x, y) != whole.pixel(x, y);
+            return n;
+        };
+        const QRect topStrip(0, 0, whole.width(), top);
+        const QRect bottomStrip(0, whole.height() - bottom, whole.width(), bottom);
+        QCOMPARE(differing(topStrip), 0);
+        QCOMPARE(differing(bottomStrip), 0);
+        // The wipe itself took effect between the bars.
+        QVERIFY(differing(QRect(0, top, whole.width(), whole.height() - top - bottom)) > 0);
     }
 
     // While stepped playback runs, time changes leave the pictures to the
