@@ -4,9 +4,8 @@
 // another thread imports both files and then shows them in viewer 0 in
 // turn, N times (default 100), MS milliseconds apart (default 2000), playing
 // each (--play 0: only showing it). Per round, right after the switch's wait:
-//     round=<r> shown=<a|b> rss_mb= heap_maps= cache_budget_mb=
-// (heap_maps: the allocator's thread heaps, anonymous 64 MiB reservations),
-// then
+//     round=<r> shown=<a|b> rss_mb=
+// after a first line "base_rss_mb= cache_budget_mb=" (before any picture), then
 //     warm_rss_mb=<at round 10> last_rss_mb= growth_after_warmup_mb=<last - warm>
 //     peak_rss_mb=<the process's peak>
 
@@ -73,42 +72,6 @@ long RssKb(const char* key)
     return -1;
 }
 
-// Anonymous mappings of exactly 64 MiB (reserved, partly usable): the
-// allocator's heaps of threads other than the first.
-int HeapMaps()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return -1;
-    int count = 0;
-    quint64 runStart = 0;
-    quint64 runEnd = 0;
-    // A heap shows as a readable part and an inaccessible rest, adjacent.
-    auto close = [&] {
-        if (runEnd - runStart == quint64(64) << 20)
-            ++count;
-    };
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 5 || fields.size() > 5 || fields[4] != "0")
-            continue;
-        const QList<QByteArray> range = fields[0].split('-');
-        if (range.size() != 2)
-            continue;
-        const quint64 start = range[0].toULongLong(nullptr, 16);
-        const quint64 end = range[1].toULongLong(nullptr, 16);
-        if (start == runEnd && start % (quint64(64) << 20) != 0) {
-            runEnd = end;
-            continue;
-        }
-        close();
-        runStart = start;
-        runEnd = end;
-    }
-    close();
-    return count;
-}
-
 } // namespace
 
 int RunMemoryCommand(const QStringList& args)
@@ -152,8 +115,7 @@ int RunMemoryCommand(const QStringList& args)
             last = RssKb("VmRSS:");
             if (round == kWarmRound || (round < kWarmRound && round == options.rounds))
                 warm = last;
-            std::printf("round=%d shown=%s rss_mb=%.1f heap_maps=%d\n", round, shown ? "b" : "a",
-                        double(last) / 1024.0, HeapMaps());
+            std::printf("round=%d shown=%s rss_mb=%.1f\n", round, shown ? "b" : "a", double(last) / 1024.0);
             std::fflush(stdout);
         }
         if (ok) {

@@ -117,7 +117,7 @@ const Command kCommands[] = {
      RunStartupCommand, true},
     {"memory", "memory FILE_A FILE_B [--rounds N] [--interval MS] [--play 0|1]",
      "shows FILE_A and FILE_B in viewer 0 in turn through the client API, N times (default 100), MS "
-     "apart (default 2000), playing each: per round \"round= shown= rss_mb= heap_maps=\", then "
+     "apart (default 2000), playing each: per round \"round= shown= rss_mb=\", then "
      "warm_rss_mb=<round 10> last_rss_mb= growth_after_warmup_mb= peak_rss_mb=",
      RunMemoryCommand},
     {"panel-tree", "panel-tree N | panel-tree --scale A B",

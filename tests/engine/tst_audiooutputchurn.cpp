@@ -73,6 +73,21 @@ double Level(const QByteArray& recorded)
     return left.empty() ? 0.0 : std::sqrt(Energy(left) / double(left.size()));
 }
 
+// Runs the event loop until the monitor has delivered `ms` milliseconds
+// from byte `from` on (a busy machine delivers late), or 30 s went by.
+bool WaitForRecording(const MonitorRecorder& recorder, qsizetype from, int ms)
+{
+    const qsizetype wanted = from + qsizetype(rate) * ms / 1000 * frameBytes;
+    QElapsedTimer timer;
+    timer.start();
+    while (recorder.data.size() < wanted) {
+        if (timer.elapsed() > 30000)
+            return false;
+        Spin(10);
+    }
+    return true;
+}
+
 } // namespace
 
 class TestAudioOutputChurn : public QObject
@@ -157,8 +172,8 @@ private slots:
             WriteTone(*output, 20, position);
             Spin(5);
         }
-        Spin(300);
-        const double level = Level(recorder->data.mid(from));
+        QVERIFY(WaitForRecording(*recorder, from, 1000));
+        const double level = Level(recorder->data.mid(from, qsizetype(rate) * frameBytes));
         QVERIFY2(level > 0.02, qPrintable(QString::number(level)));
     }
 
@@ -219,9 +234,10 @@ private slots:
             engine.av->Play(true);
             Spin(300);
             const qsizetype from = recorder->data.size() - recorder->data.size() % frameBytes;
-            Spin(1000);
-            const double level = Level(recorder->data.mid(from));
+            const bool recorded = WaitForRecording(*recorder, from, 1000);
+            const double level = Level(recorder->data.mid(from, qsizetype(rate) * frameBytes));
             engine.av->Pause();
+            QVERIFY(recorded);
             QVERIFY2(level > 0.02, qPrintable(QString::number(level)));
         }
     }
