@@ -115,6 +115,11 @@ const Command kCommands[] = {
      "installed, alternating, timing each from its launch to the movie's bars on screen: "
      "\"run= player= seconds=\", the medians and ratio_to_fastest=<ours/fastest other>",
      RunStartupCommand, true},
+    {"memory", "memory FILE_A FILE_B [--rounds N] [--interval MS] [--play 0|1]",
+     "shows FILE_A and FILE_B in viewer 0 in turn through the client API, N times (default 100), MS "
+     "apart (default 2000), playing each: per round \"round= shown= rss_mb=\", then "
+     "warm_rss_mb=<round 10> last_rss_mb= growth_after_warmup_mb= peak_rss_mb=",
+     RunMemoryCommand},
     {"panel-tree", "panel-tree N | panel-tree --scale A B",
      "shows N sources in a 300x800 project panel (offscreen): \"n= fill_ms= find_ms= refresh_ms= "
      "select_ms=\" for one rebuild, every row lookup, one row update per source and select all with "

@@ -7,6 +7,7 @@
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -40,6 +41,13 @@ QAudioFormat GlobalAudioFormat()
     return format;
 }
 
+// A stopped sink is kept this long before it is deleted: the sound server's
+// answers to what the sink asked of it before it stopped (a drain it starts
+// on its own when it runs dry) can still arrive and reach the sink object.
+constexpr int retiredSinkLifeMs = 1000;
+// What the destructor waits, at most, for those answers.
+constexpr int retiredSinkFinalWaitMs = 100;
+
 float SinkVolume()
 {
     if (settings::muted)
@@ -72,6 +80,18 @@ AudioOutput::AudioOutput(QObject* parent)
 AudioOutput::~AudioOutput()
 {
     DropSink();
+    // Sinks stopped a moment ago may still be answered by the sound server:
+    // give the answers a short while to arrive before the sinks go.
+    if (!retiredSinks.isEmpty()) {
+        qint64 youngest = retiredSinkFinalWaitMs;
+        for (const RetiredSink& retired : retiredSinks)
+            youngest = std::min(youngest, retired.stopped.elapsed());
+        if (youngest < retiredSinkFinalWaitMs)
+            QThread::msleep(static_cast<unsigned long>(retiredSinkFinalWaitMs - youngest));
+    }
+    for (const RetiredSink& retired : retiredSinks)
+        delete retired.sink;
+    retiredSinks.clear();
 }
 
 bool AudioOutput::Start()
@@ -96,34 +116,77 @@ bool AudioOutput::Start()
         }
         sink = new QAudioSink(device, format, this);
         sink->setBufferSize(bufferSize);
-        connect(sink, &QAudioSink::stateChanged, this, &AudioOutput::OnStateChanged);
+        // Reports of a sink that was dropped since are no news to anyone.
+        QAudioSink* const reporter = sink;
+        connect(sink, &QAudioSink::stateChanged, this, [this, reporter](QAudio::State state) {
+            if (reporter == sink)
+                OnStateChanged(state);
+        });
         silenceBuffer = QByteArray(static_cast<qsizetype>(sink->bufferSize()), '\0');
         sink->setVolume(SinkVolume());
     }
     processedBaseUs = 0;
     lastState = QAudio::StoppedState;
+    streamOpen = false;
+    // The start reports Stopped (of the old stream), then Idle (of the new).
+    starting = true;
     ioDevice = sink->start();
+    starting = false;
     if (!ioDevice) {
         Logger::Error(QStringLiteral("Failed to initialize audio output device: %1").arg(device.description()));
         failed = true;
         return false;
     }
+    streamOpen = true;
     // The device may round the requested size; the silence matches what it took.
     if (sink->bufferSize() != silenceBuffer.size())
         silenceBuffer = QByteArray(static_cast<qsizetype>(sink->bufferSize()), '\0');
     return true;
 }
 
+bool AudioOutput::IsStreamLive() const
+{
+    if (!sink || !streamOpen)
+        return false;
+    const QAudio::State state = sink->state();
+    return state == QAudio::ActiveState || state == QAudio::IdleState;
+}
+
+void AudioOutput::CloseStream()
+{
+    // First forget the stream, then stop it: nothing of ours reaches the
+    // sink's stream from here on, whatever state it reports later.
+    streamOpen = false;
+    ioDevice = nullptr;
+    sink->stop();
+}
+
 void AudioOutput::DropSink()
 {
     if (!sink)
         return;
-    // The stop of a sink being dropped is no news to anyone.
-    disconnect(sink, nullptr, this, nullptr);
-    sink->stop();
-    sink->deleteLater();
+    QAudioSink* const dropped = sink;
     sink = nullptr;
+    disconnect(dropped, nullptr, this, nullptr);
+    streamOpen = false;
     ioDevice = nullptr;
+    dropped->stop();
+    // Kept a while before it is deleted (see retiredSinkLifeMs); a sink that
+    // has lived its while goes at the next drop (from the event loop: its
+    // destructor runs the loop once, which must not happen inside the
+    // feeder's step) or with this object.
+    for (qsizetype i = 0; i < retiredSinks.size();) {
+        if (retiredSinks[i].stopped.elapsed() >= retiredSinkLifeMs) {
+            retiredSinks[i].sink->deleteLater();
+            retiredSinks.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    RetiredSink retired;
+    retired.sink = dropped;
+    retired.stopped.start();
+    retiredSinks.append(retired);
 }
 
 void AudioOutput::Release()
@@ -138,7 +201,7 @@ void AudioOutput::Release()
 
 void AudioOutput::Resume()
 {
-    if (!sink || sink->state() != QAudio::SuspendedState)
+    if (!sink || !streamOpen || sink->state() != QAudio::SuspendedState)
         return;
     processedBaseUs = sink->processedUSecs();
     sink->resume();
@@ -146,9 +209,9 @@ void AudioOutput::Resume()
 
 void AudioOutput::Reset()
 {
-    if (sink && sink->state() != QAudio::StoppedState) {
+    if (sink && streamOpen) {
         resetRequested = true;
-        sink->reset();
+        CloseStream();
     }
 }
 
@@ -178,11 +241,11 @@ QByteArray AudioOutput::Amplify(const char* data, qsizetype bytes, float gain)
 
 int64_t AudioOutput::Write(const QByteArray& data)
 {
-    if (!ioDevice || !sink)
+    if (!ioDevice || !IsStreamLive())
         return 0;
     // Only whole sample frames, and only what the sink takes now: a split
     // frame would swap the channels of everything after it.
-    const int64_t room = std::min<int64_t>(data.size(), std::max<int64_t>(sink->bytesFree(), 0));
+    const int64_t room = std::min<int64_t>(data.size(), SinkRoom());
     const qsizetype bytes = static_cast<qsizetype>(room - room % frameBytes);
     if (bytes <= 0)
         return 0;
@@ -194,22 +257,22 @@ int64_t AudioOutput::Write(const QByteArray& data)
 
 bool AudioOutput::IsPlaying() const
 {
-    return sink && (sink->state() == QAudio::ActiveState || sink->state() == QAudio::IdleState);
+    return IsStreamLive();
 }
 
 bool AudioOutput::IsSuspended() const
 {
-    return sink && sink->state() == QAudio::SuspendedState;
+    return sink && streamOpen && sink->state() == QAudio::SuspendedState;
 }
 
 bool AudioOutput::IsIdle() const
 {
-    return sink && sink->state() == QAudio::IdleState;
+    return IsStreamLive() && sink->state() == QAudio::IdleState;
 }
 
 bool AudioOutput::IsStopped() const
 {
-    return !sink || sink->state() == QAudio::StoppedState;
+    return !sink || !streamOpen || sink->state() == QAudio::StoppedState;
 }
 
 int64_t AudioOutput::GetBufferSize() const
@@ -217,19 +280,36 @@ int64_t AudioOutput::GetBufferSize() const
     return sink ? sink->bufferSize() : 0;
 }
 
+int64_t AudioOutput::SinkRoom() const
+{
+    if (!IsStreamLive())
+        return 0;
+    const int64_t room = sink->bytesFree();
+    if (room < 0) {
+        // The sound server failed the stream (its room reads as -1). A write
+        // to it would leave Qt's sink holding the sound server's lock, which
+        // stops all sound for good: ask the feeder for a new sink instead.
+        refreshRequested = true;
+        return 0;
+    }
+    return room;
+}
+
 int64_t AudioOutput::GetBytesFree() const
 {
-    return sink ? sink->bytesFree() : 0;
+    return SinkRoom();
 }
 
 int64_t AudioOutput::GetBytesUsed() const
 {
-    return sink ? sink->bufferSize() - sink->bytesFree() : 0;
+    if (!IsStreamLive())
+        return 0;
+    return std::max<int64_t>(sink->bufferSize() - GetBytesFree(), 0);
 }
 
 int64_t AudioOutput::GetProcessedUs() const
 {
-    return sink ? sink->processedUSecs() - processedBaseUs : 0;
+    return sink && streamOpen ? sink->processedUSecs() - processedBaseUs : 0;
 }
 
 QString AudioOutput::GetDeviceDescription() const
@@ -239,7 +319,7 @@ QString AudioOutput::GetDeviceDescription() const
 
 QString AudioOutput::GetStateName() const
 {
-    if (!sink)
+    if (IsStopped())
         return QStringLiteral("Stopped");
     const auto state = static_cast<size_t>(sink->state());
     return QLatin1String(state < stateNames.size() ? stateNames[state] : "Unknown");
@@ -247,6 +327,17 @@ QString AudioOutput::GetStateName() const
 
 void AudioOutput::OnStateChanged(QAudio::State state)
 {
+    // The sink reports its changes from the sound server's thread too, so a
+    // report arrives queued, after later changes: a report of a stream we
+    // stopped (our own reset or drop) is stale, and a Stopped report means
+    // the stream is gone, whoever stopped it.
+    if (state == QAudio::StoppedState) {
+        streamOpen = false;
+        ioDevice = nullptr;
+    } else if (!streamOpen && !starting) {
+        resetRequested = false;
+        return;
+    }
     QAudio::Error error = sink ? sink->error() : QAudio::NoError;
     // A push-mode sink goes from Active to Idle only when it ran dry (the
     // feeder never leaves it empty on purpose), but PulseAudio reports that
@@ -290,11 +381,12 @@ void AudioOutput::HandleStateChange(QAudio::State state, QAudio::Error error)
 
     if (state == QAudio::ActiveState) {
         lastError = error;
-    } else if (state == QAudio::IdleState && sink) {
-        // The whole buffer is queued, yet the sink says it is idle: unstick it.
-        const qsizetype free = sink->bytesFree();
-        if (sink->bufferSize() > free && free == 0 && sink->state() != QAudio::StoppedState)
-            sink->reset();
+    } else if (state == QAudio::IdleState && IsIdle()) {
+        // The whole buffer is queued, yet the sink says it is idle, now and
+        // not only in the report: unstick it.
+        const int64_t free = GetBytesFree();
+        if (sink->bufferSize() > free && free == 0)
+            Reset();
     }
     emit StateChanged(state);
 }
@@ -307,6 +399,7 @@ void AudioOutput::OnAudioOutputDevicesChanged()
 
 void AudioOutput::OnNotify()
 {
-    if (sink && sink->bytesFree() > 0)
-        emit NotifyBytesFree(static_cast<int>(sink->bytesFree()));
+    const int64_t free = GetBytesFree();
+    if (free > 0)
+        emit NotifyBytesFree(static_cast<int>(free));
 }

@@ -5,6 +5,8 @@
 #include <QAudio>
 #include <QAudioDevice>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 
 class QAudioSink;
@@ -21,6 +23,11 @@ class QMediaDevices;
 // own: it raises flags that the feeder polls, and the feeder releases it.
 // Without any output device (no sound server) it logs that once and stays
 // silent: Start fails at once, Write takes nothing, the queries read 0.
+//
+// The sink is asked for its room and given audio only while the stream it
+// opened at the last start is ours (see streamOpen): from a reset or a drop
+// on, nothing reaches that stream, whatever the sink reports later. A
+// dropped sink is stopped at once and deleted a second later.
 //
 // Created on and used only by the audio-output worker thread, which owns the
 // sink, the device watcher and their signals; no locks. The volume and mute
@@ -86,14 +93,36 @@ public slots:
     void OnNotify();
 
 private:
+    // A stopped sink waiting to be deleted, and since when it is stopped.
+    struct RetiredSink
+    {
+        QAudioSink* sink = nullptr;
+        QElapsedTimer stopped;
+    };
+
+    // Whether our stream is open and the sink says it plays (Active or Idle):
+    // only then is the sink asked for its room or given audio.
+    bool IsStreamLive() const;
+    // What the sink takes now: its bytesFree while the stream is live, else 0.
+    int64_t SinkRoom() const;
+    void CloseStream();
     void DropSink();
 
     QAudioSink* sink = nullptr;   // child of this object; null after Release
+    // True from a start that opened the sink's stream until we stop or reset
+    // it, or the sink reports it stopped. The sink's own state cannot tell:
+    // Qt's PulseAudio sink sets it from the sound server's thread, and a
+    // drain it started before a stop can set it back to Idle after the stop
+    // closed the stream.
+    bool streamOpen = false;
+    bool starting = false;           // inside the sink's start
+    QList<RetiredSink> retiredSinks; // stopped, not yet deleted; children of this object
     QIODevice* ioDevice = nullptr; // push device of the running sink
     QAudioDevice device;
     int bufferSize;                // requested; grows after underruns, never shrinks
     bool bufferSizeIncreased = false;
-    bool refreshRequested = false;
+    // Also raised by a const query that finds the stream failed (SinkRoom).
+    mutable bool refreshRequested = false;
     QByteArray silenceBuffer;
     bool devicesChanged = false;
     int deviceChangeCount = 0;

@@ -10,15 +10,18 @@ extern "C" {
 
 struct AVBufferPool;
 
-// The video codec's picture buffers for large pictures, laid out as FFmpeg's
+// The video codec's picture buffers, laid out as FFmpeg's
 // default buffers are (the same line sizes and padding, every plane starting
 // on a 64-byte boundary), but all planes of a picture in one buffer from
 // platform::MapLargeBuffer. The buffers are recycled as the default ones are,
 // in a pool per picture layout.
 //
-// Pictures smaller than kMinBytes, and those whose layout this does not make
-// (hardware pictures, palettes, bitstream formats, a codec that does not take
-// buffers from outside), go to avcodec_default_get_buffer2.
+// Pictures smaller than kMinBytes (thumbnails), and those whose layout this
+// does not make (hardware pictures, palettes, bitstream formats, a codec that
+// does not take buffers from outside), go to avcodec_default_get_buffer2.
+// A 720p picture is far above kMinBytes: left to the default buffers, it came
+// from the heap of the codec thread that made it, and that heap kept it after
+// the picture went.
 //
 // Threads: GetBuffer runs on the codec's threads (frame threads call it at
 // once); Release on the decoder's thread with the codec closed. The mutex
@@ -26,7 +29,7 @@ struct AVBufferPool;
 class CodecFramePool
 {
 public:
-    static constexpr std::size_t kMinBytes = 2u << 20;
+    static constexpr std::size_t kMinBytes = 256u << 10;
 
     CodecFramePool() = default;
     ~CodecFramePool();

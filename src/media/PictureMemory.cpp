@@ -21,8 +21,11 @@ namespace {
 constexpr int64_t kKeptBytes = 256LL * 1000 * 1000;
 
 // Pictures of this size and more are mapped on their own, in large pages
-// where the system has them (see platform::MapLargeBuffer).
-constexpr int64_t kLargeBytes = 2LL << 20;
+// where the system has them (see platform::MapLargeBuffer), so that they go
+// back to the system when they are freed. Smaller ones (thumbnails) come from
+// the allocator; a 720p picture from it stayed in the heap of the decode
+// thread that made it, after the cache let it go.
+constexpr int64_t kLargeBytes = 256LL << 10;
 
 uint8_t* NewMemory(int64_t bytes)
 {

@@ -151,7 +151,17 @@ void UnmapLargeBuffer(void* memory, std::size_t bytes);
 // Sets the memory allocator up for a program of megabyte pictures and
 // thousands of small blocks: the heap grows and shrinks in large steps, and
 // the first step is in large pages where the system has them. Called first
-// thing in main, before any other thread starts.
+// thing in main, before any other thread starts. The large steps last until
+// the first TrimHeap: start-up is over by then.
 void PrepareHeap();
+
+// Gives back to the system the memory the allocator's heaps hold free, those
+// of every thread; called when much is freed (a cache cleared). The first
+// call also ends the large heap steps of PrepareHeap: with them, a decode
+// thread's heap kept a step's worth of freed memory for good; from then on
+// every heap shrinks once 8 MiB at its top are free. At most one
+// trim a second; the calls between return at once. Any thread; a trim takes
+// the heaps' locks for a few milliseconds.
+void TrimHeap();
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "media/MediaTime.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <limits>
@@ -105,12 +106,19 @@ void ClearLocked(Store& store, bool immediately, List& released)
 template <typename Store>
 void ReleaseDeferred(Store& store)
 {
-    typename std::remove_reference_t<decltype(store.frames)> released;
-    std::unique_lock lock(store.mutex);
-    const qsizetype n = std::min<qsizetype>(deferredReleaseCount, store.deferred.size());
-    for (qsizetype i = 0; i < n; ++i)
-        released.append(store.deferred.takeFirst());
-    lock.unlock();
+    bool cleared = false;
+    {
+        typename std::remove_reference_t<decltype(store.frames)> released;
+        std::unique_lock lock(store.mutex);
+        const qsizetype n = std::min<qsizetype>(deferredReleaseCount, store.deferred.size());
+        for (qsizetype i = 0; i < n; ++i)
+            released.append(store.deferred.takeFirst());
+        cleared = n > 0 && store.deferred.isEmpty();
+        lock.unlock();
+    }
+    // The last of a clear is gone: the heaps give back what it freed.
+    if (cleared)
+        platform::TrimHeap();
 }
 
 template <typename Store>
@@ -151,7 +159,12 @@ CacheManager::CacheManager(QObject* parent)
     SetMaximumSize(settings::cacheSize.load(std::memory_order_relaxed));
 }
 
-CacheManager::~CacheManager() = default;
+CacheManager::~CacheManager()
+{
+    // What a retired timeline cached goes back to the system with it.
+    ClearVideoCache(true);
+    ClearAudioCache(true);
+}
 
 // ---------------------------------------------------------------------------
 // Budget
@@ -258,12 +271,21 @@ void CacheManager::TrimAudio(int64_t time, bool forward, double ratio)
 
 void CacheManager::ClearAudioCache(bool immediately)
 {
-    AudioFrameList released;
-    std::unique_lock lock(audio.mutex);
-    ClearLocked(audio, immediately, released);
-    audioCursor = -1; // the cursor's block is gone
-    UpdateAudioSpanLocked();
-    lock.unlock();
+    bool freed = false;
+    {
+        AudioFrameList released;
+        std::unique_lock lock(audio.mutex);
+        freed = !audio.frames.isEmpty();
+        ClearLocked(audio, immediately, released);
+        audioCursor = -1; // the cursor's block is gone
+        UpdateAudioSpanLocked();
+        lock.unlock();
+        freed = freed || !released.isEmpty();
+    }
+    // What this clear frees (at once or deferred) and what earlier clears
+    // freed goes back to the system.
+    if (freed)
+        platform::TrimHeap();
 }
 
 void CacheManager::ReleaseDeferredAudioFrames()
@@ -452,11 +474,20 @@ void CacheManager::TrimVideo(int64_t time, bool forward, double ratio)
 
 void CacheManager::ClearVideoCache(bool immediately)
 {
-    VideoFrameList released;
-    std::unique_lock lock(video.mutex);
-    ClearLocked(video, immediately, released);
-    UpdateVideoSpanLocked();
-    lock.unlock();
+    bool freed = false;
+    {
+        VideoFrameList released;
+        std::unique_lock lock(video.mutex);
+        freed = !video.frames.isEmpty();
+        ClearLocked(video, immediately, released);
+        UpdateVideoSpanLocked();
+        lock.unlock();
+        freed = freed || !released.isEmpty();
+    }
+    // What this clear frees (at once or deferred) and what earlier clears
+    // freed goes back to the system.
+    if (freed)
+        platform::TrimHeap();
 }
 
 void CacheManager::ReleaseDeferredVideoFrames()

@@ -378,6 +378,38 @@ private slots:
             QVERIFY(std::fabs(rig.Step() - FrameAt(rig.heardAt)) <= 1.0);
     }
 
+    // After a shuttle (speeds both ways, seeks, pauses), forward play at
+    // 1.25x sounds again within a few steps and stays with the clock.
+    void soundAfterShuttle()
+    {
+        Rig rig;
+        const float speeds[] = {-4.0f, 4.0f, -2.0f, 1.5f, -1.0f, 2.0f, 0.5f, -4.0f, 1.25f, 4.0f};
+        int64_t at = 20000000;
+        for (int round = 0; round < 30; ++round) {
+            const float speed = speeds[round % std::size(speeds)];
+            if (round % 4 == 3) {
+                rig.manager->UpdateAudioOutputState(false, rig.forward, -1, rig.speed);
+                for (int i = 0; i < 5; ++i)
+                    rig.Step();
+            }
+            if (round % 3 == 2)
+                rig.Seek(at = 5000000 + (round * 1300000) % 30000000);
+            rig.Play(std::fabs(speed), speed > 0.0f, int64_t(rig.clock));
+            for (int i = 0; i < 7 + round % 11; ++i)
+                rig.Step();
+        }
+        rig.Play(1.25f, true, 10000000);
+        int heard = 0;
+        for (int i = 0; i < 60; ++i) {
+            const double frame = rig.Step();
+            if (i >= 20 && frame >= 0.0)
+                ++heard;
+        }
+        QCOMPARE(heard, 40);
+        const double lead = rig.ReadLead();
+        QVERIFY2(lead >= 0.0 && lead < 400000.0, qPrintable(QString::number(lead)));
+    }
+
     // Backwards without sound reads nothing and keeps the device fed with
     // zeros; switching sound on mid-run starts at the clock.
     void silentBackwards()

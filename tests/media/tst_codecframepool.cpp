@@ -186,6 +186,7 @@ private slots:
         QTest::newRow("mpeg2 odd size") << "mpeg2video" << int(AV_PIX_FMT_YUV420P) << 1918 << 1082 << 1 << true;
         QTest::newRow("ffv1 444p10 odd, frame threads") << "ffv1" << int(AV_PIX_FMT_YUV444P10LE) << 1281 << 721 << 4 << true;
         QTest::newRow("prores 422p10") << "prores_ks" << int(AV_PIX_FMT_YUV422P10LE) << 1920 << 1080 << 4 << true;
+        QTest::newRow("mpeg2 720p 420") << "mpeg2video" << int(AV_PIX_FMT_YUV420P) << 1280 << 720 << 4 << true;
         QTest::newRow("small picture: default buffers") << "mpeg2video" << int(AV_PIX_FMT_YUV420P) << 320 << 240 << 4 << false;
     }
 

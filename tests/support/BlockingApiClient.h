@@ -45,14 +45,19 @@ public:
         return fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
 
-    // Whether the reply says success; false when none comes.
-    bool Call(const QJsonObject& request)
+    // Whether the reply says success; false when none comes. The reply goes
+    // to replyOut when given.
+    bool Call(const QJsonObject& request, QJsonObject* replyOut = nullptr)
     {
         if (!WriteAll(ApiFrame(QJsonDocument(request).toJson(QJsonDocument::Compact))))
             return false;
         QByteArray header, reply;
-        return ReadExactly(10, header) && ReadExactly(header.toLongLong(), reply)
-               && QJsonDocument::fromJson(reply).object().value("success").toBool();
+        if (!ReadExactly(10, header) || !ReadExactly(header.toLongLong(), reply))
+            return false;
+        const QJsonObject object = QJsonDocument::fromJson(reply).object();
+        if (replyOut)
+            *replyOut = object;
+        return object.value("success").toBool();
     }
 
 private:

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
@@ -21,6 +23,19 @@ constexpr int kHeapStep = 64 << 20;
 // fixes the threshold, so it is set here too. Pictures and codec buffers of
 // 2 MiB and more come from MapLargeBuffer anyway.
 constexpr int kMapThreshold = 4 << 20;
+// Once start-up is over: a heap shrinks when this much at its top is free,
+// down to the padding. With kHeapStep as the padding, the heap of a thread
+// (64 MiB at most) never shrank at all, and every thread's heap kept what
+// the thread's largest moment had needed.
+constexpr int kSteadyHeapStep = 1 << 20;
+constexpr int kSteadyTrimThreshold = 8 << 20;
+constexpr std::chrono::milliseconds kTrimInterval{1000};
+
+// Written by the first TrimHeap, read by every one.
+std::atomic<bool> steadyHeap{false};
+// When the last trim ran (steady clock, in its ticks); 0 before the first.
+// Written and read by TrimHeap on any thread.
+std::atomic<std::int64_t> lastTrim{0};
 
 } // namespace
 
@@ -47,6 +62,23 @@ void PrepareHeap()
     const std::uintptr_t start = (before + kLargePage - 1) & ~(kLargePage - 1);
     if (after > start && after != std::uintptr_t(-1))
         madvise(reinterpret_cast<void*>(start), after - start, MADV_HUGEPAGE);
+}
+
+void TrimHeap()
+{
+    const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::int64_t last = lastTrim.load(std::memory_order_relaxed);
+    const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kTrimInterval).count();
+    if (last != 0 && now - last < interval)
+        return;
+    // One trim at a time: a caller that lost the race leaves it to the winner.
+    if (!lastTrim.compare_exchange_strong(last, now, std::memory_order_relaxed))
+        return;
+    if (!steadyHeap.exchange(true)) {
+        mallopt(M_TOP_PAD, kSteadyHeapStep);
+        mallopt(M_TRIM_THRESHOLD, kSteadyTrimThreshold);
+    }
+    malloc_trim(0);
 }
 
 } // namespace platform
