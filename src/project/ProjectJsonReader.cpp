@@ -28,9 +28,14 @@ constexpr int kMaxNesting = 1024;
 
 // One pass, no value built, the call stack flat whatever the nesting;
 // strings must be valid UTF-8; the text must end after its one value.
+// Numbers are checked but never converted, and neither numbers nor strings
+// are copied anywhere: "in place" with a stream that drops what the reader
+// writes back (names are read from the bytes).
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag
                                  | rapidjson::kParseValidateEncodingFlag
-                                 | rapidjson::kParseStopWhenDoneFlag;
+                                 | rapidjson::kParseStopWhenDoneFlag
+                                 | rapidjson::kParseInsituFlag
+                                 | rapidjson::kParseNumbersAsStringsFlag;
 
 // The reader's errors as the platform parser names them (the error text
 // logged for a damaged file).
@@ -96,16 +101,22 @@ public:
     const char* End() const { return end; }
     void SkipTo(const char* to) { p = to; }
 
-    // Input only.
-    Ch* PutBegin() { return nullptr; }
-    void Put(Ch) {}
+    // What the reader writes back in place (decoded strings) is counted
+    // and dropped; the bytes stay as they are.
+    Ch* PutBegin()
+    {
+        written = 0;
+        return nullptr;
+    }
+    void Put(Ch) { ++written; }
     void Flush() {}
-    size_t PutEnd(Ch*) { return 0; }
+    size_t PutEnd(Ch*) { return written; }
 
 protected:
     const char* head;
     const char* p;
     const char* end;
+    size_t written = 0;
 };
 
 } // namespace
@@ -260,20 +271,20 @@ public:
     bool EndObject(rapidjson::SizeType) { return Close(); }
     bool EndArray(rapidjson::SizeType) { return Close(); }
 
-    bool Key(const char* name, rapidjson::SizeType length, bool)
+    bool Key(const char*, rapidjson::SizeType, bool)
     {
         if (depth != 1)
             return true;
         afterKey = stream.Tell();
-        // A name with escapes is read from the bytes themselves (the reader
-        // may have seen a lone surrogate's escape replaced).
+        // The name is read from the bytes themselves (the reader keeps no
+        // copy, and may have seen a lone surrogate's escape replaced).
         size_t start = memberEdge;
         while (start < afterKey && (IsJsonSpace(text[start]) || text[start] == ','))
             ++start;
         const char* const quoted = text + start;
         const auto quotedLength = qsizetype(afterKey - start);
         keyName = std::memchr(quoted, '\\', size_t(quotedLength)) == nullptr
-                      ? QString::fromUtf8(name, qsizetype(length))
+                      ? QString::fromUtf8(quoted + 1, quotedLength - 2)
                       : QJsonDocument::fromJson('[' + QByteArray(quoted, quotedLength) + ']')
                             .array()
                             .at(0)
