@@ -271,8 +271,12 @@ void Source::SetCutInFrame(int frame)
 
 void Source::SetCutOutFrame(int frame)
 {
+    // A cut-out on the last frame or past it means "to the end". Before the
+    // frame count is known (not parsed yet, the file missing or unreadable)
+    // the value is kept, as the cut-in's is, so a save does not lose it.
+    const int frameCount = GetFrameCount();
     int value = -1;
-    if (frame >= 0 && frame < GetFrameCount() - 1)
+    if (frame >= 0 && (frameCount <= 0 || frame < frameCount - 1))
         value = std::max(frame, cutInFrame.load());
     if (value == cutOutFrame.load())
         return;
@@ -618,6 +622,9 @@ void Source::NotifyParsed()
     const int frameCount = GetFrameCount();
     if (frameCount > 0 && cutInFrame.load() > frameCount - 1)
         QMetaObject::invokeMethod(this, [this] { SetCutInFrame(cutInFrame.load()); });
+    // Likewise a cut-out kept while the length was unknown.
+    if (frameCount > 0 && cutOutFrame.load() >= frameCount - 1)
+        QMetaObject::invokeMethod(this, [this] { SetCutOutFrame(cutOutFrame.load()); });
     if (!parsedAnnounced.exchange(true))
         emit Parsed();
     else

@@ -317,7 +317,7 @@ void Project::WriteSources(QJsonObject& root, QJsonArray& groups,
         entry.insert(QStringLiteral("cut_in_frame"), source->GetCutInFrame());
         const int cutOut = source->GetCutOutFrame();
         entry.insert(QStringLiteral("cut_out_frame"),
-                     cutOut < source->GetFrameCount() - 1 ? cutOut : -1);
+                     !IsLengthKnown(source) || cutOut < source->GetFrameCount() - 1 ? cutOut : -1);
         entry.insert(QStringLiteral("audio_index"), timeline->GetSourceAudioStreamIndex());
         entry.insert(QStringLiteral("audio_delay"), qint64(timeline->GetSourceAudioDelay()));
         entry.insert(QStringLiteral("output_id"), timeline->GetOutputId());

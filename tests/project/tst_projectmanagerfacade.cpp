@@ -325,6 +325,9 @@ private slots:
         manager->EditNote(source, 8, "three", 3);
         source->GetFrameBookmark(5)->strokes = {MakeStroke(0.25)};
         manager->ToggleRangeBookmark(source, 10, 20);
+        Source* file = P()->GetSourceItems().first()->GetSource();
+        file->SetCutInFrame(3);
+        file->SetCutOutFrame(60);
         const QUuid edit = manager->AddTimeline("Edit", QUuid(), {a}, -1);
         manager->EditNote(TimelineOf(edit), 4, "on the clip", 4);
         TimelineOf(edit)->GetFrameBookmark(4)->strokes = {MakeStroke(-0.5), MakeStroke(0.5)};
@@ -358,6 +361,9 @@ private slots:
         QCOMPARE(back->GetFrameBookmark(5)->strokes.size(), 1);
         QCOMPARE(back->GetFrameBookmark(8)->note, QStringLiteral("three"));
         QCOMPARE(back->GetRangeBookmarks().size(), 1);
+        const Source* file2 = P()->GetSourceItems().first()->GetSource();
+        QTRY_COMPARE(file2->GetCutInFrame(), 3);
+        QCOMPARE(file2->GetCutOutFrame(), 60);
     }
 
     // A bookmark file opens as a new project with its one source in output

@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "ui/controls/IconImage.h"
 #include "ui/controls/UiGlobals.h"
+#include "ui/controls/WindowGeometry.h"
 #include "ui/dialogs/ConsoleHighlighter.h"
 #include "ui/dialogs/ConsoleOutput.h"
 
@@ -196,7 +197,7 @@ void ConsoleWindow::resizeEvent(QResizeEvent* event)
 
 void ConsoleWindow::showEvent(QShowEvent* event)
 {
-    if (!restoreGeometry(settings::consoleWindowGeometry))
+    if (!RestoreWindowGeometry(*this, settings::consoleWindowGeometry))
         PlaceFirstTime();
     QWidget::showEvent(event);
     output->setFocus(Qt::OtherFocusReason);

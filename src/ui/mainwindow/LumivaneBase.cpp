@@ -16,7 +16,7 @@
 #include "ui/controls/IconImage.h"
 #include "ui/dialogs/ConsoleWindow.h"
 #include "ui/mainwindow/MonitorPanel.h"
-#include "ui/mainwindow/WindowGeometry.h"
+#include "ui/controls/WindowGeometry.h"
 #include "ui/sidebar/NotesSideBarWidget.h"
 #include "ui/sidebar/ProjectPanel.h"
 #include "ui/sidebar/SideBarWidget.h"

@@ -16,7 +16,7 @@
 #include "ui/dialogs/PreferencesDialog.h"
 #include "ui/mainwindow/LaunchPaths.h"
 #include "ui/mainwindow/MonitorPanel.h"
-#include "ui/mainwindow/WindowGeometry.h"
+#include "ui/controls/WindowGeometry.h"
 #include "ui/sidebar/NotesSideBarWidget.h"
 #include "ui/sidebar/ProjectPanel.h"
 #include "ui/sidebar/SideBarWidget.h"

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -286,6 +287,26 @@ private slots:
         QCOMPARE(settings::consoleWindowGeometry, stored);
         console->show();
         QTRY_COMPARE(console->size(), QSize(500, 320));
+    }
+
+    // A saved size larger than the screen (another screen's, or a damaged
+    // setting) is fitted to the screen's available area.
+    void saved_geometry_fits_the_screen()
+    {
+        QWidget large;
+        large.setGeometry(QRect(QPoint(300, 200), QSize(4000, 4000)));
+        settings::consoleWindowGeometry = large.saveGeometry();
+        console->show();
+        QVERIFY(QTest::qWaitForWindowExposed(console.get()));
+        const QRect available = console->screen()->availableGeometry();
+        const QSize room = available.size().expandedTo(console->minimumSize());
+        QTRY_VERIFY2(console->width() <= room.width() && console->height() <= room.height(),
+                     qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                                    .arg(console->width())
+                                    .arg(console->height())
+                                    .arg(available.width())
+                                    .arg(available.height())));
+        QVERIFY(available.contains(console->frameGeometry().topLeft()));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "ui/mainwindow/WindowGeometry.h"
+#include "ui/controls/WindowGeometry.h"
 
 #include <QRect>
 #include <QScreen>
