@@ -13,6 +13,8 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kReadChunk = 4 * kMiB;
+// From this size on, the memory a file is read into is filled in large pages.
+constexpr qsizetype kLargeRead = 8 * kMiB;
 
 struct KindLimit
 {
@@ -102,11 +104,17 @@ bool UserFile::Read(const QString& path, Kind kind, QByteArray& bytes, QString* 
     // Read in chunks up to one byte past the limit, which tells a file that
     // grew since it was measured; memory follows what was actually read.
     bytes.reserve(qsizetype(std::min(opened.size, limit) + 1));
+    if (bytes.capacity() >= kLargeRead)
+        platform::AdviseLargePages(bytes.data(), size_t(bytes.capacity()));
     for (;;) {
         if (bytes.size() > limit)
             return fail(TooLarge(kind, limit));
         const qsizetype at = bytes.size();
-        const qint64 room = std::min(kReadChunk, limit + 1 - qint64(at));
+        qint64 room = std::min(kReadChunk, limit + 1 - qint64(at));
+        // Within the reserved memory while it has room: growing past it
+        // would move the bytes read so far.
+        if (at < bytes.capacity())
+            room = std::min(room, qint64(bytes.capacity() - at));
         bytes.resize(at + qsizetype(room));
         const qint64 got = file.read(bytes.data() + at, room);
         if (got < 0)

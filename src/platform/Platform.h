@@ -148,6 +148,15 @@ void* MapLargeBuffer(std::size_t bytes);
 // Returns memory from MapLargeBuffer; bytes as asked for. Any thread.
 void UnmapLargeBuffer(void* memory, std::size_t bytes);
 
+// Asks for large pages for the whole large pages inside a block of memory
+// the caller is about to fill (a file of megabytes read into a byte array):
+// the fill then faults a few large pages instead of thousands of small ones,
+// which on a virtual machine took longer than the copy itself. Only advice,
+// marked on the memory's mapping; best for a block the allocator mapped on
+// its own (megabytes). A no-op where the system has no such request. Any
+// thread.
+void AdviseLargePages(void* memory, std::size_t bytes);
+
 // Sets the memory allocator up for a program of megabyte pictures and
 // thousands of small blocks: the heap grows and shrinks in large steps, and
 // the first step is in large pages where the system has them. Called first

@@ -163,6 +163,21 @@ private slots:
         QCOMPARE(UserFile::SizeLimit(UserFile::Kind::Project), qint64(512) * 1024 * 1024);
     }
 
+    // A file of megabytes, read in large pages, in chunks, each within the
+    // memory reserved for the file: every byte as the file holds it.
+    void megabyteFileReadWhole()
+    {
+        QByteArray content;
+        content.reserve(21 << 20);
+        for (int i = 0; content.size() < (21 << 20) - 7; ++i)
+            content += QByteArray::number(i * 7919) + ',';
+        Write(Path("megabytes.json"), content);
+        QByteArray bytes;
+        QVERIFY(UserFile::Read(Path("megabytes.json"), UserFile::Kind::Project, bytes));
+        QCOMPARE(bytes.size(), content.size());
+        QVERIFY(bytes == content);
+    }
+
     // A path list read by the launch code: a pipe gives nothing, at once,
     // with one logged error naming it.
     void pathListOfAPipeIsRefused()

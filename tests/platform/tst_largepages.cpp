@@ -123,6 +123,33 @@ private slots:
         platform::UnmapLargeBuffer(nullptr, 4096); // no effect
     }
 
+    // Advice on a block of the allocator's: the whole large pages inside it
+    // are marked, the partial page before them is left as it was, and the
+    // block keeps its bytes.
+    void adviceOnAnAllocatedBlock()
+    {
+        const std::size_t bytes = 16u << 20; // mapped by the allocator on its own
+        auto* block = static_cast<uint8_t*>(std::malloc(bytes));
+        QVERIFY(block);
+        std::memset(block, 0x33, 4096);
+        const auto first = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t aligned = (first + (2u << 20) - 1) / (2u << 20) * (2u << 20);
+        platform::AdviseLargePages(block, bytes);
+        QCOMPARE(FindMapping(reinterpret_cast<void*>(aligned)).largePages, LargePagesOffered());
+        if (aligned > first)
+            QVERIFY(!FindMapping(block).largePages);
+        QCOMPARE(block[4095], uint8_t(0x33));
+        std::memset(block, 0x44, bytes);
+        QCOMPARE(block[bytes - 1], uint8_t(0x44));
+        std::free(block);
+
+        // Nothing to mark: no memory, or less than one whole large page.
+        platform::AdviseLargePages(nullptr, bytes);
+        uint8_t small[4096] = {};
+        platform::AdviseLargePages(small, sizeof small);
+        QVERIFY(!FindMapping(small).largePages);
+    }
+
     // After PrepareHeap the heap has grown by a whole step, part of it marked
     // for large pages; medium blocks come from it, and the step stays when
     // they are freed.

@@ -49,4 +49,15 @@ void UnmapLargeBuffer(void* memory, std::size_t bytes)
         munmap(memory, RoundUp(bytes, kPage));
 }
 
+void AdviseLargePages(void* memory, std::size_t bytes)
+{
+    if (!memory)
+        return;
+    const auto first = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t start = RoundUp(first, kLargePage);
+    const std::uintptr_t end = (first + bytes) / kLargePage * kLargePage;
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 } // namespace platform
