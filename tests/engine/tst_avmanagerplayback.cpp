@@ -207,13 +207,22 @@ private slots:
                     return true;
             return false;
         };
+        // A loop shows the range's start after a wrap; on a busy machine the
+        // first wrap may come too late for its first pictures, so the loop
+        // plays on until it has.
+        auto startShown = [&] {
+            const QList<int> f = FramesSince(from);
+            return f.contains(10) || f.contains(11);
+        };
         QTRY_VERIFY_WITH_TIMEOUT(turned(), 10000);
+        if (LoopState(loopState) == LoopState::Loop)
+            QTRY_VERIFY_WITH_TIMEOUT(startShown(), 10000);
         av->Pause();
         const QList<int> frames = FramesSince(from);
         for (int f : frames)
             QVERIFY2(f >= 10 && f <= 20, qPrintable(QString::number(f)));
         if (LoopState(loopState) == LoopState::Loop) {
-            QVERIFY(frames.contains(10) || frames.contains(11));
+            QVERIFY(startShown());
         } else {
             QVERIFY(frames.contains(20));
             QCOMPARE(state.at(1), (QList<QVariant>{true, false})); // turned backwards

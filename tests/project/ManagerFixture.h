@@ -25,6 +25,8 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTest>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -45,6 +47,25 @@ inline AnnotationStroke MakeStroke(double x)
     stroke.size = 2.0f;
     stroke.color = QColor(255, 0, 0);
     return stroke;
+}
+
+// Waits (at most 20 s) until every source of the project is parsed or has
+// failed. An undo or a redo that brings sources back has them read again in
+// the background, and what the writer saves of a source (its cut-out point)
+// depends on that, so a snapshot is taken only once they have reported.
+inline void WaitForParsedSources(const Project& project)
+{
+    const auto settled = [&project] {
+        for (const TimelineItem* item : project.GetSourceItems()) {
+            const Source* source = item->GetSource();
+            if (source && !source->IsParsed() && !source->HasError())
+                return false;
+        }
+        return true;
+    };
+    QDeadlineTimer deadline(20000);
+    while (!settled() && !deadline.hasExpired())
+        QTest::qWait(5);
 }
 
 struct ManagerFixture
@@ -143,6 +164,7 @@ struct ManagerFixture
     // The saved document and what every viewer output shows.
     QByteArray Snapshot() const
     {
+        WaitForParsedSources(*project);
         QByteArray text = SavedText(*project);
         for (int output = 0; output < AvManager::maxOutputs; ++output) {
             const TimelineItem* item = project->FindItemByOutputId(output);

@@ -85,6 +85,7 @@ private:
 
     QByteArray Snapshot() const
     {
+        WaitForParsedSources(*P());
         QByteArray text = SavedText(*P());
         for (int output = 0; output < AvManager::maxOutputs; ++output)
             text += "\noutput " + QByteArray::number(output) + ": " + ShownIn(output).toByteArray();
