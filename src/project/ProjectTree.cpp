@@ -31,6 +31,15 @@ ProjectItem* Project::FindItem(const QUuid& id) const
         if (item && item->GetId() == id && IsInTree(item))
             return item;
     }
+    // Registered sources and edited timelines are found through their maps:
+    // a delete of thousands checks each of them without a walk each.
+    for (const TimelineItemMap* registered : {&sourceItems, &timelineItems}) {
+        TimelineItem* item = registered->value(id);
+        if (item && item->GetId() == id && IsInTree(item)) {
+            itemIndex.insert(id, item);
+            return item;
+        }
+    }
     for (FolderItem* base : baseFolders) {
         ProjectItem* found = base->GetId() == id ? base : base->FindItem(id);
         if (found) {

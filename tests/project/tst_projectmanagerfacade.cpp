@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 
 using namespace fixture;
 
@@ -122,21 +123,36 @@ private:
             QTest::keyPress(&keyWindow, Qt::Key_A, modifiers);
     }
 
-    // Waits until output 0 has received a picture of the size.
-    static bool PictureArrives(AvManager* engine, int output, QSize size)
+    // Records from its making whether the output has received a picture of
+    // the size, so that a picture delivered while the step that asks for it
+    // still runs (an import waits for its parses in an event loop) counts.
+    class PictureWatch
     {
+    public:
+        PictureWatch(AvManager* engine, int output, QSize size)
+            : connection(QObject::connect(
+                  engine, &AvManager::VideoFrameChanged,
+                  [this, output, size](int outputId, VideoFramePtr frame, VideoFramePtr,
+                                       VideoFramePtr) {
+                      arrived = arrived
+                                || (outputId == output && frame && !frame->isEmpty
+                                    && QSize(frame->width, frame->height) == size);
+                  }))
+        {
+        }
+        ~PictureWatch() { QObject::disconnect(connection); }
+        PictureWatch(const PictureWatch&) = delete;
+        PictureWatch& operator=(const PictureWatch&) = delete;
+
+        bool Arrived()
+        {
+            return QTest::qWaitFor([this] { return arrived; }, 20000);
+        }
+
+    private:
         bool arrived = false;
-        const QMetaObject::Connection connection = QObject::connect(
-            engine, &AvManager::VideoFrameChanged,
-            [&](int outputId, VideoFramePtr frame, VideoFramePtr, VideoFramePtr) {
-                arrived = arrived
-                          || (outputId == output && frame
-                              && !frame->isEmpty && QSize(frame->width, frame->height) == size);
-            });
-        const bool ok = QTest::qWaitFor([&] { return arrived; }, 20000);
-        QObject::disconnect(connection);
-        return ok;
-    }
+        QMetaObject::Connection connection;
+    };
 
 private slots:
     void initTestCase()
@@ -210,6 +226,7 @@ private slots:
         QFETCH(int, sources);
         QFETCH(int, shown);
         SetModifiers(Qt::KeyboardModifiers(modifiers));
+        PictureWatch picture(Engine(), 0, QSize(320, 240));
         const QList<QUuid> ids = Import(SequenceFiles(6), 0, 4);
         SetModifiers(Qt::NoModifier);
         QCOMPARE(ids.size(), sources);
@@ -219,7 +236,7 @@ private slots:
         if (sources == 1)
             QCOMPARE(TimelineOf(ids.first())->GetFrameCount(), 6);
         QCOMPARE(Stack()->count(), 1); // one step
-        QVERIFY(PictureArrives(Engine(), 0, QSize(320, 240)));
+        QVERIFY(picture.Arrived());
     }
 
     // Audio never joins the default timeline and never resizes the viewer;
@@ -467,8 +484,10 @@ private slots:
         const QUuid a = ImportOne(QStringLiteral("h264_gop24.mp4"));
         const QUuid folder = manager->AddFolder("F", QUuid(), {});
         const QUuid sub = manager->AddFolder("G", folder, {});
+        std::optional<PictureWatch> picture;
+        picture.emplace(Engine(), 1, QSize(320, 240));
         const QUuid t = manager->AddTimeline("T", sub, {a}, 1);
-        QVERIFY(PictureArrives(Engine(), 1, QSize(320, 240)));
+        QVERIFY(picture->Arrived());
         manager->ClearAllViewers();
         manager->OpenTimelineInViewer(t, 0); // primary, and playing
         Engine()->Play(true);
@@ -482,9 +501,10 @@ private slots:
         QVERIFY(!Engine()->GetDecodingTimeline(0));
         QVERIFY(!Engine()->GetPrimaryTimeline());
         QVERIFY(P()->FindItem(a)); // sources elsewhere stay
+        picture.emplace(Engine(), 0, QSize(320, 240));
         Stack()->undo();
         COMPARE_SNAPSHOT(Snapshot(), before);
-        QVERIFY(PictureArrives(Engine(), 0, QSize(320, 240)));
+        QVERIFY(picture->Arrived());
         Engine()->Play(true);
         // Dropping the step deletes what it held, through the engine.
         Stack()->redo();

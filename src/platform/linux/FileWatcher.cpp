@@ -4,7 +4,7 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QList>
-#include <QMultiHash>
+#include <QSet>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -58,7 +58,7 @@ struct FileWatcher::Impl
             const int wd = inotify_add_watch(fd, QFile::encodeName(path).constData(), kFileEvents);
             if (wd >= 0) {
                 pathToWatch.insert(path, wd);
-                watchToPaths.insert(wd, path);
+                watchToPaths[wd].insert(path);
                 return true;
             }
             if (errno == ENOENT || errno == ENOTDIR || errno == EACCES)
@@ -75,9 +75,14 @@ struct FileWatcher::Impl
             return fallback && fallback->removePath(path);
         const int wd = it.value();
         pathToWatch.erase(it);
-        watchToPaths.remove(wd, path);
-        if (!watchToPaths.contains(wd))
-            inotify_rm_watch(fd, wd);
+        const auto paths = watchToPaths.find(wd);
+        if (paths != watchToPaths.end()) {
+            paths->remove(path);
+            if (!paths->isEmpty())
+                return true;
+            watchToPaths.erase(paths);
+        }
+        inotify_rm_watch(fd, wd);
         return true;
     }
 
@@ -117,7 +122,9 @@ struct FileWatcher::Impl
 
         QList<QString> changed;
         for (const int wd : std::as_const(order)) {
-            const QList<QString> paths = watchToPaths.values(wd);
+            // The paths of one file in a stable order.
+            QList<QString> paths = watchToPaths.value(wd).values();
+            std::sort(paths.begin(), paths.end());
             if (masks.value(wd) & kGoneEvents) {
                 for (const QString& path : paths)
                     pathToWatch.remove(path);
@@ -140,7 +147,9 @@ struct FileWatcher::Impl
     int fd;
     std::unique_ptr<QSocketNotifier> notifier;
     QHash<QString, int> pathToWatch;
-    QMultiHash<int, QString> watchToPaths;
+    // Links to one file share its descriptor: a set each, so that removing
+    // one of thousands of links costs no walk over the others.
+    QHash<int, QSet<QString>> watchToPaths;
     // Paths inotify refused, or all of them where no instance was given.
     std::unique_ptr<QFileSystemWatcher> fallback;
 };
