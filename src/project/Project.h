@@ -491,7 +491,8 @@ private:
     // Replaces each item by its files in one parse batch.
     void ReplaceSources(const QList<QPair<TimelineItem*, QStringList>>& replacements);
     // Queues what CreateSourceItems made and waits for every batch, the
-    // main window's input blocked (the second half of AddSources).
+    // main window's input blocked (the second half of AddSources, and of
+    // every reader of a file's sources).
     void ParseCreatedSources();
     QList<ProjectItem*> pendingDeletes; // owned; out of the tree, no Qt parent
     bool pendingDeleteScheduled = false;

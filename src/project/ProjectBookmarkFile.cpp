@@ -79,8 +79,7 @@ bool Project::ImportBookmarkFile(const QString& path)
     d.cutInFrame = start - 1;
     d.cutOutFrame = end - 1;
     CreateSourceItems(d);
-    QueuePendingParse();
-    WaitForParseBatches();
+    ParseCreatedSources();
 
     const TimelineItem* item = d.path.isEmpty() ? nullptr : FindSourceItem(d.id);
     Timeline* timeline = item ? item->GetTimeline() : nullptr;

@@ -69,8 +69,10 @@ void Project::ReadSources(const QJsonDocument& document, IdSet& ids)
         ids.insert(d.id);
         created.append(d);
     }
-    QueuePendingParse();
-    WaitForParseBatches();
+    // The main window's input (a close included) waits with the parse, as
+    // for an import: the engine stopping under it would leave parses that
+    // never report.
+    ParseCreatedSources();
     for (const SourceDescription& d : std::as_const(created))
         if (d.outputId >= 0 && FindSourceItem(d.id))
             emit OpenInViewerRequested(d.id, d.outputId, false);
@@ -119,8 +121,7 @@ void Project::ReadLegacySources(const QJsonDocument& document, QList<QJsonObject
         descriptions.append(d);
         pending.append(entry);
     }
-    QueuePendingParse();
-    WaitForParseBatches();
+    ParseCreatedSources();
     for (const SourceDescription& d : std::as_const(descriptions)) {
         const TimelineItem* item = d.path.isEmpty() ? nullptr : FindSourceItem(d.id);
         Timeline* timeline = item ? item->GetTimeline() : nullptr;

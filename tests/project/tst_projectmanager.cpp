@@ -189,6 +189,18 @@ private slots:
         QCOMPARE(block.value(0).value(0).toBool(), true);
         QCOMPARE(block.value(1).value(0).toBool(), false);
         QCOMPARE(m->GetProjectName(), QStringLiteral("some project"));
+
+        // Opening a file parses its sources under the same block.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("blocked.lmvs2"));
+        m->SetProjectPath(file);
+        QVERIFY(m->SaveProject());
+        block.clear();
+        QVERIFY(m->OpenProject(file));
+        QCOMPARE(block.count(), 2);
+        QCOMPARE(block.value(0).value(0).toBool(), true);
+        QCOMPARE(block.value(1).value(0).toBool(), false);
+        f.project = m->GetProject();
         m->SetProjectPath(QString());
     }
 

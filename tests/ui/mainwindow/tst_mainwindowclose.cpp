@@ -1,6 +1,7 @@
 // lmv-test-needs: media
 // The main window's save prompt (closing, Exit, a later launch's project),
-// what closing writes, the title after an open, the console's commands,
+// a close refused while an opened project's sources parse, what closing
+// writes, the title after an open, the console's commands,
 // the preferences' bindings reaching keys and tool tips, and drops on the
 // viewer.
 #include "app/AppPaths.h"
@@ -9,8 +10,10 @@
 #include "app/KeyBindingManager.h"
 #include "app/Settings.h"
 #include "engine/AvManager.h"
+#include "media/Source.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
+#include "project/TimelineItem.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/PlaybackControlWidget.h"
 #include "ui/controls/UiDialogs.h"
@@ -31,9 +34,11 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -158,6 +163,60 @@ private slots:
         QVERIFY(window->close());
         QCOMPARE(prompt.prompts, 0);
         QCOMPARE(settings::consoleWindowGeometry, QByteArrayLiteral("kept"));
+    }
+
+    // A close that comes while an opened project's sources parse is refused,
+    // as during an import: stopping the engine there dropped the parses not
+    // yet begun, and the open then waited for them for ever behind a closed
+    // window. The open completes with the engine running; a close after it
+    // closes.
+    void closeWaitsForProjectOpen()
+    {
+        const QString path = dir.filePath(QStringLiteral("Sources.lmvs2"));
+        {
+            LumivaneX maker({});
+            ProjectManager* manager = maker.GetProjectManager();
+            manager->ImportFiles({testsupport::MediaPath(QStringLiteral("h264_gop24.mp4")),
+                                  testsupport::MediaPath(QStringLiteral("av_h264_aac.mp4"))},
+                                 QUuid(), -1, -1, 0, false, QUuid(), -1, false);
+            QCOMPARE(manager->GetProject()->GetSourceItems().size(), 2);
+            manager->SetProjectPath(path);
+            QVERIFY(manager->SaveProject());
+        }
+        auto window = mainwindowtest::OpenShown();
+        QVERIFY(window);
+        ProjectManager* manager = window->GetProjectManager();
+        AvManager* engine = manager->GetAvManager();
+        QVERIFY(engine->GetWorkerCount() > 0);
+
+        // Posted when the file becomes the project's, before its sources are
+        // read: the first event pass after that is the parse wait's.
+        bool posted = false;
+        bool inParseWait = false;
+        bool closed = true;
+        const QMetaObject::Connection connection = connect(
+            manager, &ProjectManager::ProjectPathChanged, window.get(), [&](const QString& changed) {
+                if (changed != path || std::exchange(posted, true))
+                    return;
+                QTimer::singleShot(0, window.get(), [&] {
+                    inParseWait = manager->GetProject()->HasParseWork();
+                    closed = window->close();
+                });
+            });
+        QVERIFY(manager->OpenProject(path));
+        disconnect(connection);
+        QVERIFY(posted);
+        QVERIFY(inParseWait);
+        QVERIFY(!closed);
+        QVERIFY(window->isVisible());
+        QVERIFY(engine->GetWorkerCount() > 0);
+        const QList<TimelineItem*> sources = manager->GetProject()->GetSourceItems();
+        QCOMPARE(sources.size(), 2);
+        for (const TimelineItem* item : sources)
+            QVERIFY(item->GetSource() && item->GetSource()->IsParsed());
+
+        QVERIFY(window->close());
+        QCOMPARE(prompt.prompts, 0);
     }
 
     // "Save" in the prompt saves through the project panel and closes; a
