@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -21,6 +21,8 @@ constexpr int kRootSteps = 4096;
 // Pixels mapped per block: the block's light and table indices stay in the
 // first-level cache between the passes over it.
 constexpr int kBlock = 64;
+// The widest lanes (AVX: eight floats); blocks are filled up to a multiple.
+constexpr int kLanesMax = 8;
 
 float ToneMapAces(float c)
 {
@@ -32,79 +34,103 @@ uint8_t To8Bits(uint16_t v)
     return uint8_t((uint32_t(v) * 255 + 32767) / 65535);
 }
 
-// Channel blocks of light in, table indices out, for `count` pixels (a
-// multiple of four). Every lane does exactly the scalar operations, in the
-// same order and precision, so the bytes match one-pixel-at-a-time maths.
-#if defined(__SSE2__)
-void WideGamutIndices(float* c0, float* c1, float* c2, int32_t* i0, int32_t* i1, int32_t* i2,
-                      int count, bool saturate)
+// One float per lane: the maths on any processor.
+struct ScalarLanes
 {
-    const auto k = [](float v) { return _mm_set1_ps(v); };
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = k(1.0f);
-    const __m128 half = k(0.5f);
-    const auto clamp01 = [&](__m128 v) { return _mm_min_ps(_mm_max_ps(v, zero), one); };
-    const auto index = [&](__m128 v) {
-        return _mm_cvttps_epi32(
-            _mm_add_ps(_mm_mul_ps(_mm_sqrt_ps(clamp01(v)), k(float(kRootSteps))), half));
-    };
-    for (int x = 0; x < count; x += 4) {
-        __m128 r = _mm_load_ps(c0 + x);
-        __m128 g = _mm_load_ps(c1 + x);
-        __m128 b = _mm_load_ps(c2 + x);
-        if (saturate) {
-            const __m128 luma = _mm_add_ps(_mm_add_ps(_mm_mul_ps(k(0.2126f), r),
-                                                      _mm_mul_ps(k(0.7152f), g)),
-                                           _mm_mul_ps(k(0.0722f), b));
-            const auto apart = [&](__m128 v) {
-                const __m128 spread = _mm_add_ps(luma, _mm_mul_ps(_mm_sub_ps(v, luma), k(1.1f)));
-                return clamp01(
-                    _mm_add_ps(_mm_mul_ps(_mm_sub_ps(spread, half), k(1.02f)), half));
-            };
-            r = apart(r);
-            g = apart(g);
-            b = apart(b);
-        }
-        const __m128 outR = _mm_sub_ps(
-            _mm_sub_ps(_mm_mul_ps(k(1.6605f), r), _mm_mul_ps(k(0.5876f), g)),
-            _mm_mul_ps(k(0.0728f), b));
-        const __m128 outG = _mm_sub_ps(
-            _mm_add_ps(_mm_mul_ps(k(-0.1246f), r), _mm_mul_ps(k(1.1329f), g)),
-            _mm_mul_ps(k(0.0083f), b));
-        const __m128 outB = _mm_add_ps(
-            _mm_sub_ps(_mm_mul_ps(k(-0.0182f), r), _mm_mul_ps(k(0.1006f), g)),
-            _mm_mul_ps(k(1.1187f), b));
-        _mm_store_si128(reinterpret_cast<__m128i*>(i0 + x), index(outR));
-        _mm_store_si128(reinterpret_cast<__m128i*>(i1 + x), index(outG));
-        _mm_store_si128(reinterpret_cast<__m128i*>(i2 + x), index(outB));
-    }
-}
-#else
-void WideGamutIndices(float* c0, float* c1, float* c2, int32_t* i0, int32_t* i1, int32_t* i2,
-                      int count, bool saturate)
+    using V = float;
+    static constexpr int width = 1;
+    static V Set(float v) { return v; }
+    static V Load(const float* p) { return *p; }
+    static V Add(V a, V b) { return a + b; }
+    static V Sub(V a, V b) { return a - b; }
+    static V Mul(V a, V b) { return a * b; }
+    static V Min(V a, V b) { return a < b ? a : b; }
+    static V Max(V a, V b) { return a > b ? a : b; }
+    static V Sqrt(V a) { return std::sqrt(a); }
+    static void StoreIndex(int32_t* to, V a) { *to = int32_t(a); }
+};
+
+#include "media/DisplayColourLanes.inc"
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define LMV_DISPLAY_LANES_X86 1
+
+// Four floats per lane, in every x86-64 processor.
+struct Sse2Lanes
 {
-    const auto index = [](float v) {
-        return int32_t(std::sqrt(std::clamp(v, 0.0f, 1.0f)) * float(kRootSteps) + 0.5f);
-    };
-    for (int x = 0; x < count; ++x) {
-        float r = c0[x];
-        float g = c1[x];
-        float b = c2[x];
-        if (saturate) {
-            const float luma = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-            const auto apart = [luma](float v) {
-                return std::clamp(((luma + (v - luma) * 1.1f) - 0.5f) * 1.02f + 0.5f, 0.0f, 1.0f);
-            };
-            r = apart(r);
-            g = apart(g);
-            b = apart(b);
-        }
-        i0[x] = index(1.6605f * r - 0.5876f * g - 0.0728f * b);
-        i1[x] = index(-0.1246f * r + 1.1329f * g - 0.0083f * b);
-        i2[x] = index(-0.0182f * r - 0.1006f * g + 1.1187f * b);
+    using V = __m128;
+    static constexpr int width = 4;
+    static V Set(float v) { return _mm_set1_ps(v); }
+    static V Load(const float* p) { return _mm_load_ps(p); }
+    static V Add(V a, V b) { return _mm_add_ps(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V Min(V a, V b) { return _mm_min_ps(a, b); }
+    static V Max(V a, V b) { return _mm_max_ps(a, b); }
+    static V Sqrt(V a) { return _mm_sqrt_ps(a); }
+    static void StoreIndex(int32_t* to, V a)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(to), _mm_cvttps_epi32(a));
     }
+};
+
+} // namespace
+
+// Eight floats per lane where the processor has AVX (without fused
+// multiply-add, which would round differently).
+#pragma GCC push_options
+#pragma GCC target("avx")
+namespace avx {
+namespace {
+
+struct AvxLanes
+{
+    using V = __m256;
+    static constexpr int width = 8;
+    static V Set(float v) { return _mm256_set1_ps(v); }
+    static V Load(const float* p) { return _mm256_load_ps(p); }
+    static V Add(V a, V b) { return _mm256_add_ps(a, b); }
+    static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+    static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+    static V Min(V a, V b) { return _mm256_min_ps(a, b); }
+    static V Max(V a, V b) { return _mm256_max_ps(a, b); }
+    static V Sqrt(V a) { return _mm256_sqrt_ps(a); }
+    static void StoreIndex(int32_t* to, V a)
+    {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(to), _mm256_cvttps_epi32(a));
+    }
+};
+
+#include "media/DisplayColourLanes.inc"
+
+} // namespace
+
+void MapBlock(const float* c0, const float* c1, const float* c2, int32_t* i0, int32_t* i1,
+              int32_t* i2, int count, bool saturate)
+{
+    WideGamutIndices<AvxLanes>(c0, c1, c2, i0, i1, i2, count, saturate);
 }
+
+} // namespace avx
+#pragma GCC pop_options
+
+namespace {
 #endif
+
+// The block through the widest lanes this processor has.
+void MapBlock(const float* c0, const float* c1, const float* c2, int32_t* i0, int32_t* i1,
+              int32_t* i2, int count, bool saturate)
+{
+#if defined(LMV_DISPLAY_LANES_X86)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        avx::MapBlock(c0, c1, c2, i0, i1, i2, count, saturate);
+    else
+        WideGamutIndices<Sse2Lanes>(c0, c1, c2, i0, i1, i2, count, saturate);
+#else
+    WideGamutIndices<ScalarLanes>(c0, c1, c2, i0, i1, i2, count, saturate);
+#endif
+}
 
 } // namespace
 
@@ -162,24 +188,24 @@ void DisplayColourMap::MapRow(const uint16_t* r, const uint16_t* g, const uint16
 void DisplayColourMap::MapWideGamut(const uint16_t* r, const uint16_t* g, const uint16_t* b,
                                     uint8_t* out, int count, int channels) const
 {
-    alignas(16) float c0[kBlock];
-    alignas(16) float c1[kBlock];
-    alignas(16) float c2[kBlock];
-    alignas(16) int32_t i0[kBlock];
-    alignas(16) int32_t i1[kBlock];
-    alignas(16) int32_t i2[kBlock];
+    alignas(32) float c0[kBlock];
+    alignas(32) float c1[kBlock];
+    alignas(32) float c2[kBlock];
+    alignas(32) int32_t i0[kBlock];
+    alignas(32) int32_t i1[kBlock];
+    alignas(32) int32_t i2[kBlock];
     const float* l = light.data();
     for (int x = 0; x < count; ++x) {
         c0[x] = l[r[x] >> kLightShift];
         c1[x] = l[g[x] >> kLightShift];
         c2[x] = l[b[x] >> kLightShift];
     }
-    // The block's last group of four is filled up; its spare lanes are
+    // The block's last group of lanes is filled up; its spare lanes are
     // mapped and never written out.
-    const int padded = (count + 3) & ~3;
+    const int padded = (count + kLanesMax - 1) & ~(kLanesMax - 1);
     for (int x = count; x < padded; ++x)
         c0[x] = c1[x] = c2[x] = 0.0f;
-    WideGamutIndices(c0, c1, c2, i0, i1, i2, padded, toneMapped);
+    MapBlock(c0, c1, c2, i0, i1, i2, padded, toneMapped);
     const uint8_t* e = byRoot.data();
     for (int x = 0; x < count; ++x, out += channels) {
         out[0] = e[i0[x]];
