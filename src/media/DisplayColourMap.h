@@ -10,7 +10,8 @@ enum class DisplayStep;
 // single-precision maths. Linear light is encoded by one table per sample;
 // BT.2020 light goes through the 2.4 power by the sample's top 12 bits (the
 // PQ tone curve folded into that table), the matrix, and the 1/2.2 encoding
-// looked up by the square root, four pixels at a time.
+// looked up by the square root, a block of pixels at a time in the widest
+// vector lanes the processor has (DisplayColourLanes.inc).
 //
 // Threads: the maps are made once, on first use, and only read afterwards,
 // so any number of threads may map rows of their own at once.

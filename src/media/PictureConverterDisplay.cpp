@@ -1,5 +1,6 @@
 // PictureConverter: packed pictures for the viewer with their display step
-// (linear light encoded, BT.2020 brought to Rec. 709), done from 16-bit RGB.
+// (linear light encoded, BT.2020 brought to Rec. 709), done from 16-bit RGB;
+// the per-pixel maths is DisplayColourMap's.
 #include "media/PictureConverter.h"
 
 #include "media/DisplayColourMap.h"
