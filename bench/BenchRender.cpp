@@ -12,7 +12,8 @@
 //     them (BenchRenderFloor.h);
 // and prints frames per second, upload and draw shares, the GL renderer, the
 // samples, floor_ratio=<renderer fps / floor fps>, then
-// decoder_ratio=<render fps / decode-only fps of the same file, this run>.
+// decoder_ratio=<render fps / decode-only fps of the same file, this run> and
+// the decode-only pass's processor time per frame (decoder_cpu_ms_per_frame).
 // With --grab, the renderer's picture of frame N, at the picture's own size
 // with nothing drawn over it, is written as a PNG.
 
@@ -184,16 +185,20 @@ bool GrabPicture(bool gl, const VideoFramePtr& frame, const QString& path)
     return image.save(path, "PNG");
 }
 
-double DecodeOnlyFps(const QString& file)
+// Frames per second of decoding alone; cpuMsPerFrame gets the processor time
+// of all the process's threads per frame meanwhile (the GUI side is idle).
+double DecodeOnlyFps(const QString& file, double* cpuMsPerFrame)
 {
     BenchVideo video;
     if (!video.Open(file))
         return 0.0;
     int count = 0;
+    const double cpuBefore = CpuSeconds(false);
     QElapsedTimer timer;
     timer.start();
     video.DecodeAll(false, [&count](const VideoFrame&, int) { ++count; });
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    *cpuMsPerFrame = count > 0 ? (CpuSeconds(false) - cpuBefore) * 1000.0 / count : 0.0;
     return seconds > 0.0 ? count / seconds : 0.0;
 }
 
@@ -372,9 +377,10 @@ int RunRenderCommand(const QStringList& args)
                     fps(timeWide) / fps(timeFloor));
     }
     // The decoder alone, on this thread, after the render pass.
-    const double decodeFps = DecodeOnlyFps(file);
-    std::printf("decoder_fps=%.1f decoder_ratio=%.3f\n", decodeFps,
-                decodeFps > 0 ? fps(timeCompact) / decodeFps : 0.0);
+    double decodeCpuMs = 0.0;
+    const double decodeFps = DecodeOnlyFps(file, &decodeCpuMs);
+    std::printf("decoder_fps=%.1f decoder_ratio=%.3f decoder_cpu_ms_per_frame=%.2f\n", decodeFps,
+                decodeFps > 0 ? fps(timeCompact) / decodeFps : 0.0, decodeCpuMs);
     if (grabFrame >= 0 && !grabbed && !grabOk)
         return 1;
     if (grabFrame >= 0)
