@@ -339,7 +339,7 @@ private slots:
         QTest::newRow("dpx 10-bit tagged linear")
             << "testsrc.dpx"
             << "-f lavfi -i testsrc2=size=320x240 -frames:v 1 -c:v dpx -pix_fmt gbrp10le" << ""
-            << "" << int(Appearance::Linear) << false << 2.0 << 2.0 << 0.0;
+            << "" << linear << false << 1.0 << 1.0 << 0.0;
         QTest::newRow("prores 4444 with alpha")
             << "alpha.mov"
             << "-f lavfi -i testsrc2=size=320x240 -frames:v 1 -vf format=rgba,colorchannelmixer=aa=0.5 "
