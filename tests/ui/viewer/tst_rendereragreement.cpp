@@ -165,28 +165,27 @@ BlockMeans MeansOfImage(const QImage& image)
     });
 }
 
-double MeanDifference(const BlockMeans& a, const BlockMeans& b)
+// Mean and largest difference of the blocks' channels. The largest catches
+// a patch gone wrong that the mean over the picture hides.
+struct Difference
 {
-    if (a.size() != b.size() || a.empty())
-        return 1e9;
-    double sum = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            sum += std::abs(a[i][k] - b[i][k]);
-    return sum / double(3 * a.size());
-}
+    double mean = 1e9;
+    double worst = 1e9;
+};
 
-// The largest difference of one channel of one block: a patch gone wrong
-// that the mean over the picture hides.
-double WorstDifference(const BlockMeans& a, const BlockMeans& b)
+Difference Compare(const BlockMeans& a, const BlockMeans& b)
 {
     if (a.size() != b.size() || a.empty())
-        return 1e9;
-    double worst = 0.0;
+        return {};
+    Difference d{0.0, 0.0};
     for (size_t i = 0; i < a.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            worst = std::max(worst, std::abs(a[i][k] - b[i][k]));
-    return worst;
+        for (int k = 0; k < 3; ++k) {
+            const double e = std::abs(a[i][k] - b[i][k]);
+            d.mean += e;
+            d.worst = std::max(d.worst, e);
+        }
+    d.mean /= double(3 * a.size());
+    return d;
 }
 
 // Largest mean distance of red and blue from green: a tint of grey.
@@ -403,11 +402,12 @@ private slots:
         QVERIFY(!expected.empty());
         const BlockMeans softwareMeans = MeansOfImage(a);
         const BlockMeans glMeans = MeansOfImage(b);
-        const double softwareError = MeanDifference(softwareMeans, expected);
-        const double glError = MeanDifference(glMeans, expected);
-        const double apart = MeanDifference(softwareMeans, glMeans);
-        const double worst = std::max(WorstDifference(softwareMeans, expected),
-                                      WorstDifference(glMeans, expected));
+        const Difference software = Compare(softwareMeans, expected);
+        const Difference gl = Compare(glMeans, expected);
+        const double softwareError = software.mean;
+        const double glError = gl.mean;
+        const double apart = Compare(softwareMeans, glMeans).mean;
+        const double worst = std::max(software.worst, gl.worst);
         const QString report = QStringLiteral("software %1, OpenGL %2, apart %3, worst block %4")
                                    .arg(softwareError, 0, 'f', 2)
                                    .arg(glError, 0, 'f', 2)
