@@ -64,7 +64,9 @@ void main()
     if (solidColor) {
         fragColor = vec4(solidColorRGB, alpha);
     } else if (linear) {
-        fragColor = vec4(safePow(plane0.rgb, 1.0 / 2.2), 1.0);
+        // Alpha is not encoded: it weighs the display colour as for any
+        // packed picture.
+        fragColor = vec4(safePow(plane0.rgb, 1.0 / 2.2), plane0.a * alpha);
     } else if (yuv) {
         // Video range: black at code 16, white at 235, chroma 128 +- 112,
         // in units of the sample size (8-bit codes, or 8-bit codes << 8).

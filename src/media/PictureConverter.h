@@ -22,8 +22,9 @@ enum class DisplayStep {
 };
 // The step for a stream's packed pictures of the given layout: wide gamut
 // whenever the picture is packed (the shader converts only YUV planes);
-// linear light only for the software renderer (the shader encodes packed
-// linear pictures itself). None for planar layouts.
+// linear light only for the software renderer (the OpenGL renderer gets
+// linear pictures as 16-bit RGB(A), which its shader encodes). None for
+// planar layouts and the 16-bit packed ones.
 DisplayStep PackedDisplayStep(const VideoStreamInfo* info, int pixelLayout,
                               bool hardwareRendering);
 

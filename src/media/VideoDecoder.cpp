@@ -26,7 +26,9 @@ namespace {
 // The output format and layout for a stream: 8-bit 4:2:0 for YUV on the
 // OpenGL renderer (or the source's own chroma at 16 bits when asked), RGB
 // otherwise. YUV with alpha is shown as RGBA on both renderers: the planar
-// layouts have no alpha plane.
+// layouts have no alpha plane. Linear light reaches the OpenGL renderer as
+// 16-bit RGB(A), which its shader encodes for display; the software
+// renderer's pictures are encoded by the decoder and stay 8-bit.
 struct OutputChoice
 {
     AVPixelFormat format;
@@ -46,6 +48,11 @@ OutputChoice ChooseOutput(const VideoStreamInfo& info, bool isExport)
                 return {AV_PIX_FMT_YUV420P16LE, PixelLayout::Yuv420P16};
         }
         return {AV_PIX_FMT_YUV420P, PixelLayout::Yuv420P};
+    }
+    if (settings::hardwareRenderingEnabled.load() && info.isLinear && !isExport) {
+        if (info.componentCount == 4)
+            return {AV_PIX_FMT_RGBA64LE, PixelLayout::Rgba64};
+        return {AV_PIX_FMT_RGB48LE, PixelLayout::Rgb48};
     }
     if (info.componentCount == 4)
         return {AV_PIX_FMT_RGBA, PixelLayout::Rgba};

@@ -20,6 +20,8 @@ constexpr PixelLayoutInfo kLayouts[pixelLayoutCount] = {
     {AV_PIX_FMT_YUV420P16LE, 3, 2, 1, 1, 1, QImage::Format_Grayscale16},
     {AV_PIX_FMT_YUV422P16LE, 3, 2, 1, 1, 0, QImage::Format_Grayscale16},
     {AV_PIX_FMT_YUV444P16LE, 3, 2, 1, 0, 0, QImage::Format_Grayscale16},
+    {AV_PIX_FMT_RGB48LE, 1, 2, 3, 0, 0, QImage::Format_Invalid}, // Qt has no 48-bit format
+    {AV_PIX_FMT_RGBA64LE, 1, 2, 4, 0, 0, QImage::Format_RGBA64},
 };
 
 // Rounded-up shift: the number of chroma samples covering n luma samples.
@@ -59,7 +61,7 @@ PlaneGeometry MakePlaneGeometry(int pixelLayout, int width, int height, bool pac
         return g;
     g.planeCount = info->planeCount;
     if (info->planeCount == 1) {
-        g.rowBytes[0] = width * info->samplesPerPixel;
+        g.rowBytes[0] = width * info->samplesPerPixel * info->bytesPerSample;
         g.lineSizes[0] = packed ? g.rowBytes[0] : RoundUp(g.rowBytes[0], 4);
         g.rows[0] = height;
         return g;
@@ -147,6 +149,8 @@ bool VideoFrame::Allocate(int w, int h, int layout, bool keepContiguousCopy)
 void VideoFrame::MakeImages()
 {
     const PixelLayoutInfo* info = GetPixelLayoutInfo(pixelLayout);
+    if (info->imageFormat == QImage::Format_Invalid)
+        return; // the planes stay null images
     for (int i = 0; i < geometry.planeCount; ++i) {
         const int stride = geometry.lineSizes[i];
         const int imageWidth = stride / (info->bytesPerSample * info->samplesPerPixel);

@@ -11,7 +11,7 @@
 class Timeline;
 struct VideoStreamInfo;
 
-// The six pixel layouts a decoded picture is converted to.
+// The pixel layouts a decoded picture is converted to.
 enum class PixelLayout : int {
     Rgb24 = 0,     // one packed plane, 3 bytes per pixel
     Rgba = 1,      // one packed plane, 4 bytes per pixel
@@ -19,8 +19,12 @@ enum class PixelLayout : int {
     Yuv420P16 = 3, // Y, U, V, 16 bits little-endian, chroma halved both ways
     Yuv422P16 = 4, // Y, U, V, 16 bits, chroma at half width, full height
     Yuv444P16 = 5, // Y, U, V, 16 bits, chroma at full size
+    // Linear-light pictures for the OpenGL renderer, whose shader encodes
+    // them: 8 bits would lose the shadows before the encoding lifts them.
+    Rgb48 = 6,     // one packed plane, 16-bit RGB little-endian, 6 bytes per pixel
+    Rgba64 = 7,    // one packed plane, 16-bit RGBA little-endian, 8 bytes per pixel
 };
-inline constexpr int pixelLayoutCount = 6;
+inline constexpr int pixelLayoutCount = 8;
 
 // What a layout looks like in memory.
 struct PixelLayoutInfo
@@ -31,7 +35,7 @@ struct PixelLayoutInfo
     int samplesPerPixel;       // of plane 0: 3 (RGB), 4 (RGBA) or 1 (planar)
     int chromaShiftW;          // log2 of the chroma subsampling
     int chromaShiftH;
-    QImage::Format imageFormat;
+    QImage::Format imageFormat; // Format_Invalid: no image view (Rgb48)
 };
 
 // nullptr for a value that is not a layout.
@@ -55,7 +59,7 @@ struct PlaneGeometry
 // An unknown layout or a size below 1 gives planeCount 0.
 PlaneGeometry MakePlaneGeometry(int pixelLayout, int width, int height, bool packed);
 
-// One decoded picture, held in one of the six layouts, with its times.
+// One decoded picture, held in one of the layouts, with its times.
 //
 // Built on a decode thread, stamped there (and by the decode loop when it is
 // cached), then only read by every other holder: no lock guards a frame.

@@ -70,6 +70,8 @@ private slots:
         QTest::newRow("420p16 odd") << 3 << 321 << 241 << false << 161 << 121 << 328;
         QTest::newRow("422p16 odd") << 4 << 321 << 241 << false << 161 << 241 << 328;
         QTest::newRow("444p16") << 5 << 64 << 8 << false << 64 << 8 << 64;
+        QTest::newRow("rgb48 odd, no image view") << 6 << 321 << 3 << false << 0 << 0 << 0;
+        QTest::newRow("rgba64 odd") << 7 << 5 << 3 << false << 0 << 0 << 5;
         QTest::newRow("export rgb24") << 0 << 321 << 241 << true << 0 << 0 << 0;
         QTest::newRow("export rgba") << 1 << 7 << 5 << true << 0 << 0 << 0;
         QTest::newRow("export 420 odd") << 2 << 321 << 241 << true << 161 << 121 << 0;
@@ -127,6 +129,10 @@ private slots:
             QVERIFY(f.planes[0].isNull());
             if (layout == 2)
                 QCOMPARE(f.byteSize, int64_t(width) * height + 2 * int64_t(chromaW) * chromaH);
+            return;
+        }
+        if (li->imageFormat == QImage::Format_Invalid) {
+            QVERIFY(f.planes[0].isNull());
             return;
         }
         QCOMPARE(f.planes[0].width(), imageWidth);

@@ -291,7 +291,7 @@ void OpenGLViewer::DrawViewports()
             sp.program->setUniformValue(sp.uniforms.alpha, output->alpha);
             // Only packed RGBA pictures carry their own alpha.
             SetBlending(!(output->alpha >= 1.0f)
-                        || output->frame->pixelLayout == int(PixelLayout::Rgba));
+                        || (layout && layout->planeCount == 1 && layout->samplesPerPixel == 4));
             glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(size_t(i) * 6 * sizeof(unsigned)));
             if (yuv) {

@@ -28,7 +28,7 @@ QOpenGLTexture::TextureFormat PlaneTextureFormat(int pixelLayout, PlaneTextureFo
     const bool planar = info && info->planeCount == 3;
     const bool wide = info && info->bytesPerSample == 2;
     if (!planar)
-        return QOpenGLTexture::RGBA8_UNorm;
+        return wide ? QOpenGLTexture::RGBA16_UNorm : QOpenGLTexture::RGBA8_UNorm;
     if (formats == PlaneTextureFormats::Wide)
         return wide ? QOpenGLTexture::RGB16_UNorm : QOpenGLTexture::RGBA8_UNorm;
     return wide ? QOpenGLTexture::R16_UNorm : QOpenGLTexture::R8_UNorm;

@@ -4,7 +4,9 @@
 
 class VideoFrame;
 
-// Which texture formats the OpenGL renderer allocates for picture planes.
+// Which texture formats the OpenGL renderer allocates for YUV picture
+// planes. Packed pictures always get four channels of their sample size
+// (RGBA8, or RGBA16 for the 16-bit linear-light layouts).
 enum class PlaneTextureFormats {
     // One channel per YUV plane (R8 / R16): the same pictures as Wide for a
     // fraction of the upload work. The default.

@@ -1,7 +1,7 @@
 #pragma once
 
 // Hand-built frames for the renderer tests: pictures whose columns fall into
-// bars of given colours, in any of the six layouts, with a stream record the
+// bars of given colours, in any of the layouts, with a stream record the
 // test controls (or none).
 #include "media/StreamInfo.h"
 #include "media/VideoFrame.h"
@@ -17,8 +17,9 @@
 
 namespace viewertest {
 
-// A sample triple: RGB(A) bytes for packed layouts, Y/U/V codes for planar
-// ones (8-bit codes for layout 2, 16-bit values for 3..5).
+// A sample triple: RGB(A) bytes for packed layouts (16-bit values for 6 and
+// 7), Y/U/V codes for planar ones (8-bit codes for layout 2, 16-bit values
+// for 3..5).
 struct Sample
 {
     int a = 0, b = 0, c = 0, alpha = 255;
@@ -69,11 +70,15 @@ inline std::shared_ptr<VideoFrame> MakeBarsFrame(int layout, int width, int heig
                 const Sample& s = samples[size_t(BarOf(lumaX, width, bars))];
                 uint8_t* px = data + size_t(y) * line + size_t(x) * li->bytesPerSample * li->samplesPerPixel;
                 if (li->planeCount == 1) {
-                    px[0] = uint8_t(s.a);
-                    px[1] = uint8_t(s.b);
-                    px[2] = uint8_t(s.c);
-                    if (li->samplesPerPixel == 4)
-                        px[3] = uint8_t(s.alpha);
+                    const int values[4] = {s.a, s.b, s.c, s.alpha};
+                    for (int k = 0; k < li->samplesPerPixel; ++k) {
+                        if (li->bytesPerSample == 1) {
+                            px[k] = uint8_t(values[k]);
+                        } else {
+                            px[2 * k] = uint8_t(values[k] & 0xFF);
+                            px[2 * k + 1] = uint8_t(values[k] >> 8);
+                        }
+                    }
                 } else {
                     const int v = p == 0 ? s.a : p == 1 ? s.b : s.c;
                     if (li->bytesPerSample == 1) {

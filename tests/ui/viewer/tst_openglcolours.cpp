@@ -1,7 +1,8 @@
 // lmv-test-needs: display
 // The OpenGL renderer's pictures of hand-built colour bars in every layout
-// and colour mode, against the viewer's colour formulas (within 2 of 255),
-// with one-channel and wide textures giving the same pixels.
+// and colour mode (linear light from 16-bit samples too), against the
+// viewer's colour formulas (within 2 of 255), with one-channel and wide
+// textures giving the same pixels.
 #include "GlViewerTest.h"
 #include "ViewerTestFrames.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 struct Mode
 {
-    bool yuv = false, rec709 = false, rec2020 = false, pq = false;
+    bool yuv = false, rec709 = false, rec2020 = false, pq = false, linear = false;
 };
 
 // Per-bar samples for YUV (8-bit codes) and RGB(A).
@@ -21,6 +22,12 @@ const std::vector<Sample> kYuvBars = {{81, 90, 240}, {145, 54, 34}, {41, 240, 11
                                       {128, 128, 128}, {235, 128, 128}, {16, 128, 128}};
 const std::vector<Sample> kRgbBars = {{255, 0, 0, 255},   {0, 255, 0, 255}, {0, 0, 255, 255},
                                       {200, 100, 50, 128}, {255, 255, 255, 255}, {12, 34, 56, 0}};
+
+// Linear light in 16-bit samples, from the deepest shadows (0.002, 0.01)
+// to near white; the last with alpha where the layout has it.
+const std::vector<Sample> kLinearBars = {{131, 131, 131, 65535},       {655, 655, 655, 65535},
+                                         {3277, 655, 131, 65535},      {11796, 11796, 11796, 65535},
+                                         {32768, 32768, 32768, 65535}, {58982, 32768, 3277, 32768}};
 
 std::vector<Sample> ToSixteenBits(std::vector<Sample> bars)
 {
@@ -35,6 +42,12 @@ std::vector<Sample> ToSixteenBits(std::vector<Sample> bars)
 
 ExpectedColour Expect(int layout, const Sample& s, const Mode& m)
 {
+    if (layout >= 6) {
+        // Encoded with the power 1/2.2; alpha is not encoded.
+        const double a = layout == 7 ? s.alpha / 65535.0 : 1.0;
+        const auto encode = [a](int v) { return std::pow(v / 65535.0, 1.0 / 2.2) * 255.0 * a; };
+        return {encode(s.a), encode(s.b), encode(s.c)};
+    }
     if (layout <= 1) {
         const double a = layout == 1 ? s.alpha / 255.0 : 1.0; // over black
         return {s.a * a, s.b * a, s.c * a};
@@ -54,7 +67,7 @@ private slots:
     {
         QTest::addColumn<int>("layout");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("mode"); // 0 601, 1 709, 2 2020, 3 2020 PQ
+        QTest::addColumn<int>("mode"); // 0 601, 1 709, 2 2020, 3 2020 PQ, 4 linear
         QTest::newRow("rgb") << 0 << QSize(96, 16) << 0;
         QTest::newRow("rgb width 5 (padded rows)") << 0 << QSize(5, 4) << 0;
         QTest::newRow("rgb 7 x 3") << 0 << QSize(7, 3) << 0;
@@ -69,6 +82,9 @@ private slots:
         QTest::newRow("422p16 709 odd") << 4 << QSize(321, 241) << 1;
         QTest::newRow("444p16 2020") << 5 << QSize(96, 16) << 2;
         QTest::newRow("444p16 709") << 5 << QSize(96, 16) << 1;
+        QTest::newRow("rgb48 linear") << 6 << QSize(96, 16) << 4;
+        QTest::newRow("rgb48 linear 7 x 3 (padded rows)") << 6 << QSize(7, 3) << 4;
+        QTest::newRow("rgba64 linear with alpha") << 7 << QSize(96, 16) << 4;
     }
 
     void bars()
@@ -81,14 +97,17 @@ private slots:
         m.rec709 = mode == 1;
         m.rec2020 = mode >= 2;
         m.pq = mode == 3;
+        m.linear = mode == 4;
         VideoStreamInfo* info = MakeInfo(size.width(), size.height(), m.yuv);
         info->isBt709 = m.rec709;
         info->isBt2020 = m.rec2020;
         info->isPq = m.pq;
-        const std::vector<Sample> base = m.yuv ? kYuvBars : kRgbBars;
+        info->isLinear = m.linear;
+        const std::vector<Sample> base = m.yuv ? kYuvBars : m.linear ? kLinearBars : kRgbBars;
         const int barCount = qMin(int(base.size()), size.width());
         const std::vector<Sample> samples(base.begin(), base.begin() + barCount);
-        const std::vector<Sample> stored = layout >= 3 ? ToSixteenBits(samples) : samples;
+        const std::vector<Sample> stored =
+            layout >= 3 && layout <= 5 ? ToSixteenBits(samples) : samples;
         auto frame = MakeBarsFrame(layout, size.width(), size.height(), stored, info);
 
         auto viewer = ShowViewer(size);
@@ -126,9 +145,12 @@ private slots:
         const QImage wide = viewer->GrabViewerImage();
         const QOpenGLTexture* texture = viewer->OpenGLOutputAt(0)->textures[0].get();
         QVERIFY(texture);
-        if (layout >= 2)
+        if (layout >= 2 && layout <= 5)
             QCOMPARE(texture->format(), layout == 2 ? QOpenGLTexture::RGBA8_UNorm
                                                     : QOpenGLTexture::RGB16_UNorm);
+        else
+            QCOMPARE(texture->format(), layout >= 6 ? QOpenGLTexture::RGBA16_UNorm
+                                                    : QOpenGLTexture::RGBA8_UNorm);
         QCOMPARE(texture->width(), size.width());
         QVERIFY(wide == compact);
     }

@@ -165,15 +165,27 @@ BlockMeans MeansOfImage(const QImage& image)
     });
 }
 
-double MeanDifference(const BlockMeans& a, const BlockMeans& b)
+// Mean and largest difference of the blocks' channels. The largest catches
+// a patch gone wrong that the mean over the picture hides.
+struct Difference
+{
+    double mean = 1e9;
+    double worst = 1e9;
+};
+
+Difference Compare(const BlockMeans& a, const BlockMeans& b)
 {
     if (a.size() != b.size() || a.empty())
-        return 1e9;
-    double sum = 0.0;
+        return {};
+    Difference d{0.0, 0.0};
     for (size_t i = 0; i < a.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            sum += std::abs(a[i][k] - b[i][k]);
-    return sum / double(3 * a.size());
+        for (int k = 0; k < 3; ++k) {
+            const double e = std::abs(a[i][k] - b[i][k]);
+            d.mean += e;
+            d.worst = std::max(d.worst, e);
+        }
+    d.mean /= double(3 * a.size());
+    return d;
 }
 
 // Largest mean distance of red and blue from green: a tint of grey.
@@ -233,6 +245,21 @@ QByteArray LinearPatches(int* w, int* h)
     return raw;
 }
 
+// A grey ramp through the deepest shadows (linear 0 to 0.03, display 0 to
+// about 52), as 16-bit RGB.
+QByteArray ShadowRamp(int* w, int* h)
+{
+    *w = 256;
+    *h = 16;
+    QByteArray raw(qsizetype(*w) * *h * 6, Qt::Uninitialized);
+    auto* out = reinterpret_cast<uint16_t*>(raw.data());
+    for (int y = 0; y < *h; ++y)
+        for (int x = 0; x < *w; ++x)
+            for (int k = 0; k < 3; ++k)
+                *out++ = uint16_t(std::lround(0.03 * x / (*w - 1) * 65535.0));
+    return raw;
+}
+
 } // namespace
 
 class TestRendererAgreement : public QObject
@@ -261,6 +288,9 @@ private slots:
         QTest::addColumn<bool>("alpha");
         QTest::addColumn<double>("glLimit"); // against ffmpeg; software: 1.5
         QTest::addColumn<double>("agreeLimit");
+        // The largest single block difference against ffmpeg, either
+        // renderer; 0 where the mean alone is checked.
+        QTest::addColumn<double>("worstLimit");
 
         const QString hdBars = QStringLiteral("-f lavfi -i smptehdbars=size=1280x96 -frames:v 1 ");
         const QString sdBars = QStringLiteral("-f lavfi -i smptebars=size=320x240 -frames:v 1 ");
@@ -272,43 +302,53 @@ private slots:
         QTest::newRow("hd h264 tagged smpte170m")
             << "hd601.mp4"
             << hdBars + x264 + "-colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m"
-            << "smpte170m" << "tv" << asIs << false << 1.5 << 1.5;
+            << "smpte170m" << "tv" << asIs << false << 1.5 << 1.5 << 0.0;
         QTest::newRow("hd h264 tagged bt470bg")
             << "hd470bg.mp4" << hdBars + x264 + "-colorspace bt470bg -color_primaries bt470bg"
-            << "bt470" << "tv" << asIs << false << 1.5 << 1.5;
+            << "bt470" << "tv" << asIs << false << 1.5 << 1.5 << 0.0;
         QTest::newRow("hd mjpeg") << "hd.avi" << hdBars + "-c:v mjpeg -q:v 2 -pix_fmt yuvj420p"
-                                  << "bt470" << "pc" << asIs << false << 1.5 << 1.5;
+                                  << "bt470" << "pc" << asIs << false << 1.5 << 1.5 << 0.0;
         QTest::newRow("hd h264 untagged")
-            << "hd.mp4" << hdBars + x264 << "bt709" << "tv" << asIs << false << 1.5 << 1.5;
+            << "hd.mp4" << hdBars + x264 << "bt709" << "tv" << asIs << false << 1.5 << 1.5 << 0.0;
         QTest::newRow("sd h264 untagged")
-            << "sd.mp4" << sdBars + x264 << "bt601" << "tv" << asIs << false << 1.5 << 1.5;
+            << "sd.mp4" << sdBars + x264 << "bt601" << "tv" << asIs << false << 1.5 << 1.5 << 0.0;
         QTest::newRow("sd h264 full range")
             << "sdpc.mp4" << sdBars + x264 + "-color_range pc" << "bt601" << "pc" << asIs << false
-            << 1.5 << 1.5;
+            << 1.5 << 1.5 << 0.0;
         QTest::newRow("bt2020 10-bit")
             << "bt2020.mp4" << sdBars + x265 + "-color_trc bt2020-10" << "bt2020" << "tv"
-            << int(Appearance::WideGamut) << false << 1.5 << 1.5;
+            << int(Appearance::WideGamut) << false << 1.5 << 1.5 << 0.0;
         QTest::newRow("bt2020 hlg")
             << "hlg.mp4" << sdBars + x265 + "-color_trc arib-std-b67" << "bt2020" << "tv"
-            << int(Appearance::WideGamut) << false << 1.5 << 1.5;
-        // The OpenGL renderer encodes linear light from its 8-bit texture:
-        // the deepest shadow patches step.
+            << int(Appearance::WideGamut) << false << 1.5 << 1.5 << 0.0;
+        // Linear light is encoded from 16-bit samples on both renderers, so
+        // the deepest shadow patches and a ramp through them come out as
+        // ffmpeg's conversion gives them.
+        const int linear = int(Appearance::Linear);
         QTest::newRow("exr half") << "patches.exr" << "{patches} -c:v exr -format 1" << ""
-                                  << "" << int(Appearance::Linear) << false << 2.5 << 2.5;
+                                  << "" << linear << false << 1.0 << 1.0 << 1.5;
+        QTest::newRow("exr shadow ramp")
+            << "ramp.exr" << "{ramp} -c:v exr -format 1" << "" << "" << linear << false << 1.0
+            << 1.0 << 1.5;
+        QTest::newRow("exr float with alpha")
+            << "alpha.exr"
+            << "-f lavfi -i testsrc2=size=320x240 -frames:v 1 -vf format=rgba,colorchannelmixer=aa=0.5 "
+               "-c:v exr -pix_fmt gbrapf32le"
+            << "" << "" << linear << true << 1.0 << 1.0 << 1.5;
         QTest::newRow("dpx 10-bit tagged linear")
             << "testsrc.dpx"
             << "-f lavfi -i testsrc2=size=320x240 -frames:v 1 -c:v dpx -pix_fmt gbrp10le" << ""
-            << "" << int(Appearance::Linear) << false << 2.0 << 2.0;
+            << "" << linear << false << 1.0 << 1.0 << 0.0;
         QTest::newRow("prores 4444 with alpha")
             << "alpha.mov"
             << "-f lavfi -i testsrc2=size=320x240 -frames:v 1 -vf format=rgba,colorchannelmixer=aa=0.5 "
                "-c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le"
-            << "bt601" << "tv" << asIs << true << 1.5 << 1.5;
+            << "bt601" << "tv" << asIs << true << 1.5 << 1.5 << 0.0;
         QTest::newRow("rgba png")
             << "alpha_png.mov"
             << "-f lavfi -i testsrc2=size=320x240 -frames:v 1 -vf format=rgba,colorchannelmixer=aa=0.5 "
                "-c:v png -pix_fmt rgba"
-            << "" << "" << asIs << true << 1.5 << 1.5;
+            << "" << "" << asIs << true << 1.5 << 1.5 << 0.0;
     }
 
     void matchesFfmpeg()
@@ -321,17 +361,19 @@ private slots:
         QFETCH(bool, alpha);
         QFETCH(double, glLimit);
         QFETCH(double, agreeLimit);
+        QFETCH(double, worstLimit);
         QVERIFY(mediaDir.isValid());
         const QString path = mediaDir.filePath(name);
         if (!QFile::exists(path)) {
             QStringList args = {"-v", "error", "-y"};
             for (const QString& a : make.split(' ', Qt::SkipEmptyParts)) {
-                if (a == QLatin1String("{patches}")) {
+                const bool patches = a == QLatin1String("{patches}");
+                if (patches || a == QLatin1String("{ramp}")) {
                     int w = 0;
                     int h = 0;
-                    QFile raw(mediaDir.filePath(QStringLiteral("patches.rgb48")));
+                    QFile raw(mediaDir.filePath(name + QStringLiteral(".rgb48")));
                     QVERIFY(raw.open(QIODevice::WriteOnly));
-                    raw.write(LinearPatches(&w, &h));
+                    raw.write(patches ? LinearPatches(&w, &h) : ShadowRamp(&w, &h));
                     raw.close();
                     args << "-f" << "rawvideo" << "-pixel_format" << "rgb48le" << "-video_size"
                          << QStringLiteral("%1x%2").arg(w).arg(h) << "-i" << raw.fileName()
@@ -360,15 +402,20 @@ private slots:
         QVERIFY(!expected.empty());
         const BlockMeans softwareMeans = MeansOfImage(a);
         const BlockMeans glMeans = MeansOfImage(b);
-        const double softwareError = MeanDifference(softwareMeans, expected);
-        const double glError = MeanDifference(glMeans, expected);
-        const double apart = MeanDifference(softwareMeans, glMeans);
-        const QString report = QStringLiteral("software %1, OpenGL %2, apart %3")
+        const Difference software = Compare(softwareMeans, expected);
+        const Difference gl = Compare(glMeans, expected);
+        const double softwareError = software.mean;
+        const double glError = gl.mean;
+        const double apart = Compare(softwareMeans, glMeans).mean;
+        const double worst = std::max(software.worst, gl.worst);
+        const QString report = QStringLiteral("software %1, OpenGL %2, apart %3, worst block %4")
                                    .arg(softwareError, 0, 'f', 2)
                                    .arg(glError, 0, 'f', 2)
-                                   .arg(apart, 0, 'f', 2);
+                                   .arg(apart, 0, 'f', 2)
+                                   .arg(worst, 0, 'f', 2);
         qInfo("%s", qPrintable(report));
-        QVERIFY2(softwareError <= 1.5 && glError <= glLimit && apart <= agreeLimit,
+        QVERIFY2(softwareError <= 1.5 && glError <= glLimit && apart <= agreeLimit
+                     && (worstLimit <= 0.0 || worst <= worstLimit),
                  qPrintable(report));
     }
 
