@@ -21,7 +21,8 @@ public:
     virtual ~AudioDevice() = default;
 
     // Creates the sink when there is none and starts it; false when it could
-    // not be started (HasFailed is then set until Release).
+    // not be started (HasFailed is then set until a start succeeds or a
+    // Release; a failed device is tried again once IsRetryDue).
     virtual bool Start() = 0;
     // Stops and drops the sink and clears the per-sink flags; the next Start
     // builds a new one on the then-default device.
@@ -35,12 +36,17 @@ public:
     // Pushes audio; returns the bytes accepted (whole sample frames), 0
     // without a running sink.
     virtual int64_t Write(const QByteArray& data) = 0;
+    // Looks after the device once per feeding step: notices a stream the
+    // sound server ended and a change of the default output.
+    virtual void Poll() = 0;
 
     virtual bool IsPlaying() const = 0;   // Active or Idle
     virtual bool IsSuspended() const = 0;
     virtual bool IsIdle() const = 0;
     virtual bool IsStopped() const = 0;   // no sink, or stopped
     virtual bool HasFailed() const = 0;
+    // A failed device may be started again now.
+    virtual bool IsRetryDue() const = 0;
     virtual bool HaveDevicesChanged() const = 0;
     virtual bool IsBufferSizeIncreased() const = 0;
     virtual bool IsRefreshRequested() const = 0;

@@ -70,10 +70,11 @@ float SoftLimit(float v)
 
 AudioOutput::AudioOutput(QObject* parent)
     : QObject(parent)
+    , stream(settings::audioOutputBufferSize.load())
     , device(QMediaDevices::defaultAudioOutput())
-    , bufferSize(settings::audioOutputBufferSize.load())
     , mediaDevices(new QMediaDevices(this))
 {
+    clock.start();
     connect(mediaDevices, &QMediaDevices::audioOutputsChanged, this, &AudioOutput::OnAudioOutputDevicesChanged);
 }
 
@@ -94,50 +95,64 @@ AudioOutput::~AudioOutput()
     retiredSinks.clear();
 }
 
-bool AudioOutput::Start()
+void AudioOutput::Fail(const QString& message, bool warning, int64_t delayMs)
 {
-    if (!sink) {
-        const QAudioFormat format = GlobalAudioFormat();
-        device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) {
-            // Without a sound server this would repeat after every release:
-            // say it once, until a device turns up again.
-            if (!missingDeviceLogged)
-                Logger::Warning("Audio output device not found");
-            missingDeviceLogged = true;
-            failed = true;
-            return false;
-        }
-        missingDeviceLogged = false;
-        if (!device.isFormatSupported(format)) {
-            Logger::Error(QStringLiteral("Unsupported audio output format for device: %1").arg(device.description()));
-            failed = true;
-            return false;
-        }
-        sink = new QAudioSink(device, format, this);
-        sink->setBufferSize(bufferSize);
-        // Reports of a sink that was dropped since are no news to anyone.
-        QAudioSink* const reporter = sink;
-        connect(sink, &QAudioSink::stateChanged, this, [this, reporter](QAudio::State state) {
-            if (reporter == sink)
-                OnStateChanged(state);
-        });
-        silenceBuffer = QByteArray(static_cast<qsizetype>(sink->bufferSize()), '\0');
-        sink->setVolume(SinkVolume());
-    }
-    processedBaseUs = 0;
-    lastState = QAudio::StoppedState;
-    streamOpen = false;
-    // The start reports Stopped (of the old stream), then Idle (of the new).
-    starting = true;
-    ioDevice = sink->start();
-    starting = false;
-    if (!ioDevice) {
-        Logger::Error(QStringLiteral("Failed to initialize audio output device: %1").arg(device.description()));
-        failed = true;
+    // Retries of the same outage are not logged again.
+    if (!stream.Fail(clock.elapsed(), delayMs))
+        return;
+    if (warning)
+        Logger::Warning(message);
+    else
+        Logger::Error(message);
+}
+
+bool AudioOutput::CreateSink()
+{
+    const QAudioFormat format = GlobalAudioFormat();
+    device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) {
+        Fail(QStringLiteral("Audio output device not found"), true);
         return false;
     }
-    streamOpen = true;
+    if (!device.isFormatSupported(format)) {
+        Fail(QStringLiteral("Unsupported audio output format for device: %1").arg(device.description()), false);
+        return false;
+    }
+    sink = new QAudioSink(device, format, this);
+    // Reports of a sink that was dropped since are no news to anyone.
+    QAudioSink* const reporter = sink;
+    connect(sink, &QAudioSink::stateChanged, this, [this, reporter](QAudio::State state) {
+        if (reporter == sink)
+            OnStateChanged(state);
+    });
+    sink->setVolume(SinkVolume());
+    return true;
+}
+
+bool AudioOutput::Start()
+{
+    if (stream.HasFailed()) {
+        if (!stream.IsRetryDue(clock.elapsed()))
+            return false;
+        // A sink whose start failed, or whose stream the server ended, is
+        // not started again: a new one is built on the then-default output.
+        DropSink();
+    }
+    if (!sink && !CreateSink())
+        return false;
+    processedBaseUs = 0;
+    // Asked at every start: a restarted sink would otherwise ask for what the
+    // server granted its previous stream, which shrinks from start to start.
+    sink->setBufferSize(stream.GetRequestedBytes());
+    // The start reports Stopped (of the old stream), then Idle (of the new).
+    stream.BeginOpen();
+    ioDevice = sink->start();
+    if (!ioDevice) {
+        Fail(QStringLiteral("Failed to initialize audio output device: %1").arg(device.description()), false);
+        return false;
+    }
+    if (stream.Opened())
+        Logger::Info(QStringLiteral("Audio output device restored: %1").arg(device.description()));
     // The device may round the requested size; the silence matches what it took.
     if (sink->bufferSize() != silenceBuffer.size())
         silenceBuffer = QByteArray(static_cast<qsizetype>(sink->bufferSize()), '\0');
@@ -146,17 +161,17 @@ bool AudioOutput::Start()
 
 bool AudioOutput::IsStreamLive() const
 {
-    if (!sink || !streamOpen)
+    if (!sink || !stream.IsOpen())
         return false;
     const QAudio::State state = sink->state();
     return state == QAudio::ActiveState || state == QAudio::IdleState;
 }
 
-void AudioOutput::CloseStream()
+void AudioOutput::CloseStream(bool byReset)
 {
     // First forget the stream, then stop it: nothing of ours reaches the
     // sink's stream from here on, whatever state it reports later.
-    streamOpen = false;
+    stream.Close(byReset);
     ioDevice = nullptr;
     sink->stop();
 }
@@ -168,7 +183,7 @@ void AudioOutput::DropSink()
     QAudioSink* const dropped = sink;
     sink = nullptr;
     disconnect(dropped, nullptr, this, nullptr);
-    streamOpen = false;
+    stream.Close(false);
     ioDevice = nullptr;
     dropped->stop();
     // Kept a while before it is deleted (see retiredSinkLifeMs); a sink that
@@ -192,8 +207,8 @@ void AudioOutput::DropSink()
 void AudioOutput::Release()
 {
     DropSink();
+    stream.Release();
     underrunCount = 0;
-    failed = false;
     bufferSizeIncreased = false;
     refreshRequested = false;
     devicesChanged = false;
@@ -201,7 +216,7 @@ void AudioOutput::Release()
 
 void AudioOutput::Resume()
 {
-    if (!sink || !streamOpen || sink->state() != QAudio::SuspendedState)
+    if (!sink || !stream.IsOpen() || sink->state() != QAudio::SuspendedState)
         return;
     processedBaseUs = sink->processedUSecs();
     sink->resume();
@@ -209,10 +224,8 @@ void AudioOutput::Resume()
 
 void AudioOutput::Reset()
 {
-    if (sink && streamOpen) {
-        resetRequested = true;
-        CloseStream();
-    }
+    if (sink && stream.IsOpen())
+        CloseStream(true);
 }
 
 void AudioOutput::ApplyVolume()
@@ -262,7 +275,7 @@ bool AudioOutput::IsPlaying() const
 
 bool AudioOutput::IsSuspended() const
 {
-    return sink && streamOpen && sink->state() == QAudio::SuspendedState;
+    return sink && stream.IsOpen() && sink->state() == QAudio::SuspendedState;
 }
 
 bool AudioOutput::IsIdle() const
@@ -272,7 +285,7 @@ bool AudioOutput::IsIdle() const
 
 bool AudioOutput::IsStopped() const
 {
-    return !sink || !streamOpen || sink->state() == QAudio::StoppedState;
+    return !sink || !stream.IsOpen() || sink->state() == QAudio::StoppedState;
 }
 
 int64_t AudioOutput::GetBufferSize() const
@@ -284,15 +297,9 @@ int64_t AudioOutput::SinkRoom() const
 {
     if (!IsStreamLive())
         return 0;
-    const int64_t room = sink->bytesFree();
-    if (room < 0) {
-        // The sound server failed the stream (its room reads as -1). A write
-        // to it would leave Qt's sink holding the sound server's lock, which
-        // stops all sound for good: ask the feeder for a new sink instead.
-        refreshRequested = true;
-        return 0;
-    }
-    return room;
+    // A stream the sound server ended reads -1: nothing may be written to it
+    // (Poll replaces it).
+    return std::max<int64_t>(sink->bytesFree(), 0);
 }
 
 int64_t AudioOutput::GetBytesFree() const
@@ -309,7 +316,7 @@ int64_t AudioOutput::GetBytesUsed() const
 
 int64_t AudioOutput::GetProcessedUs() const
 {
-    return sink && streamOpen ? sink->processedUSecs() - processedBaseUs : 0;
+    return sink && stream.IsOpen() ? sink->processedUSecs() - processedBaseUs : 0;
 }
 
 QString AudioOutput::GetDeviceDescription() const
@@ -331,23 +338,18 @@ void AudioOutput::OnStateChanged(QAudio::State state)
     // report arrives queued, after later changes: a report of a stream we
     // stopped (our own reset or drop) is stale, and a Stopped report means
     // the stream is gone, whoever stopped it.
-    if (state == QAudio::StoppedState) {
-        streamOpen = false;
-        ioDevice = nullptr;
-    } else if (!streamOpen && !starting) {
-        resetRequested = false;
-        return;
-    }
     QAudio::Error error = sink ? sink->error() : QAudio::NoError;
+    bool underrun = false;
+    if (!stream.TakeReport(state, error == QAudio::NoError, &underrun))
+        return;
+    if (state == QAudio::StoppedState && !stream.IsOpening())
+        ioDevice = nullptr;
     // A push-mode sink goes from Active to Idle only when it ran dry (the
     // feeder never leaves it empty on purpose), but PulseAudio reports that
     // without the underrun error: count it as the underrun it is. The Idle
     // that follows our own Reset is no underrun.
-    if (error == QAudio::NoError && state == QAudio::IdleState && lastState == QAudio::ActiveState
-        && !resetRequested)
+    if (underrun)
         error = QAudio::UnderrunError;
-    lastState = state;
-    resetRequested = false;
     HandleStateChange(state, error);
 }
 
@@ -356,6 +358,7 @@ void AudioOutput::HandleStateChange(QAudio::State state, QAudio::Error error)
     if (error == QAudio::UnderrunError) {
         ++underrunCount;
         if (!bufferSizeIncreased && !refreshRequested) {
+            const int bufferSize = stream.GetRequestedBytes();
             if (state == QAudio::ActiveState) {
                 // A second underrun while playing on: ask for a new sink.
                 if (lastError == QAudio::UnderrunError)
@@ -369,7 +372,7 @@ void AudioOutput::HandleStateChange(QAudio::State state, QAudio::Error error)
                 return;
             }
             if (bufferSize < bufferCeiling) {
-                bufferSize = std::min(bufferSize + bufferGrowthStep, bufferCeiling);
+                stream.SetRequestedBytes(std::min(bufferSize + bufferGrowthStep, bufferCeiling));
                 bufferSizeIncreased = true;
             }
         }
@@ -395,6 +398,36 @@ void AudioOutput::OnAudioOutputDevicesChanged()
 {
     devicesChanged = true;
     ++deviceChangeCount;
+}
+
+void AudioOutput::Poll()
+{
+    // The sound server ended our stream (its output went away, or the server
+    // killed it): its room reads as -1, and a write to it would leave Qt's
+    // sink holding the sound server's lock, which stops all sound for good.
+    // Stop it and build a new sink shortly, once the list of outputs has
+    // caught up (a sink built on an output that is gone never opens).
+    if (IsStreamLive() && sink->bytesFree() < 0) {
+        CloseStream(false);
+        Fail(QStringLiteral("Audio output stream ended by the sound server"), true,
+             AudioStreamState::lostStreamHoldOffMs);
+    }
+    const int64_t now = clock.elapsed();
+    if (now - lastDevicePollMs >= devicePollIntervalMs) {
+        lastDevicePollMs = now;
+        CheckDefaultOutput();
+    }
+}
+
+void AudioOutput::CheckDefaultOutput()
+{
+    // Only a sink in use can be on the wrong output; a failed start looks
+    // for the default output itself at its next try.
+    if (!sink)
+        return;
+    const QAudioDevice current = QMediaDevices::defaultAudioOutput();
+    if (current.isNull() != device.isNull() || current.id() != device.id())
+        OnAudioOutputDevicesChanged();
 }
 
 void AudioOutput::OnNotify()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioDevice.h"
+#include "engine/AudioStreamState.h"
 
 #include <QAudio>
 #include <QAudioDevice>
@@ -18,16 +19,27 @@ class QMediaDevices;
 //
 // Creates the sink lazily on Start, applies the volume and mute settings
 // (volumes above 100 % as a software gain on the written samples, limited
-// softly below full scale), watches the system's list of outputs, counts
-// underruns and grows its buffer after them. It never drops the sink on its
-// own: it raises flags that the feeder polls, and the feeder releases it.
-// Without any output device (no sound server) it logs that once and stays
-// silent: Start fails at once, Write takes nothing, the queries read 0.
+// softly below full scale), watches the system's outputs, counts underruns
+// and grows its buffer after them. It never drops the sink on its own for
+// those: it raises flags that the feeder polls, and the feeder releases it.
+//
+// Whether its stream is live is kept by one state machine (AudioStreamState:
+// closed, opening, open, failed, with the requested buffer size and when a
+// failed start is tried again). Every start asks the sink for the requested
+// buffer size again (a restarted sink would otherwise keep what the server
+// granted its last stream, which can shrink at each restart). A failed start
+// (no output device, no sound server) and a stream the sound server ended
+// (its output went away) are tried again about once a second by the
+// feeder's next start, on the then-default output, without a release; the
+// outage is logged once. Qt does not tell of every change of the outputs
+// (for PulseAudio it may say nothing), so Poll also looks at the default
+// output once a second and raises devicesChanged when it is not the one in
+// use.
 //
 // The sink is asked for its room and given audio only while the stream it
-// opened at the last start is ours (see streamOpen): from a reset or a drop
-// on, nothing reaches that stream, whatever the sink reports later. A
-// dropped sink is stopped at once and deleted a second later.
+// opened at the last start is open: from a reset or a drop on, nothing
+// reaches that stream, whatever the sink reports later. A dropped sink is
+// stopped at once and deleted a second later.
 //
 // Created on and used only by the audio-output worker thread, which owns the
 // sink, the device watcher and their signals; no locks. The volume and mute
@@ -46,17 +58,19 @@ public:
     void Reset() override;
     void ApplyVolume() override;
     int64_t Write(const QByteArray& data) override;
+    void Poll() override;
 
     bool IsPlaying() const override;
     bool IsSuspended() const override;
     bool IsIdle() const override;
     bool IsStopped() const override;
-    bool HasFailed() const override { return failed; }
+    bool HasFailed() const override { return stream.HasFailed(); }
+    bool IsRetryDue() const override { return stream.IsRetryDue(clock.elapsed()); }
     bool HaveDevicesChanged() const override { return devicesChanged; }
     bool IsBufferSizeIncreased() const override { return bufferSizeIncreased; }
     bool IsRefreshRequested() const override { return refreshRequested; }
 
-    int GetConfiguredBufferSize() const override { return bufferSize; }
+    int GetConfiguredBufferSize() const override { return stream.GetRequestedBytes(); }
     int64_t GetBufferSize() const override;
     int64_t GetBytesFree() const override;
     int64_t GetBytesUsed() const override;
@@ -82,6 +96,8 @@ public:
     // Sink buffer growth after an underrun, and its ceiling, in bytes.
     static constexpr int bufferGrowthStep = 10000;
     static constexpr int bufferCeiling = 100000;
+    // How often Poll looks at the system's default output.
+    static constexpr int devicePollIntervalMs = 1000;
 
 signals:
     void NotifyBytesFree(int bytes);
@@ -103,35 +119,34 @@ private:
     // Whether our stream is open and the sink says it plays (Active or Idle):
     // only then is the sink asked for its room or given audio.
     bool IsStreamLive() const;
-    // What the sink takes now: its bytesFree while the stream is live, else 0.
+    // What the sink takes now: its bytesFree while the stream is live, else
+    // 0 (also for a stream the server ended, whose room reads as -1).
     int64_t SinkRoom() const;
-    void CloseStream();
+    // Builds the sink on the then-default output; false (logged once per
+    // outage) when there is none or it rejects the format.
+    bool CreateSink();
+    void CloseStream(bool byReset);
     void DropSink();
+    // Marks the start or the stream failed and logs `message` when this
+    // begins an outage (`warning`: as a warning, else as an error).
+    void Fail(const QString& message, bool warning, int64_t delayMs = AudioStreamState::retryIntervalMs);
+    // The default output, compared with the one in use.
+    void CheckDefaultOutput();
 
     QAudioSink* sink = nullptr;   // child of this object; null after Release
-    // True from a start that opened the sink's stream until we stop or reset
-    // it, or the sink reports it stopped. The sink's own state cannot tell:
-    // Qt's PulseAudio sink sets it from the sound server's thread, and a
-    // drain it started before a stop can set it back to Idle after the stop
-    // closed the stream.
-    bool streamOpen = false;
-    bool starting = false;           // inside the sink's start
+    AudioStreamState stream;      // phase of the sink's stream, requested buffer size
+    QElapsedTimer clock;          // monotonic, for the retries and the device poll
+    int64_t lastDevicePollMs = 0;
     QList<RetiredSink> retiredSinks; // stopped, not yet deleted; children of this object
-    QIODevice* ioDevice = nullptr; // push device of the running sink
+    QIODevice* ioDevice = nullptr; // push device of the open stream
     QAudioDevice device;
-    int bufferSize;                // requested; grows after underruns, never shrinks
     bool bufferSizeIncreased = false;
-    // Also raised by a const query that finds the stream failed (SinkRoom).
-    mutable bool refreshRequested = false;
+    bool refreshRequested = false;
     QByteArray silenceBuffer;
     bool devicesChanged = false;
     int deviceChangeCount = 0;
     int64_t processedBaseUs = 0;
     int underrunCount = 0;
     QAudio::Error lastError = QAudio::NoError;
-    bool failed = false;
-    QAudio::State lastState = QAudio::StoppedState; // last state the sink reported
-    bool resetRequested = false;      // the next Idle report follows our own Reset
-    bool missingDeviceLogged = false; // "not found" is logged once until a device appears
     QMediaDevices* mediaDevices = nullptr; // child of this object
 };

@@ -138,6 +138,7 @@ void AudioOutputManager::WriteToAudioOutput()
 {
     if (!timeline)
         return;
+    output->Poll();
     if (playing && playbackReady)
         FeedPlaying();
     else
@@ -165,9 +166,9 @@ void AudioOutputManager::FeedPlaying()
     else if (output->IsRefreshRequested())
         ResetAudioOutputDevice(QStringLiteral("Audio output device refreshed"));
 
-    // Without a working device nothing is written until a release; the
-    // pictures play on silently.
-    if (output->HasFailed())
+    // Without a working device nothing is written until it is tried again
+    // (about once a second) or released; the pictures play on silently.
+    if (output->HasFailed() && !output->IsRetryDue())
         return;
 
     // The played count restarts at a start or resume: the position is taken

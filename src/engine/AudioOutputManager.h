@@ -20,8 +20,10 @@ class Timeline;
 // the audio output device. It keeps the sound in step with the clock by
 // measuring the drift between what the device has played and the playback
 // time, plays one frame's worth of audio for a scrub, keeps the device fed
-// with silence while nothing should sound, and rebuilds the device when the
-// system's outputs change or the device keeps underrunning.
+// with silence while nothing should sound, rebuilds the device when the
+// system's outputs change or the device keeps underrunning, and tries a
+// failed device again about once a second while playing, so the sound comes
+// back by itself once an output exists again.
 //
 // Position model: after a reset of the playback position at playback time P
 // with the device's played count p0, the audio heard at played count p is

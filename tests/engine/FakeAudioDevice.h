@@ -25,6 +25,7 @@ public:
             failed = true;
             return false;
         }
+        failed = false;
         started = true;
         playedFramesBase = playedFrames;
         startLatencyLeft = startLatencyUs;
@@ -38,6 +39,7 @@ public:
         devicesChanged = false;
         ++releaseCount;
     }
+    void Poll() override { ++pollCount; }
     void Resume() override {}
     void Reset() override { queue.clear(); }
     void ApplyVolume() override { ++volumeApplied; }
@@ -57,6 +59,7 @@ public:
     bool IsIdle() const override { return started && queue.isEmpty(); }
     bool IsStopped() const override { return !started; }
     bool HasFailed() const override { return failed; }
+    bool IsRetryDue() const override { return retryDue; }
     bool HaveDevicesChanged() const override { return devicesChanged; }
     bool IsBufferSizeIncreased() const override { return false; }
     bool IsRefreshRequested() const override { return false; }
@@ -108,6 +111,8 @@ public:
     int64_t startLatencyUs = 0; // time a started device waits before it plays
     int64_t startLatencyLeft = 0;
     bool failStart = false;
+    bool retryDue = false;   // a failed device may be tried again
+    int pollCount = 0;
     bool devicesChanged = false;
     bool started = false;
     bool failed = false;

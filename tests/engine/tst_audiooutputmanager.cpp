@@ -457,10 +457,20 @@ private slots:
         QCOMPARE(samples[queued.size() / 4 - 2], 0.0f);
     }
 
-    // A device that cannot start: nothing is written, nothing retried until
-    // it is released, and the steps go on without blocking.
+    // A device that cannot start: nothing is written and the steps go on
+    // without blocking; it is tried again only when its retry is due (about
+    // once a second) and, once it works, plays in step with the clock
+    // without anyone releasing it. A change of the outputs releases it.
+    void deviceThatCannotStart_data()
+    {
+        QTest::addColumn<bool>("byRetry");
+        QTest::newRow("retried by itself") << true;
+        QTest::newRow("released by a change of outputs") << false;
+    }
+
     void deviceThatCannotStart()
     {
+        QFETCH(bool, byRetry);
         Rig rig;
         rig.device->failStart = true;
         rig.Play(1.0f, true, 1000000);
@@ -468,17 +478,30 @@ private slots:
             QCOMPARE(rig.Step(), -1.0);
         QCOMPARE(rig.device->startCount, 1);
         QCOMPARE(rig.device->written, 0);
+        QVERIFY(rig.device->pollCount >= 100);
 
-        // A change of the system's outputs releases it; the new one plays in
-        // step with the clock.
+        // Due while the device still fails: one more try per due step.
+        rig.device->retryDue = true;
+        rig.Step();
+        rig.Step();
+        QCOMPARE(rig.device->startCount, 3);
+        QCOMPARE(rig.device->written, 0);
+        rig.device->retryDue = false;
+
         testsupport::LogCapture log;
         rig.device->failStart = false;
-        rig.device->devicesChanged = true;
+        if (byRetry)
+            rig.device->retryDue = true;
+        else
+            rig.device->devicesChanged = true;
         rig.Step();
-        QTRY_VERIFY(log.infos.contains(QStringLiteral("Audio output devices changed")));
-        QCOMPARE(rig.device->startCount, 2);
+        QCOMPARE(rig.device->startCount, 4);
+        QCOMPARE(rig.device->releaseCount, byRetry ? 0 : 1);
+        if (!byRetry)
+            QTRY_VERIFY(log.infos.contains(QStringLiteral("Audio output devices changed")));
         for (int i = 0; i < 50; ++i)
             QVERIFY(std::fabs(rig.Step() - FrameAt(rig.heardAt)) <= 1.0);
+        QCOMPARE(rig.device->startCount, 4);
     }
 
     // Without any sound server the real output logs once that there is no

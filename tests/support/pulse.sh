@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# pulse.sh start|stop ENV_DIR: a private PulseAudio daemon whose default sink
-# is a null sink ("lmv_sink"); tests play to it and record its monitor.
-# The socket is ENV_DIR/pulse/native.
+# pulse.sh start|stop|restart ENV_DIR: a private PulseAudio daemon whose
+# default sink is a null sink ("lmv_sink"); tests play to it and record its
+# monitor. The socket is ENV_DIR/pulse/native. restart ends the daemon (as a
+# crashed or restarted sound server would) and starts a new one; stop waits
+# until the daemon is gone.
 set -eu
 cmd=$1; envdir=$2
 dir="$envdir/pulse"
@@ -10,7 +12,23 @@ chmod 700 "$dir/runtime"
 export PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state"
 export PULSE_SERVER="unix:$dir/native"
 export HOME="$dir"
+stop_daemon() {
+  if [ -f "$dir/pid" ]; then
+    pid=$(cat "$dir/pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    rm -f "$dir/pid"
+  fi
+}
+
 case $cmd in
+restart)
+  stop_daemon
+  exec bash "$0" start "$envdir"
+  ;;
 start)
   if pactl info >/dev/null 2>&1; then exit 0; fi
   rm -f "$dir/native"
@@ -30,9 +48,6 @@ start)
   echo "PulseAudio did not start:"; cat "$dir/pulse.log" 2>/dev/null; exit 1
   ;;
 stop)
-  if [ -f "$dir/pid" ]; then
-    kill "$(cat "$dir/pid")" 2>/dev/null || true
-    rm -f "$dir/pid"
-  fi
+  stop_daemon
   ;;
 esac
