@@ -9,6 +9,7 @@ int RunSeekCommand(const QStringList& args);
 int RunThroughputCommand(const QStringList& args);
 int RunPlayCommand(const QStringList& args);
 int RunAudioSyncCommand(const QStringList& args);
+int RunAudioSoakCommand(const QStringList& args);
 int RunImportCommand(const QStringList& args);
 int RunRenderCommand(const QStringList& args);
 int RunProjectCommand(const QStringList& args);

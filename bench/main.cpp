@@ -62,6 +62,12 @@ const Command kCommands[] = {
      "plays a flash-and-beep clip through the engine and the default output, recording its "
      "monitor: \"flash=<s> lag_ms=<sound - picture>\" per flash, then the lag figures and ok=<yes/no>",
      RunAudioSyncCommand},
+    {"audio-soak", "audio-soak FILE [--minutes M] [--monitor SOURCE] [--cycle S] [--shuttle] [--reload-sink GAP_MS] "
+                   "[--buffer BYTES]",
+     "plays FILE (continuous sound) looped at 1x through the default output for M minutes, recording its "
+     "monitor, with shuttles or a reload of the null sink at each cycle: \"minute=<n> listened_s= silent_s= "
+     "silent_pct= buffer=<actual (asked)> underruns=\" per minute, then the totals",
+     RunAudioSoakCommand},
     {"import", "import FOLDER_OR_FILES",
      "imports the media files as one parse batch through a real engine: \"sources=<N> "
      "seconds=<t> sources_per_second=<r>\", then parses them one after another on one thread: "

@@ -2,6 +2,7 @@
 
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "platform/SoundOutputProbe.h"
 
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -110,7 +111,9 @@ bool AudioOutput::CreateSink()
 {
     const QAudioFormat format = GlobalAudioFormat();
     device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
+    // Qt's list of outputs may still hold one the server has dropped, and a
+    // sink started on it would wait for it forever: ask the server.
+    if (device.isNull() || platform::ProbeSoundOutput(device.id()) == platform::SoundOutputPresence::Absent) {
         Fail(QStringLiteral("Audio output device not found"), true);
         return false;
     }
@@ -376,7 +379,9 @@ void AudioOutput::HandleStateChange(QAudio::State state, QAudio::Error error)
                 bufferSizeIncreased = true;
             }
         }
-    } else if (error != QAudio::NoError) {
+    } else if (error != QAudio::NoError && !stream.IsInOutage()) {
+        // During an outage every retry's start reports its error: the outage
+        // was logged once already.
         const auto index = static_cast<size_t>(error);
         Logger::Error(QStringLiteral("Audio Output Error: %1")
                           .arg(QLatin1String(index < errorNames.size() ? errorNames[index] : "Unknown")));
