@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # pulse.sh start|stop|restart ENV_DIR: a private PulseAudio daemon whose
 # default sink is a null sink ("lmv_sink"); tests play to it and record its
-# monitor. The socket is ENV_DIR/pulse/native. restart ends the daemon (as a
-# crashed or restarted sound server would) and starts a new one; stop waits
-# until the daemon is gone.
+# monitor. The socket is ENV_DIR/pulse/native. restart kills the daemon (as
+# a sound server crashes) and starts a new one; stop waits until the daemon
+# is gone.
 set -eu
 cmd=$1; envdir=$2
 dir="$envdir/pulse"
@@ -12,10 +12,10 @@ chmod 700 "$dir/runtime"
 export PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state"
 export PULSE_SERVER="unix:$dir/native"
 export HOME="$dir"
-stop_daemon() {
+stop_daemon() { # [SIGNAL]
   if [ -f "$dir/pid" ]; then
     pid=$(cat "$dir/pid")
-    kill "$pid" 2>/dev/null || true
+    kill -"${1:-TERM}" "$pid" 2>/dev/null || true
     for _ in $(seq 1 100); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
@@ -26,7 +26,8 @@ stop_daemon() {
 
 case $cmd in
 restart)
-  stop_daemon
+  # Ended at once, as a crashed server is, so the new one is up soon.
+  stop_daemon KILL
   exec bash "$0" start "$envdir"
   ;;
 start)
