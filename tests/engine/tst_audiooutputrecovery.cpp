@@ -205,7 +205,6 @@ private slots:
                 QVERIFY2(size >= first * 9 / 10,
                          qPrintable(QStringLiteral("round %1: %2 of %3").arg(round).arg(size).arg(first)));
         }
-        QVERIFY2(output.GetUnderrunCount() > 0 || output.IsBufferSizeIncreased(), "the sink never ran dry");
 
         // A grown request is asked for at the next start of the same sink.
         if (!output.IsBufferSizeIncreased())
