@@ -8,8 +8,8 @@
 //            -ac 2 -c:v libx264 -preset ultrafast -c:a aac /tmp/tone60.mp4
 //
 // Every cycle of S seconds (default 20) begins with a few seconds of what a reviewer does
-// between plays when --shuttle is given (2x, 1x backwards, pause, a seek, 0.5x, then 1x
-// forwards again), and with the null sink of the monitor unloaded and loaded again GAP_MS
+// between plays when --shuttle is given (2x, 1x backwards, pause, a seek, 0.5x, a switch to
+// no source and back, then 1x forwards again), and with the null sink of the monitor unloaded and loaded again GAP_MS
 // later when --reload-sink is given (a device unplugged and plugged in); the seconds from
 // 1.5 s after the return to 1x up to the next cycle are listened to. A second is silent when
 // more than half of its 10 ms blocks are below the level 0.01; seconds the monitor did not
@@ -48,7 +48,7 @@ constexpr int rate = 48000;
 constexpr int64_t frameBytes = 8; // two float channels
 constexpr float silentLevel = 0.01f;
 constexpr double settleS = 1.5;
-constexpr double shuttleS = 4.0;
+constexpr double shuttleS = 5.0;
 
 struct Options
 {
@@ -89,7 +89,7 @@ bool ParseOptions(const QStringList& args, Options* o)
         && (o->reloadGapMs < 0 || o->monitor.endsWith(QLatin1String(".monitor"))))
         return true;
     std::fprintf(stderr, "usage: lumivane-bench audio-soak FILE [--minutes M] [--monitor SOURCE] [--cycle S] "
-                         "[--shuttle] [--reload-sink GAP_MS] [--buffer BYTES]\n       (S at least 6.5; "
+                         "[--shuttle] [--reload-sink GAP_MS] [--buffer BYTES]\n       (S at least 7.5; "
                          "--reload-sink needs --monitor SINK.monitor of a null sink)\n");
     return false;
 }
@@ -294,6 +294,13 @@ int RunAudioSoakCommand(const QStringList& args)
             av.SetPlaybackSpeed(0.5f);
             av.Play(true);
             wait(1.0);
+            // A switch to another source and back: for a moment nothing is
+            // decoded, and the output has no timeline to play.
+            av.Pause();
+            av.EndDecodingTask(0, false);
+            wait(0.2);
+            av.DecodeTimeline(&timeline, 0);
+            RunUntil([&] { return timeline.IsAudioCachedAtPlaybackTime(); }, 10000);
         }
         av.SetPlaybackSpeed(1.0f);
         av.Play(true);
