@@ -14,6 +14,7 @@
 #include <memory>
 
 class DecodeManager;
+class ExportAudioFitter;
 class ExportWorker;
 class QProcess;
 class QThread;
@@ -208,6 +209,9 @@ private:
     int64_t remainingBytes = 0;
     int bytesSinceStep = 0;
     bool audioReadStarted = false;
+    // The audio task's fitting of a movie's sound to its pictures: owned by
+    // ExportAudio while it runs, null otherwise and for a sound file.
+    ExportAudioFitter* audioFitter = nullptr;
     bool rotationWarned = false;
     int64_t outputCount = 0; // pieces of output read from ffmpeg (signs of life)
     bool processStarted = false; // the last StartProcess started ffmpeg

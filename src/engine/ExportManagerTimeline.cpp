@@ -1,5 +1,6 @@
 // ExportManager: the timeline export. The audio task decodes its copy of the
-// timeline on its own thread and writes the audio into an AAC encoder; the
+// timeline on its own thread and writes the audio into an AAC encoder (for a
+// movie fitted clip by clip to the pictures' time, ExportAudioFitter); the
 // video task has its copy decoded on a further thread (ExportWorker) and
 // writes every frame of the range into an H.264 encoder or an image-sequence
 // writer, starting a new one whenever the pictures' size, orientation, layout
@@ -8,6 +9,7 @@
 #include "engine/ExportManager.h"
 
 #include "engine/DecodeManager.h"
+#include "engine/ExportAudioFitter.h"
 #include "engine/ExportProperties.h"
 #include "engine/ExportWorker.h"
 #include "media/MediaTime.h"
@@ -21,6 +23,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -99,6 +103,23 @@ InputProperties ReadInputProperties(const VideoFrame& frame)
     return in;
 }
 
+// The fitting of a movie's sound to its pictures, one span per clip of the
+// range; null for a sound file (real time) or without a frame rate.
+std::unique_ptr<ExportAudioFitter> MakeAudioFitter(const Timeline* timeline,
+                                                   const ExportProperties& properties,
+                                                   int startFrame, int endFrame)
+{
+    const bool withPictures = !properties.noVideo || properties.videoCaptured;
+    if (!withPictures)
+        return nullptr;
+    std::vector<ExportAudioFitter::Span> spans = ExportAudioFitter::PlanSpans(
+        timeline->GetClipFrameCounts(), [timeline](int frame) { return timeline->FrameToTime(frame); },
+        startFrame, endFrame, properties.frameRateNum, properties.frameRateDen);
+    if (spans.empty())
+        return nullptr;
+    return std::make_unique<ExportAudioFitter>(std::move(spans));
+}
+
 } // namespace
 
 void ExportManager::Initialize(int newMode, Timeline* exportTimeline, ExportProperties* exportProperties)
@@ -147,10 +168,14 @@ void ExportManager::SetOutputSize()
 void ExportManager::ExportAudio(Timeline* exportTimeline, ExportProperties* exportProperties)
 {
     Initialize(AudioMode, exportTimeline, exportProperties);
+    const std::unique_ptr<ExportAudioFitter> fitter =
+        MakeAudioFitter(timeline, *properties, rangeStartFrame, rangeEndFrame);
+    audioFitter = fitter.get();
     decodeManager = new DecodeManager(this);
     connect(decodeManager, &DecodeManager::ProcessAudioOutput, this, &ExportManager::WriteAudioData);
     if (!IsStopped())
         decodeManager->StartDecoding(timeline, DecodeManager::AudioDecode, true);
+    audioFitter = nullptr;
     decodeManager->DeleteDecoders();
     timeline->ClearAudioCache(true);
     CloseAudioEncoder();
@@ -189,16 +214,38 @@ void ExportManager::WriteAudioData()
         timeline->StartAudioRead(audioBuffer, -1);
         audioReadStarted = true;
     }
-    const int64_t n = std::min<int64_t>(remainingBytes, chunkBytes);
-    timeline->ReadAudio(audioBuffer, n, true);
-    // Silence to the end of the range: once the cache holds the timeline's
-    // audio to its end, or once all of the range's own audio is written (the
-    // rest lies past the timeline's end, where nothing is ever cached).
-    const bool timelineAudioWritten =
-        totalBytes - remainingBytes >= TimeToAudioBytes(rangeDurationUs);
-    if (audioBuffer.isEmpty() && n > 0
-        && (timelineAudioWritten || timeline->GetCachedAudioEndTime() >= timeline->GetEndTime()))
-        audioBuffer.append(qsizetype(n), '\0');
+    // The range's sound as the timeline plays it: written as it is, or, for
+    // a movie, handed to the fitter, whose fitted sound is written once the
+    // last piece is taken.
+    const int64_t timelineRead = audioFitter
+                                     ? audioFitter->GetInputBytes() - audioFitter->GetRemainingInputBytes()
+                                     : totalBytes - remainingBytes;
+    const int64_t wanted = !audioFitter                          ? remainingBytes
+                           : audioFitter->GetQueuedBytes() > 0 ? 0
+                                                               : audioFitter->GetRemainingInputBytes();
+    const int64_t n = std::min<int64_t>(wanted, chunkBytes);
+    if (n > 0) {
+        timeline->ReadAudio(audioBuffer, n, true);
+        // Silence to the end of the range: once the cache holds the
+        // timeline's audio to its end, or once all of the range's own audio
+        // is read (the rest lies past the timeline's end, where nothing is
+        // ever cached).
+        const bool timelineAudioRead = timelineRead >= TimeToAudioBytes(rangeDurationUs);
+        if (audioBuffer.isEmpty()
+            && (timelineAudioRead || timeline->GetCachedAudioEndTime() >= timeline->GetEndTime()))
+            audioBuffer.append(qsizetype(n), '\0');
+    }
+    // The decode position follows the timeline's sound read.
+    bytesSinceStep += int(audioBuffer.size());
+    if (audioFitter) {
+        // An empty piece completes spans that take no sound.
+        if (!audioBuffer.isEmpty() || (n == 0 && !audioFitter->IsInputComplete()))
+            audioFitter->AddInput(audioBuffer);
+        for (const QString& warning : audioFitter->TakeWarnings())
+            LogGeneralMsg(warning, false);
+        audioBuffer.clear();
+        audioFitter->TakeOutput(&audioBuffer, chunkBytes);
+    }
     if (!audioBuffer.isEmpty()) {
         if (!WriteToEncoder(audioBuffer.constData(), audioBuffer.size(),
                             QStringLiteral("Timeout writing audio stream"))) {
@@ -207,15 +254,14 @@ void ExportManager::WriteAudioData()
             return;
         }
         remainingBytes -= audioBuffer.size();
-        bytesSinceStep += int(audioBuffer.size());
         audioBuffer.clear();
         properties->audioProgress =
             totalBytes > 0 ? float(double(totalBytes - remainingBytes) / double(totalBytes) * 100.0)
                            : 100.0f;
-        if (bytesSinceStep >= 2 * chunkBytes) {
-            bytesSinceStep -= 2 * chunkBytes;
-            timeline->SetPlaybackTime(timeline->GetPlaybackTime() + kDecodeStepUs);
-        }
+    }
+    if (bytesSinceStep >= 2 * chunkBytes) {
+        bytesSinceStep -= 2 * chunkBytes;
+        timeline->SetPlaybackTime(timeline->GetPlaybackTime() + kDecodeStepUs);
     }
     if (remainingBytes > 0 && !IsStopped())
         return;
@@ -226,17 +272,11 @@ void ExportManager::WriteAudioData()
 
 int64_t ExportManager::AudioRangeBytes() const
 {
-    const int64_t timelineBytes = TimeToAudioBytes(rangeDurationUs);
-    const bool withPictures = !properties->noVideo || properties->videoCaptured;
-    if (!withPictures || properties->frameRateNum <= 0 || properties->frameRateDen <= 0)
-        return timelineBytes;
-    // The movie shows every frame of the range for one frame of the
-    // export's rate, so a clip of another rate lasts longer there than its
-    // sound does on the timeline: the audio runs as long as the pictures.
-    const int64_t frames = int64_t(rangeEndFrame) - rangeStartFrame + 1;
-    const int64_t picturesUs =
-        frames > 0 ? frames * 1000000 * properties->frameRateDen / properties->frameRateNum : 0;
-    return std::max(timelineBytes, TimeToAudioBytes(picturesUs));
+    // A movie's sound lasts as long as its pictures: the fitter gives out
+    // each clip's sound for as long as the clip's pictures last.
+    if (audioFitter)
+        return audioFitter->GetOutputBytes();
+    return TimeToAudioBytes(rangeDurationUs);
 }
 
 // ---- video ---------------------------------------------------------------------------------
