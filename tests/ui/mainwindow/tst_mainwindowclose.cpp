@@ -1,5 +1,6 @@
 // lmv-test-needs: media
-// The main window's save prompt (closing, Exit, a later launch's project),
+// The main window's save prompt (closing, Exit, the quit key from the
+// console, a later launch's project),
 // a close refused while an opened project's sources parse, what closing
 // writes, the title after an open, the console's commands,
 // the preferences' bindings reaching keys and tool tips, and drops on the
@@ -151,6 +152,39 @@ private slots:
         QVERIFY(QFile::exists(GetSettingsFilePath()));
         QVERIFY(QFile::exists(GetBindingsFilePath()));
         QCOMPARE(engine->GetWorkerCount(), 0);
+    }
+
+    // The quit key works from the console (a window of its own) through the
+    // same close: Cancel in the save prompt keeps everything open; "Don't
+    // Save" closes the window and the console, stops the engine and leaves
+    // no window open, which ends the program's event loop.
+    void quitKeyFromTheConsole()
+    {
+        auto window = mainwindowtest::OpenShown();
+        QVERIFY(window);
+        Modify(window->GetProjectManager());
+        const QKeySequence quit = window->GetAction(ActionId::Exit)->shortcut();
+        QCOMPARE(quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+        window->ShowConsoleWindow();
+        ConsoleWindow* console = window->GetConsoleWindow();
+        QVERIFY(QTest::qWaitForWindowActive(console));
+        console->GetCommandLine()->setFocus();
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+
+        prompt.answer = QMessageBox::Cancel;
+        QTest::keySequence(console->GetCommandLine(), quit);
+        QCOMPARE(prompt.prompts, 1);
+        QVERIFY(window->isVisible());
+        QVERIFY(console->isVisible());
+        QVERIFY(console->GetCommandLine()->text().isEmpty()); // not typed into the line
+
+        prompt.answer = QMessageBox::Discard;
+        QTest::keySequence(console->GetCommandLine(), quit);
+        QCOMPARE(prompt.prompts, 2);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->GetConsoleWindow());
+        QCOMPARE(window->GetProjectManager()->GetAvManager()->GetWorkerCount(), 0);
+        QCOMPARE(lastClosed.count(), 1);
     }
 
     // A clean project closes without a prompt; a hidden console keeps the
