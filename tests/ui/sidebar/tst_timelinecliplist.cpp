@@ -443,10 +443,12 @@ private slots:
     void a_selected_row_reads_and_shows()
     {
         Select({1});
-        QListWidget other; // painted without being shown
+        QListWidget other;
         other.addItems({QStringLiteral("first"), QStringLiteral("second")});
-        other.resize(240, 60);
+        other.setGeometry(300, 0, 240, 60);
         other.item(1)->setSelected(true);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
         for (const bool focused : {true, false}) {
             if (focused) {
                 window->activateWindow();
