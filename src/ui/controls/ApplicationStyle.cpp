@@ -7,10 +7,87 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// WCAG relative luminance.
+double Luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor Mix(const QColor& from, const QColor& to, double t)
+{
+    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
+
+} // namespace
 
 ApplicationStyle::ApplicationStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
+}
+
+QPalette ApplicationStyle::DarkPalette()
+{
+    const QColor panel(45, 45, 48);
+    const QColor text(208, 208, 208);
+    const QColor highlight(42, 130, 218);
+    QPalette palette;
+    const struct
+    {
+        QPalette::ColorRole role;
+        QColor color;
+    } kRoles[] = {
+        {QPalette::Window, panel},        {QPalette::Button, panel},
+        {QPalette::AlternateBase, panel}, {QPalette::WindowText, text},
+        {QPalette::Text, text},           {QPalette::ButtonText, text},
+        {QPalette::ToolTipBase, text},    {QPalette::ToolTipText, text},
+        {QPalette::Base, QColor(25, 25, 25)}, {QPalette::BrightText, Qt::red},
+        {QPalette::Link, highlight},      {QPalette::Highlight, highlight},
+        {QPalette::HighlightedText, Qt::black},
+        // The mid tone of the dark panels (menu separators); without it the
+        // light palette's would show.
+        {QPalette::Mid, QColor(88, 88, 92)},
+    };
+    for (const auto& row : kRoles)
+        palette.setBrush(QPalette::All, row.role, row.color);
+    // Disabled texts read dimmer than enabled ones, and without the bright
+    // etched copy the style draws in the light colour; placeholders stay
+    // readable on the dark fields.
+    const QColor dimText(128, 128, 128);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setBrush(QPalette::Disabled, role, dimText);
+    palette.setBrush(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    palette.setBrush(QPalette::All, QPalette::PlaceholderText, QColor(136, 136, 136));
+    return palette;
+}
+
+double ApplicationStyle::Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Steps of a twentieth from the highlight towards white (black on a light
+// base); the first step that reads as well as the plain text wins.
+QColor ApplicationStyle::SelectedTextOnBase(const QPalette& palette)
+{
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const double wanted = std::max(3.0, Contrast(palette.color(QPalette::Active, QPalette::Text), base));
+    const QColor far = Contrast(Qt::white, base) >= Contrast(Qt::black, base) ? QColor(Qt::white) : QColor(Qt::black);
+    constexpr int steps = 20;
+    for (int step = 0; step < steps; ++step) {
+        const QColor candidate = Mix(highlight, far, double(step) / steps);
+        if (Contrast(candidate, base) >= wanted)
+            return candidate;
+    }
+    return far;
 }
 
 // The outline sits between the text and the background, so that an empty box

@@ -20,6 +20,18 @@ public:
     // Wraps the style QStyleFactory makes for "Fusion".
     ApplicationStyle();
 
+    // The dark palette of the application's look (set once at start-up).
+    static QPalette DarkPalette();
+    // WCAG contrast ratio of two colours (1 to 21).
+    static double Contrast(const QColor& a, const QColor& b);
+    // The text colour of a selected row in a list that paints no selection
+    // background: the palette's highlighted text is meant for the highlight
+    // and may vanish on the list's base (black on the dark base). This one
+    // is the highlight's hue, lightened (darkened on a light base) until it
+    // stands out from the base at least as much as the plain text does, so
+    // a selected row reads as well as the others and still shows as chosen.
+    static QColor SelectedTextOnBase(const QPalette& palette);
+
     // The colours the menus draw with, taken from a menu's palette for the
     // given state (disabled entries use the disabled group).
     static QColor MenuBoxOutline(const QPalette& palette, QPalette::ColorGroup group);

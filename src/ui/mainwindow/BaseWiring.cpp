@@ -186,7 +186,11 @@ void LumivaneBase::CreateConnections()
     registry.Connect(BaseWindowToggles(), static_cast<W*>(this));
     registry.Connect(BaseEngineToggles(), manager->GetAvManager());
     registry.Connect(BaseProjectPanelSlots(), projectPanel);
-    // Exit goes through the close sequence, save prompt included.
+    // Exit goes through the close sequence, save prompt included. Its key
+    // quits from every window of the player (the console, the note editor,
+    // a tool dialog), as the application menu's Quit does on the Mac; a
+    // modal dialog still holds it.
+    registry.Get(A::Exit)->setShortcutContext(Qt::ApplicationShortcut);
     connect(registry.Get(A::Exit), &QAction::triggered, this, &QWidget::close);
     registry.MarkConnected(A::Exit);
 

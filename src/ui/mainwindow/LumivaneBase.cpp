@@ -42,42 +42,6 @@
 
 namespace {
 
-// The dark palette on the Fusion style.
-QPalette DarkPalette()
-{
-    const QColor panel(45, 45, 48);
-    const QColor text(208, 208, 208);
-    const QColor highlight(42, 130, 218);
-    QPalette palette;
-    const struct
-    {
-        QPalette::ColorRole role;
-        QColor color;
-    } kRoles[] = {
-        {QPalette::Window, panel},        {QPalette::Button, panel},
-        {QPalette::AlternateBase, panel}, {QPalette::WindowText, text},
-        {QPalette::Text, text},           {QPalette::ButtonText, text},
-        {QPalette::ToolTipBase, text},    {QPalette::ToolTipText, text},
-        {QPalette::Base, QColor(25, 25, 25)}, {QPalette::BrightText, Qt::red},
-        {QPalette::Link, highlight},      {QPalette::Highlight, highlight},
-        {QPalette::HighlightedText, Qt::black},
-        // The mid tone of the dark panels (menu separators); without it the
-        // light palette's would show.
-        {QPalette::Mid, QColor(88, 88, 92)},
-    };
-    for (const auto& row : kRoles)
-        palette.setBrush(QPalette::All, row.role, row.color);
-    // Disabled texts read dimmer than enabled ones, and without the bright
-    // etched copy the style draws in the light colour; placeholders stay
-    // readable on the dark fields.
-    const QColor dimText(128, 128, 128);
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setBrush(QPalette::Disabled, role, dimText);
-    palette.setBrush(QPalette::Disabled, QPalette::Light, Qt::transparent);
-    palette.setBrush(QPalette::All, QPalette::PlaceholderText, QColor(136, 136, 136));
-    return palette;
-}
-
 // A side-bar dock: no title bar, no features, left or right only.
 QDockWidget* MakeDock(const QString& title, const QString& name, QWidget* content, QMainWindow* window)
 {
@@ -184,7 +148,7 @@ void LumivaneBase::Initialize()
 void LumivaneBase::ApplyStyle()
 {
     QApplication::setStyle(new ApplicationStyle);
-    QApplication::setPalette(DarkPalette());
+    QApplication::setPalette(ApplicationStyle::DarkPalette());
     QFile styleSheet(QStringLiteral(":/stylesheets/fusiondark.qss"));
     if (styleSheet.open(QIODevice::ReadOnly | QIODevice::Text))
         qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));

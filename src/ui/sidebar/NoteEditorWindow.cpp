@@ -2,6 +2,7 @@
 
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/IconImage.h"
+#include "ui/sidebar/MarkdownTextEdit.h"
 #include "ui/sidebar/NoteEditorWidget.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -113,6 +115,13 @@ void NoteEditorWindow::showEvent(QShowEvent* event)
         move(active->mapToGlobal(QPoint(x, y)));
     }
     QDialog::showEvent(event);
+    // Opened by a key, the note is typed next: the window takes the keyboard
+    // with the focus in the text. A window manager need not hand it to a new
+    // window (and without one nothing does), and the keys would otherwise go
+    // to the main window as its shortcuts.
+    raise();
+    activateWindow();
+    editor->GetTextEdit()->setFocus(Qt::ActiveWindowFocusReason);
     emit VisibleStateChanged(true);
 }
 
@@ -125,11 +134,19 @@ void NoteEditorWindow::hideEvent(QHideEvent* event)
 
 // A press elsewhere in the application closes the window (accepted, so an
 // unsaved edit is kept); the press goes on to its target.
+//
+// A press aimed at this window itself (its native window, or any widget in
+// it) is never elsewhere, whatever its position says: the application sees
+// one press several times (the native window, the target widget, each
+// parent it travels to) with handlers in between that resize the window (a
+// click into the text switches to edit mode and the window grows), and the
+// geometry known here may lag behind where a window manager has put it.
 bool NoteEditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // While a menu is open (the label menu, the styles menu) the press belongs
     // to it.
-    if (event->type() == QEvent::MouseButtonPress && isVisible() && !QApplication::activePopupWidget()) {
+    if (event->type() == QEvent::MouseButtonPress && isVisible() && !QApplication::activePopupWidget()
+        && !IsOwnReceiver(watched)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPointF global = mouse->globalPosition();
         const QPoint point(int(std::lround(global.x())), int(std::lround(global.y())));
@@ -137,4 +154,16 @@ bool NoteEditorWindow::eventFilter(QObject* watched, QEvent* event)
             accept();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool NoteEditorWindow::IsOwnReceiver(const QObject* receiver) const
+{
+    if (receiver->isWidgetType())
+        return static_cast<const QWidget*>(receiver)->window() == this;
+    if (!receiver->isWindowType())
+        return false;
+    const auto* native = static_cast<const QWindow*>(receiver);
+    while (native->parent())
+        native = native->parent();
+    return native == windowHandle();
 }

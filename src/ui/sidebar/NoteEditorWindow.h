@@ -9,12 +9,12 @@ class QMenu;
 
 // The frameless pop-up in which a note is read and edited: a small title bar
 // (the timeline's name, a close button) over a NoteEditorWidget whose
-// requests it passes on. It centres itself on the active window when shown
-// and closes (accepted, keeping an unsaved edit) when the user presses a
-// mouse button anywhere else in the application; the press still reaches its
-// target. Discard, the close button and Escape reject it, which drops the
-// edit (the editor's frame becomes -1). The notes panel makes one and reuses
-// it.
+// requests it passes on. It centres itself on the active window when shown,
+// takes the keyboard with the focus in the text, and closes (accepted,
+// keeping an unsaved edit) when the user presses a mouse button anywhere
+// else in the application; the press still reaches its target. Discard, the
+// close button and Escape reject it, which drops the edit (the editor's
+// frame becomes -1). The notes panel makes one and reuses it.
 //
 // GUI thread only.
 class NoteEditorWindow : public QDialog
@@ -50,6 +50,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The receiver is this window or a widget inside it.
+    bool IsOwnReceiver(const QObject* receiver) const;
+
     QLabel* titleLabel = nullptr;
     FlatButton* closeButton = nullptr;
     NoteEditorWidget* editor = nullptr;

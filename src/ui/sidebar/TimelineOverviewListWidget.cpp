@@ -6,6 +6,7 @@
 #include "timeline/Clip.h"
 #include "timeline/Timeline.h"
 #include "timeline/Track.h"
+#include "ui/controls/ApplicationStyle.h"
 
 #include <QAction>
 #include <QScrollBar>
@@ -45,7 +46,11 @@ TimelineOverviewListWidget::TimelineOverviewListWidget(ProjectManager* projectMa
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     horizontalScrollBar()->setEnabled(false);
-    setStyleSheet(QStringLiteral("QListWidget {selection-background-color: transparent;}"));
+    // No selection background: a selected row shows by its text alone, in
+    // a colour that reads on the list's base (the palette's highlighted
+    // text is meant for the highlight and is black on the dark look).
+    setStyleSheet(QStringLiteral("QListWidget {selection-background-color: transparent; selection-color: %1;}")
+                      .arg(ApplicationStyle::SelectedTextOnBase(palette()).name()));
 
     connect(projectManager->GetAvManager(), &AvManager::PrimaryTimelineChanged, this,
             &TimelineOverviewListWidget::SetPrimaryTimeline);

@@ -1,5 +1,6 @@
 // lmv-test-needs: media
-// The main window's save prompt (closing, Exit, a later launch's project),
+// The main window's save prompt (closing, Exit, the quit key from the
+// console, a later launch's project),
 // a close refused while an opened project's sources parse, what closing
 // writes, the title after an open, the console's commands,
 // the preferences' bindings reaching keys and tool tips, and drops on the
@@ -29,6 +30,7 @@
 #include "TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -151,6 +153,44 @@ private slots:
         QVERIFY(QFile::exists(GetSettingsFilePath()));
         QVERIFY(QFile::exists(GetBindingsFilePath()));
         QCOMPARE(engine->GetWorkerCount(), 0);
+    }
+
+    // The quit key works from the console (a window of its own) through the
+    // same close: Cancel in the save prompt keeps everything open; "Don't
+    // Save" closes the window and the console, stops the engine and leaves
+    // no window open (which ends the program's event loop).
+    void quitKeyFromTheConsole()
+    {
+        auto window = mainwindowtest::OpenShown();
+        QVERIFY(window);
+        Modify(window->GetProjectManager());
+        // The offscreen platform knows no standard Quit key (X gives
+        // Ctrl+Q): the test binds it as the platform would.
+        QAction* exit = window->GetAction(ActionId::Exit);
+        if (exit->shortcut().isEmpty())
+            exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        const QKeySequence quit = exit->shortcut();
+        window->ShowConsoleWindow();
+        ConsoleWindow* console = window->GetConsoleWindow();
+        QVERIFY(QTest::qWaitForWindowActive(console));
+        console->GetCommandLine()->setFocus();
+
+        prompt.answer = QMessageBox::Cancel;
+        QTest::keySequence(console->GetCommandLine(), quit);
+        QCOMPARE(prompt.prompts, 1);
+        QVERIFY(window->isVisible());
+        QVERIFY(console->isVisible());
+        QVERIFY(console->GetCommandLine()->text().isEmpty()); // not typed into the line
+
+        prompt.answer = QMessageBox::Discard;
+        QTest::keySequence(console->GetCommandLine(), quit);
+        QCOMPARE(prompt.prompts, 2);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->GetConsoleWindow());
+        QCOMPARE(window->GetProjectManager()->GetAvManager()->GetWorkerCount(), 0);
+        // No window is left open to keep the event loop running.
+        for (const QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(!top->isVisible(), top->metaObject()->className());
     }
 
     // A clean project closes without a prompt; a hidden console keeps the

@@ -1,8 +1,8 @@
 // lmv-test-needs: display
 // The note editor window on a real X server: centred on the active window,
-// closed by a press elsewhere that still reaches its target, Discard, the
-// close button and Escape dropping the edit, and how it looks in view and
-// edit mode.
+// taking the keyboard, closed by a press elsewhere that still reaches its
+// target and never by one on itself, Discard, the close button and Escape
+// dropping the edit, and how it looks in view and edit mode.
 #include "ui/sidebar/MarkdownTextEdit.h"
 #include "ui/sidebar/NoteEditorWidget.h"
 #include "ui/sidebar/NoteEditorWindow.h"
@@ -10,6 +10,8 @@
 #include "app/Settings.h"
 #include "ui/controls/FlatButton.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -100,6 +102,35 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::mouseClick(window.GetEditor()->GetTextEdit()->viewport(), Qt::LeftButton);
         QVERIFY(window.isVisible());
+        window.reject();
+    }
+
+    // Opened while the main window is active, the window takes the keyboard
+    // with the focus in the text, so the next keys are typed into the note
+    // rather than fired as the main window's shortcuts. A press on the
+    // window itself never closes it, even when the position it carries lies
+    // outside the geometry the window knows (as after a window manager
+    // moved it): here a press into the read-only text, which starts editing.
+    void takesTheKeyboardAndKeepsItsOwnPresses()
+    {
+        NoteEditorWindow window(nullptr, main.get());
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        Open(window, QStringLiteral("stored"), false);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(QApplication::focusWidget(), window.GetEditor()->GetTextEdit());
+
+        QWidget* viewport = window.GetEditor()->GetTextEdit()->viewport();
+        const QPoint global = window.frameGeometry().bottomRight() + QPoint(40, 40);
+        QVERIFY(QApplication::widgetAt(global)); // a press elsewhere would close
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(global), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(global), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+        QVERIFY(window.isVisible());
+        QVERIFY(window.IsEditMode());
         window.reject();
     }
 

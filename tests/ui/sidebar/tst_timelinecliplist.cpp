@@ -1,18 +1,24 @@
 // lmv-test-needs: display media
 // The timeline clip list on a real engine: its orders (moves, sorts, drops of
 // its own clips, which need a real drag under X), menu titles, refusals,
-// seeking, and drops of sources and files.
+// seeking, drops of sources and files, and how a selected row reads on the
+// application's dark look.
 
 #include "TimelineFixture.h"
 
+#include "ui/controls/ApplicationStyle.h"
 #include "ui/controls/UiGlobals.h"
 #include "ui/sidebar/TimelineOverviewListWidget.h"
 
 #include <QAction>
+#include <QHash>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 
@@ -83,6 +89,63 @@ QPoint UpperHalf(QListWidget* list, int row)
     return QPoint(rect.center().x(), rect.top() + rect.height() / 4);
 }
 
+// WCAG contrast, computed here rather than by the code under test.
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A painted row: its background is its most common colour, its text the
+// colour that stands out most from it.
+struct Ink
+{
+    QColor background;
+    QColor text;
+    double contrast = 1.0;
+};
+
+Ink InkOf(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    Ink ink;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ink.background = QColor::fromRgb(it.key());
+        }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (const double c = Contrast(QColor::fromRgb(it.key()), ink.background); c > ink.contrast) {
+            ink.contrast = c;
+            ink.text = QColor::fromRgb(it.key());
+        }
+    return ink;
+}
+
+int Distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// One row of a list as the list paints it.
+Ink RowInk(QListWidget* list, int row)
+{
+    const QImage shot = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect r = list->visualItemRect(list->item(row));
+    return InkOf(shot, QRect(r.topLeft() * ratio, r.size() * ratio));
+}
+
 QPoint BelowRows(QListWidget* list)
 {
     const QRect rect = list->visualItemRect(list->item(list->count() - 1));
@@ -133,6 +196,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // The application's look: Fusion with the dark palette.
+        QApplication::setStyle(new ApplicationStyle);
+        QApplication::setPalette(ApplicationStyle::DarkPalette());
         project.Build();
         // Three sources of 10 frames at 25 fps, with different names.
         tenFrames = project.Import("h264_sd_untagged.mp4");
@@ -367,6 +433,49 @@ private slots:
         QCOMPARE(requests.at(1).at(1).toUuid(), empty);
         QCOMPARE(requests.at(1).at(2).toInt(), -1);
         project.Show(edit, [this] { return list->GetTimeline(); });
+    }
+
+    // The list paints no selection background and the palette's highlighted
+    // text is black on the dark look: a selected row must still read at
+    // least as well as the others (3:1 at the very least) and show that it
+    // is selected, with the focus and without. Another list keeps the
+    // palette's highlight.
+    void a_selected_row_reads_and_shows()
+    {
+        Select({1});
+        QListWidget other;
+        other.addItems({QStringLiteral("first"), QStringLiteral("second")});
+        other.setGeometry(300, 0, 240, 60);
+        other.item(1)->setSelected(true);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        for (const bool focused : {true, false}) {
+            if (focused) {
+                window->activateWindow();
+                list->setFocus();
+                QTRY_VERIFY(list->hasFocus());
+            } else {
+                list->clearFocus();
+                QTRY_VERIFY(!list->hasFocus());
+            }
+            const Ink selected = RowInk(list, 1);
+            const Ink plain = RowInk(list, 2);
+            const QString seen = QStringLiteral("focus %1: selected %2 on %3 (%4:1), plain %5 on %6 (%7:1)")
+                                     .arg(focused)
+                                     .arg(selected.text.name(), selected.background.name())
+                                     .arg(selected.contrast, 0, 'f', 2)
+                                     .arg(plain.text.name(), plain.background.name())
+                                     .arg(plain.contrast, 0, 'f', 2);
+            QVERIFY2(selected.contrast >= 3.0, qPrintable(seen));
+            QVERIFY2(selected.contrast >= plain.contrast * 0.97, qPrintable(seen));
+            // Still the list's base behind it, and a text of its own.
+            QVERIFY2(selected.background == plain.background, qPrintable(seen));
+            QVERIFY2(Distance(selected.text, plain.text) >= 48, qPrintable(seen));
+        }
+        const Ink otherSelected = RowInk(&other, 1);
+        QCOMPARE(otherSelected.background, QApplication::palette().color(QPalette::Highlight));
+        QCOMPARE(QApplication::palette().color(QPalette::HighlightedText), QColor(Qt::black));
+        list->clearSelection();
     }
 
     void a_timeline_without_a_track()
