@@ -699,6 +699,11 @@ private slots:
                 run.Seek();
                 QTRY_VERIFY2_WITH_TIMEOUT(timeline->IsAudioCachedAtPlaybackTime(),
                                           qPrintable(QStringLiteral("%1 frame %2").arg(m.name).arg(frame)), 20000);
+                // Past the end: the playhead stops at the last microsecond.
+                timeline->SetPlaybackTime(timeline->GetEndTime() + 1000000);
+                run.Seek();
+                QTRY_VERIFY2_WITH_TIMEOUT(timeline->IsAudioCachedAtPlaybackTime(),
+                                          qPrintable(QStringLiteral("%1 past the end").arg(m.name)), 20000);
             }
             // Backwards from the end, then forwards again over the end.
             timeline->SetDecodeBias(4);
