@@ -43,16 +43,25 @@ uint8_t* PictureSlabs::Allocate(std::size_t bytes)
         if (const std::uintptr_t start = TakeFreeRange(length))
             return reinterpret_cast<uint8_t*>(start);
     }
-    // A new slab, mapped outside the lock (another thread may map one at
-    // the same time: both are used).
+    // A new slab, mapped outside the lock.
     void* mapped = platform::MapLargeBuffer(kSlabBytes);
     if (!mapped)
         return nullptr;
-    std::lock_guard lock(mutex);
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    slabs.emplace(start, Slab{kSlabBytes, 0});
-    AddFreeRange(start, kSlabBytes);
-    return reinterpret_cast<uint8_t*>(TakeFreeRange(length));
+    std::uintptr_t start = 0;
+    {
+        std::lock_guard lock(mutex);
+        // Another thread may have mapped one meanwhile, or freed a block:
+        // the new slab is kept only when nothing else holds the block, so
+        // that no slab stays mapped with no block in it.
+        start = TakeFreeRange(length);
+        if (!start) {
+            slabs.emplace(reinterpret_cast<std::uintptr_t>(mapped), Slab{kSlabBytes, 0});
+            AddFreeRange(reinterpret_cast<std::uintptr_t>(mapped), kSlabBytes);
+            return reinterpret_cast<uint8_t*>(TakeFreeRange(length));
+        }
+    }
+    platform::UnmapLargeBuffer(mapped, kSlabBytes);
+    return reinterpret_cast<uint8_t*>(start);
 }
 
 void PictureSlabs::Free(uint8_t* memory, std::size_t bytes)
