@@ -12,7 +12,6 @@
 #include "timeline/Track.h"
 #include "media/VideoFrame.h"
 
-#include "DamagedMedia.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -35,153 +34,13 @@
 
 using testsupport::MediaPath;
 
+#include "DecodeRun.h"
+
+using decoderun::DecodeRun;
+using decoderun::HandOut;
+using decoderun::Picture;
+
 namespace {
-
-// What the viewer would have been handed, taken down on the decode thread.
-struct Picture
-{
-    bool present = false;
-    bool isEmpty = false;
-    int frame = -1;
-    int lastFrame = -1;
-    int64_t frameStartTime = -1;
-    int64_t frameEndTime = -1;
-    QByteArray md5; // of the picture's rows, as ffmpeg's framemd5 counts them
-
-    static Picture Of(const std::shared_ptr<VideoFrame>& f)
-    {
-        Picture p;
-        if (!f)
-            return p;
-        p.present = true;
-        p.isEmpty = f->isEmpty;
-        p.frame = f->frame;
-        p.lastFrame = f->lastFrame;
-        p.frameStartTime = f->frameStartTime;
-        p.frameEndTime = f->frameEndTime;
-        if (!f->isEmpty && !f->isMissing) {
-            QCryptographicHash hash(QCryptographicHash::Md5);
-            for (int i = 0; i < f->GetPlaneCount(); ++i)
-                for (int r = 0; r < f->GetPlaneRows(i); ++r)
-                    hash.addData(QByteArrayView(
-                        reinterpret_cast<const char*>(f->GetPlaneData(i)) + qsizetype(r) * f->GetPlaneLineSize(i),
-                        f->GetPlaneRowBytes(i)));
-            p.md5 = hash.result().toHex();
-        }
-        return p;
-    }
-};
-
-struct HandOut
-{
-    Picture picture, previous, next;
-};
-
-// One decode task on a thread of its own, driven the way the engine's worker
-// drives it: requests are queued to the thread and delivered by the loop.
-class DecodeRun
-{
-public:
-    DecodeRun(Timeline* t, int type) : timeline(t), decodeType(type)
-    {
-        context.moveToThread(&thread);
-        thread.start();
-        QMetaObject::invokeMethod(&context, [this] { Run(); }, Qt::QueuedConnection);
-        QTRY_VERIFY(manager.load());
-    }
-    ~DecodeRun() { Stop(false); }
-
-    // The worker's seek request: only when the playback time is not cached.
-    void Seek()
-    {
-        QMetaObject::invokeMethod(&context, [this] {
-            DecodeManager* m = manager.load();
-            const bool cached = decodeType == DecodeManager::VideoDecode
-                                    ? timeline->IsVideoCachedAtPlaybackTime()
-                                    : timeline->IsAudioCachedAtPlaybackTime();
-            if (m && !cached)
-                m->SeekToPlaybackTime(false);
-        }, Qt::QueuedConnection);
-    }
-
-    // The worker's decode-track update (after the GUI thread made new copies).
-    void UpdateDecodeTrack()
-    {
-        QMetaObject::invokeMethod(&context, [this] {
-            if (DecodeManager* m = manager.load())
-                m->ResetDecodeTrack();
-        }, Qt::QueuedConnection);
-    }
-
-    // Queued like the worker's stop request, or called straight from this
-    // thread.
-    void Stop(bool direct)
-    {
-        if (!thread.isRunning())
-            return;
-        if (direct) {
-            if (DecodeManager* m = manager.load())
-                m->Stop();
-        } else {
-            QMetaObject::invokeMethod(&context, [this] {
-                if (DecodeManager* m = manager.load())
-                    m->Stop();
-            }, Qt::QueuedConnection);
-        }
-        thread.quit();
-        QVERIFY(thread.wait(20000));
-    }
-
-    QList<HandOut> HandOuts() const
-    {
-        QMutexLocker lock(&mutex);
-        return handOuts;
-    }
-    int HandOutCount() const { return HandOuts().size(); }
-    // Track copies the manager still held when its task ended (-1 running).
-    int TracksLeft() const { return tracksLeft.load(); }
-
-    // The newest hand-out whose picture covers the timeline frame (among
-    // those from index `from` on).
-    std::optional<HandOut> Covering(int frame, int from = 0) const
-    {
-        const int64_t time = timeline->FrameToTime(frame);
-        const QList<HandOut> all = HandOuts();
-        for (qsizetype i = all.size() - 1; i >= from; --i) {
-            const Picture& p = all[i].picture;
-            if (p.present && p.frameStartTime <= time && time <= p.frameEndTime)
-                return all[i];
-        }
-        return std::nullopt;
-    }
-
-private:
-    void Run()
-    {
-        DecodeManager m;
-        QObject::connect(&m, &DecodeManager::VideoFrameChanged, &m,
-                         [this](std::shared_ptr<VideoFrame> f, std::shared_ptr<VideoFrame> p,
-                                std::shared_ptr<VideoFrame> n) {
-                             const HandOut h{Picture::Of(f), Picture::Of(p), Picture::Of(n)};
-                             QMutexLocker lock(&mutex);
-                             handOuts << h;
-                         }, Qt::DirectConnection);
-        manager.store(&m);
-        m.StartDecoding(timeline, decodeType, false);
-        tracksLeft.store(int(m.findChildren<Track*>().size()));
-        manager.store(nullptr);
-        m.DeleteDecoders();
-    }
-
-    Timeline* timeline;
-    const int decodeType;
-    QThread thread;
-    QObject context;
-    std::atomic<DecodeManager*> manager{nullptr};
-    std::atomic<int> tracksLeft{-1};
-    mutable QMutex mutex;
-    QList<HandOut> handOuts;
-};
 
 // Process CPU time in seconds.
 double CpuSeconds()
@@ -657,84 +516,6 @@ private slots:
         // Over the budget by at most the block that filled it.
         QVERIFY(timeline->GetCache()->GetAudioSize() < budget + TimeToAudioBytes(100000));
         QVERIFY2(log.errors.isEmpty(), qPrintable(log.errors.join('\n')));
-    }
-
-    // Movies whose sound is shorter or longer than their pictures, sought
-    // past the sound's end, to their last frame and back, and played over
-    // their ends both ways: nothing is reported, since every one of them
-    // plays. Audio that opens but never decodes anything is reported once.
-    void audioReportsOnlyWhatNeverDecodes()
-    {
-        struct Movie
-        {
-            const char* name;
-            double pictureSeconds;
-            double soundSeconds;
-        };
-        const Movie movies[] = {{"sound_shorter.mp4", 3.0, 1.5},
-                                {"sound_longer.mp4", 2.0, 2.5},
-                                {"sound_shorter.mkv", 2.5, 2.0}};
-        testsupport::LogCapture log;
-        for (const Movie& m : movies) {
-            const QString path = dir.filePath(QString::fromLatin1(m.name));
-            int code = -1;
-            testsupport::RunProgram(testsupport::FfmpegPath(),
-                                    {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-t",
-                                     QString::number(m.pictureSeconds), "-i", "testsrc2=size=320x240:rate=24",
-                                     "-f", "lavfi", "-t", QString::number(m.soundSeconds), "-i",
-                                     "sine=frequency=440:sample_rate=48000", "-c:v", "libx264", "-preset",
-                                     "ultrafast", "-g", "24", "-pix_fmt", "yuv420p", "-c:a", "aac", path},
-                                    &code);
-            QCOMPARE(code, 0);
-            Clip* movie = Probe(path);
-            QVERIFY(movie->GetSource()->GetAudioStreamInfo(0, 0));
-            auto timeline = MakeTimeline({movie});
-            const int last = timeline->GetEndFrame();
-            const int soundEnd = int(m.soundSeconds * 24);
-            DecodeRun run(timeline.get(), DecodeManager::AudioDecode);
-            // Seeks: past the sound's end, the last frame, the start, the
-            // frame at the sound's end, and the middle.
-            for (const int frame : {std::min(soundEnd + 6, last), last, 0, std::min(soundEnd, last), last / 2, last}) {
-                timeline->SetPlaybackFrame(frame);
-                run.Seek();
-                QTRY_VERIFY2_WITH_TIMEOUT(timeline->IsAudioCachedAtPlaybackTime(),
-                                          qPrintable(QStringLiteral("%1 frame %2").arg(m.name).arg(frame)), 20000);
-                // Past the end: the playhead stops at the last microsecond.
-                timeline->SetPlaybackTime(timeline->GetEndTime() + 1000000);
-                run.Seek();
-                QTRY_VERIFY2_WITH_TIMEOUT(timeline->IsAudioCachedAtPlaybackTime(),
-                                          qPrintable(QStringLiteral("%1 past the end").arg(m.name)), 20000);
-            }
-            // Backwards from the end, then forwards again over the end.
-            timeline->SetDecodeBias(4);
-            timeline->SetPlaybackFrame(last);
-            run.Seek();
-            QTRY_VERIFY_WITH_TIMEOUT(timeline->IsAudioCachedAt(0), 20000);
-            timeline->SetDecodeBias(2);
-            timeline->SetPlaybackFrame(std::max(last - 12, 0));
-            run.Seek();
-            QTRY_VERIFY_WITH_TIMEOUT(timeline->IsAudioCachedAt(timeline->GetEndTime()), 20000);
-            run.Stop(false);
-            QVERIFY2(log.errors.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(m.name, log.errors.join('\n'))));
-        }
-
-        const testsupport::DamagedFile zeroed =
-            testsupport::MakeDamagedMedia(testsupport::Damage::ZeroedAudio, 1, dir.path());
-        QVERIFY2(zeroed.error.isEmpty(), qPrintable(zeroed.error));
-        Clip* silent = Probe(zeroed.path);
-        auto timeline = MakeTimeline({silent, tone});
-        log.Clear();
-        DecodeRun run(timeline.get(), DecodeManager::AudioDecode);
-        // Silence where it would play, and on with the next clip.
-        QTRY_VERIFY_WITH_TIMEOUT(timeline->IsAudioCachedAt(timeline->GetEndTime()), 20000);
-        for (const int frame : {12, 0, 30}) {
-            timeline->SetPlaybackFrame(frame);
-            run.Seek();
-            QTRY_VERIFY_WITH_TIMEOUT(timeline->IsAudioCachedAtPlaybackTime(), 20000);
-        }
-        run.Stop(false);
-        const QString expected = QStringLiteral("Failed to decode any audio of ") + zeroed.path;
-        QVERIFY2(log.errors.filter(expected).size() == 1, qPrintable(log.errors.join('\n')));
     }
 
     // Files that cannot be read become empty pictures and silence, each is
