@@ -131,7 +131,9 @@ private slots:
         }
         run.Stop(false);
         const QString expected = QStringLiteral("Failed to decode any audio of ") + zeroed.path;
-        QVERIFY2(log.errors.filter(expected).size() == 1, qPrintable(log.errors.join('\n')));
+        // The log reaches this thread through its event queue.
+        QTRY_VERIFY2_WITH_TIMEOUT(log.errors.filter(expected).size() == 1, qPrintable(log.errors.join('\n')),
+                                  10000);
     }
 };
 
