@@ -22,6 +22,7 @@ int RunApiCommand(const QStringList& args);
 int RunCaptureCommand(const QStringList& args);
 int RunStartupCommand(const QStringList& args);
 int RunMemoryCommand(const QStringList& args);
+int RunMappingsCommand(const QStringList& args);
 int RunPanelTreeCommand(const QStringList& args);
 int RunNotesCommand(const QStringList& args);
 int RunNoteTextCommand(const QStringList& args);

@@ -126,6 +126,11 @@ const Command kCommands[] = {
      "apart (default 2000), playing each: per round \"round= shown= rss_mb=\", then "
      "warm_rss_mb=<round 10> last_rss_mb= growth_after_warmup_mb= peak_rss_mb=",
      RunMemoryCommand},
+    {"mappings", "mappings [--pictures N] [--layout L]",
+     "holds N pictures (default 20000) of 640x360 and then of 1920x1080 in pixel layout L (default 2, "
+     "8-bit 4:2:0), unwritten, and counts the process's mappings (/proc/self/maps): \"size= layout= "
+     "bytes= pictures= mappings_before= mappings_held= per_1000= mappings_after=\"",
+     RunMappingsCommand},
     {"panel-tree", "panel-tree N | panel-tree --scale A B",
      "shows N sources in a 300x800 project panel (offscreen): \"n= fill_ms= find_ms= refresh_ms= "
      "select_ms=\" for one rebuild, every row lookup, one row update per source and select all with "

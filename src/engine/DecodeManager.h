@@ -180,5 +180,13 @@ private:
     bool passReachedEnd = false;
     bool passOpenedDecoder = false;
     int restartCount = 0;
-    QSet<QString> failedSources; // files whose undecodable media was logged
+    // So that only media that truly decodes nothing is reported: blocks or
+    // pictures the decoder gave in the pass (kept or not), the source time
+    // the pass started at, and the end of the audio stream as its record
+    // gives it (-1 unknown).
+    int passDecodedCount = 0;
+    int64_t passSeekTime = 0;
+    int64_t passStreamEndTime = -1;
+    QSet<QString> failedSources;  // files whose undecodable media was logged
+    QSet<QString> decodedSources; // files whose media decoded in some pass
 };

@@ -29,6 +29,10 @@ constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
 constexpr int64_t kAudioSeekLeadUs = 100000;
 // Added to a positive seek offset on every further overshoot.
 constexpr int64_t kSeekOffsetStepUs = 100000;
+// A pass that starts this close to its stream's end may give nothing
+// without the file being at fault (the last block or picture lies before
+// the seek's position).
+constexpr int64_t kUndecodableEndMarginUs = 500000;
 
 bool EndsClip(DecodeStatus status)
 {
@@ -58,6 +62,9 @@ void DecodeManager::RunClipPass(Clip* clip)
     passForward = forward;
     passReachedEnd = false;
     passOpenedDecoder = false;
+    passDecodedCount = 0;
+    passSeekTime = seekTime;
+    passStreamEndTime = -1;
     seekWithinClip = false;
     const bool hasMedia = clip->GetType() != ClipType::Empty;
     if (IsVideo()) {
@@ -78,16 +85,24 @@ void DecodeManager::RunClipPass(Clip* clip)
         CacheAudioFrame(nullptr, nullptr);
         clipActive.store(false, std::memory_order_release);
     }
+    if (!IsRunning() || !passReachedEnd || restarts != restartCount || currentClip != clip)
+        return;
+    if (passDecodedCount > 0) {
+        if (const Source* source = clip->GetSource())
+            decodedSources.insert(source->GetAbsolutePath());
+    } else if (passForward) {
+        // Backwards, a pass from a stream's first block gives nothing too;
+        // a file that gives nothing at all is found going forwards.
+        ReportUndecodable(clip);
+    }
     // A pass that ran to its end without caching anything would be retried
     // at once, forever.
-    if (IsRunning() && passReachedEnd && restarts == restartCount && currentClip == clip
-        && CurrentSpan() == before)
+    if (CurrentSpan() == before)
         FinishStalledPass(clip);
 }
 
 void DecodeManager::FinishStalledPass(Clip* clip)
 {
-    ReportUndecodable(clip);
     const CacheSpan before = CurrentSpan();
     if (!IsVideo())
         CacheAudioFrame(nullptr, nullptr); // silence over the clip
@@ -109,7 +124,16 @@ void DecodeManager::ReportUndecodable(const Clip* clip)
     if (!passOpenedDecoder || !source)
         return;
     const QString path = source->GetAbsolutePath();
-    if (failedSources.contains(path))
+    // A file that has given something is readable: a pass that gives
+    // nothing started at or past the end of its stream (a seek past the end
+    // of a stream shorter than its clip, or into its last block).
+    if (failedSources.contains(path) || decodedSources.contains(path))
+        return;
+    // Nor is a pass that started near the stream's end a failure (the end
+    // as the stream's scan found it; the file's length where the scan found
+    // none).
+    const int64_t streamEnd = passStreamEndTime > 0 ? passStreamEndTime : source->GetDuration();
+    if (passSeekTime + kUndecodableEndMarginUs >= streamEnd)
         return;
     failedSources.insert(path);
     Logger::Error(QStringLiteral("Failed to decode any %1 of %2")
@@ -184,6 +208,10 @@ void DecodeManager::CacheAudioFrame(std::shared_ptr<AudioFrame> block, AudioStre
     const int64_t clipEnd = clip->GetEndTime();
     const int64_t cutIn = clip->GetCutInTime();
 
+    if (info && info->endTime.load() > 0)
+        passStreamEndTime = info->endTime.load();
+    if (block)
+        ++passDecodedCount;
     if (!block) {
         // No audio in the clip, or its stream ended (forward) / started.
         if (forwards) {
@@ -395,7 +423,6 @@ void DecodeManager::EndVideoStream(Clip* clip)
     if (passForward && (span.count == 0 || span.end < clip->GetStartTime())) {
         // The stream ended before any picture of this clip was cached: the
         // clip shows an empty picture, not the previous clip's last one.
-        ReportUndecodable(clip);
         CacheEmptyVideoFrame(clip);
         return;
     }
@@ -419,6 +446,8 @@ void DecodeManager::CacheStepFrames()
 
 void DecodeManager::CacheVideoFrame(std::shared_ptr<VideoFrame> picture)
 {
+    if (picture && !picture->isEmpty)
+        ++passDecodedCount;
     if (holdStepFrames) {
         stepFrames << std::move(picture);
         return;

@@ -1,6 +1,6 @@
 #include "media/CodecFramePool.h"
 
-#include "platform/Platform.h"
+#include "media/PictureSlabs.h"
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -23,20 +23,20 @@ constexpr std::size_t AlignUp(std::size_t value, std::size_t step)
     return (value + step - 1) / step * step;
 }
 
-void FreeMapped(void* opaque, uint8_t* data)
+void FreeCarved(void* opaque, uint8_t* data)
 {
-    platform::UnmapLargeBuffer(data, reinterpret_cast<std::uintptr_t>(opaque));
+    PictureSlabs::Shared().Free(data, reinterpret_cast<std::uintptr_t>(opaque));
 }
 
-AVBufferRef* AllocMapped(void* /*opaque*/, size_t bytes)
+AVBufferRef* AllocCarved(void* /*opaque*/, size_t bytes)
 {
-    void* memory = platform::MapLargeBuffer(bytes);
+    uint8_t* memory = PictureSlabs::Shared().Allocate(bytes);
     if (!memory)
         return nullptr;
-    AVBufferRef* buffer = av_buffer_create(static_cast<uint8_t*>(memory), bytes, FreeMapped,
+    AVBufferRef* buffer = av_buffer_create(memory, bytes, FreeCarved,
                                            reinterpret_cast<void*>(std::uintptr_t(bytes)), 0);
     if (!buffer)
-        platform::UnmapLargeBuffer(memory, bytes);
+        PictureSlabs::Shared().Free(memory, bytes);
     return buffer;
 }
 
@@ -122,7 +122,7 @@ int CodecFramePool::GetBuffer(AVCodecContext* context, AVFrame* frame, int flags
             av_buffer_pool_uninit(&pool);
             layout = MakeLayout(context, frame);
             if (layout.bytes >= kMinBytes)
-                pool = av_buffer_pool_init2(layout.bytes, nullptr, AllocMapped, nullptr);
+                pool = av_buffer_pool_init2(layout.bytes, nullptr, AllocCarved, nullptr);
         }
         if (pool)
             buffer = av_buffer_pool_get(pool);

@@ -12,9 +12,9 @@ struct AVBufferPool;
 
 // The video codec's picture buffers, laid out as FFmpeg's
 // default buffers are (the same line sizes and padding, every plane starting
-// on a 64-byte boundary), but all planes of a picture in one buffer from
-// platform::MapLargeBuffer. The buffers are recycled as the default ones are,
-// in a pool per picture layout.
+// on a 64-byte boundary), but all planes of a picture in one buffer carved
+// from the picture slabs (PictureSlabs). The buffers are recycled as the
+// default ones are, in a pool per picture layout.
 //
 // Pictures smaller than kMinBytes (thumbnails), and those whose layout this
 // does not make (hardware pictures, palettes, bitstream formats, a codec that

@@ -1,6 +1,6 @@
 #include "media/PictureMemory.h"
 
-#include "platform/Platform.h"
+#include "media/PictureSlabs.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -20,24 +20,24 @@ namespace {
 // every picture.
 constexpr int64_t kKeptBytes = 256LL * 1000 * 1000;
 
-// Pictures of this size and more are mapped on their own, in large pages
-// where the system has them (see platform::MapLargeBuffer), so that they go
-// back to the system when they are freed. Smaller ones (thumbnails) come from
-// the allocator; a 720p picture from it stayed in the heap of the decode
-// thread that made it, after the cache let it go.
+// Pictures of this size and more come from the slabs (see PictureSlabs): in
+// large pages where the system has them, and back to the system when they
+// are freed. Smaller ones (thumbnails) come from the allocator; a 720p
+// picture from it stayed in the heap of the decode thread that made it,
+// after the cache let it go.
 constexpr int64_t kLargeBytes = 256LL << 10;
 
 uint8_t* NewMemory(int64_t bytes)
 {
     if (bytes >= kLargeBytes)
-        return static_cast<uint8_t*>(platform::MapLargeBuffer(static_cast<std::size_t>(bytes)));
+        return PictureSlabs::Shared().Allocate(static_cast<std::size_t>(bytes));
     return static_cast<uint8_t*>(av_malloc(static_cast<size_t>(bytes)));
 }
 
 void DeleteMemory(uint8_t* memory, int64_t bytes)
 {
     if (bytes >= kLargeBytes)
-        platform::UnmapLargeBuffer(memory, static_cast<std::size_t>(bytes));
+        PictureSlabs::Shared().Free(memory, static_cast<std::size_t>(bytes));
     else
         av_free(memory);
 }

@@ -147,6 +147,13 @@ namespace platform {
 void* MapLargeBuffer(std::size_t bytes);
 // Returns memory from MapLargeBuffer; bytes as asked for. Any thread.
 void UnmapLargeBuffer(void* memory, std::size_t bytes);
+// Gives the pages of a range inside a buffer from MapLargeBuffer back to the
+// system while the buffer stays mapped: the range reads as zeros afterwards
+// and is faulted in afresh when written. memory and bytes are whole base
+// pages (4 KiB). Unlike unmapping part of a buffer, this never splits the
+// buffer's mapping in two, so a process keeps few mappings however many
+// ranges it gives back. Any thread.
+void ReleaseLargeBufferPages(void* memory, std::size_t bytes);
 
 // Asks for large pages for the whole large pages inside a block of memory
 // the caller is about to fill (a file of megabytes read into a byte array):

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -162,6 +163,19 @@ bool PatchAviSize(QByteArray& bytes, uint32_t width, uint32_t height)
     return true;
 }
 
+// Zeros the payload of a WAV's "data" chunk, keeping its headers.
+bool ZeroWavData(QByteArray& bytes)
+{
+    const qsizetype data = bytes.indexOf("data", 12);
+    if (data < 0 || data + 8 >= bytes.size())
+        return false;
+    const qsizetype size = qsizetype(uint8_t(bytes[data + 4])) | qsizetype(uint8_t(bytes[data + 5])) << 8
+                           | qsizetype(uint8_t(bytes[data + 6])) << 16 | qsizetype(uint8_t(bytes[data + 7])) << 24;
+    const qsizetype end = std::min(bytes.size(), data + 8 + size);
+    std::fill(bytes.begin() + data + 8, bytes.begin() + end, '\0');
+    return end > data + 8;
+}
+
 // Keeps the first `percent` of the file.
 std::function<bool(QByteArray&)> CutAt(int percent)
 {
@@ -264,6 +278,13 @@ DamagedFile MakeDamagedMedia(Damage kind, int seed, const QString& dir)
         if (!GenerateDamaged({"-frames:v", "36", "-c:v", "mjpeg", "-an"}, out.path,
                              [](QByteArray& b) { return PatchAviSize(b, 0x7FFFFFFF, 0x7FFFFFFF); }))
             out.error = QStringLiteral("making the AVI failed");
+        return out;
+    case Damage::ZeroedAudio:
+        out.path = QDir(dir).filePath(QStringLiteral("zeroed_%1.wav").arg(seed));
+        if (!GenerateDamaged({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-map", "1:a", "-t",
+                              QString::number(2 + seed % 2), "-c:a", "mp2"},
+                             out.path, ZeroWavData))
+            out.error = QStringLiteral("making the WAV failed");
         return out;
     }
     out.error = QStringLiteral("unknown damage");

@@ -25,6 +25,7 @@ enum class Damage
     TruncatedMp4,      // an H.264 mp4 cut at half its length
     HugeSampleSize,    // a 320x240 H.264 mp4 whose sample description claims 65535x65535
     HugeAviSize,       // a 320x240 MJPEG AVI whose headers claim 2147483647x2147483647
+    ZeroedAudio,       // a WAV of MP2 audio whose data is zeros: it opens as 2 s long, nothing decodes
 };
 
 struct DamagedFile

@@ -49,6 +49,12 @@ void UnmapLargeBuffer(void* memory, std::size_t bytes)
         munmap(memory, RoundUp(bytes, kPage));
 }
 
+void ReleaseLargeBufferPages(void* memory, std::size_t bytes)
+{
+    if (memory && bytes)
+        madvise(memory, bytes, MADV_DONTNEED);
+}
+
 void AdviseLargePages(void* memory, std::size_t bytes)
 {
     if (!memory)
