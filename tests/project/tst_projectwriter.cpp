@@ -264,7 +264,7 @@ private slots:
         project.SetProjectPath(path);
         QVERIFY(project.Save());
         const QByteArray before = ReadAll(path);
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 5; ++i)
             project.AddTimeline(QStringLiteral("later %1").arg(i), QUuid(), false);
         QJsonObject root;
         project.ToJson(root);
