@@ -49,6 +49,10 @@ bool Mark(const QString& stagePath)
     const platform::ProcessIdentity self = platform::CurrentProcessIdentity();
     const QByteArray text = QByteArray(kMarkWord) + ' ' + QByteArray::number(self.pid) + ' '
                             + QByteArray::number(self.startTime) + '\n';
+    // A later segment of the same export finds the mark made by the first.
+    platform::ProcessIdentity marked;
+    if (ReadMark(stagePath, marked) && marked.pid == self.pid && marked.startTime == self.startTime)
+        return true;
     // A new file in a folder just made: nothing is replaced, so it is written
     // in place, every step checked.
     QFile file(stagePath + QLatin1Char('/') + MarkName());

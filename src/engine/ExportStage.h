@@ -15,8 +15,8 @@ namespace exportstage {
 
 // The name of the mark file inside a stage folder; never an output frame.
 QString MarkName();
-// Writes the mark of this program run into a new stage folder. False when it
-// could not be written.
+// Writes the mark of this program run into a stage folder (kept when a
+// segment before wrote it). False when it could not be written.
 bool Mark(const QString& stagePath);
 // Removes the stage folders in the output folder that an ended run of this
 // program left: a hidden folder of the stage's name pattern (not a link), with
