@@ -163,6 +163,12 @@ struct RefusedFile
 };
 RefusedFile refusedAtLoad;
 
+// The file whose last save failed and said so: the settings are saved with
+// every change of the recent lists, and a full disk would repeat the same
+// line on each. The next failure after a save that succeeded (or of another
+// file) is logged again. GUI thread only.
+QString writeFailureLoggedFor;
+
 } // namespace
 
 void LoadAppSettings()
@@ -266,8 +272,12 @@ bool SaveSettingsFile(const QString& path)
         for (const SettingKey& row : settingstable::SettingKeys())
             WriteKey(draft, row);
     }, &why);
-    if (!saved)
-        Logger::Error(QStringLiteral("Failed to write the settings file: %1 (%2)").arg(path, why));
+    if (!saved && std::exchange(writeFailureLoggedFor, path) != path)
+        Logger::Error(QStringLiteral("Failed to write the settings file: %1 (%2); the file is left "
+                                     "as it was")
+                          .arg(path, why));
+    if (saved)
+        writeFailureLoggedFor.clear();
     return saved;
 }
 

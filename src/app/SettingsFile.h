@@ -14,8 +14,8 @@
 //
 // Saving writes every value (other content of the file is kept) into a
 // temporary copy and replaces the file atomically, so a failed save leaves
-// the previous file whole; a failure is logged ("Failed to ...") and the
-// values in memory stay as they are. Only a regular file is read or
+// the previous file whole; a failure is logged ("Failed to ...") once, not
+// again until a save has succeeded, and the values in memory stay as they are. Only a regular file is read or
 // replaced (links followed). A settings file that the load refused (over
 // the size limit, not a regular file) is never saved over in that run: it
 // keeps the user's values, which the run never read.

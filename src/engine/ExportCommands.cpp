@@ -5,17 +5,15 @@
 #include "engine/ExportManager.h"
 
 #include "app/AppPaths.h"
-#include "app/UserFile.h"
+#include "app/UserFileWriter.h"
 #include "engine/ExportProperties.h"
+#include "engine/ExportStage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -81,17 +79,13 @@ bool ExportManager::CommitOutput(const QString& partialPath, const QString& erro
         Fail(errorText);
         return false;
     }
-    // One step that replaces an existing output whole.
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(partialPath).toStdString()),
-                            std::filesystem::path(QFile::encodeName(properties->outputFilePath).toStdString()),
-                            error);
-    if (error) {
+    // The one rule of every writer: the output's links followed and kept,
+    // its permissions kept, only a regular file replaced, the finished file
+    // on the disk before it replaces anything.
+    QString why;
+    if (!UserFileWriter::RenameOver(partialPath, properties->outputFilePath, &why)) {
         QFile::remove(partialPath);
-        LogGeneralMsg(QStringLiteral("Could not rename %1 to %2: %3")
-                          .arg(partialPath, properties->outputFilePath,
-                               QString::fromStdString(error.message())),
-                      true);
+        LogGeneralMsg(QStringLiteral("Could not write %1: %2").arg(properties->outputFilePath, why), true);
         Fail(errorText);
         return false;
     }
@@ -101,23 +95,15 @@ bool ExportManager::CommitOutput(const QString& partialPath, const QString& erro
 void ExportManager::CommitImageSequence()
 {
     const QString stagePath = ImageSequenceStagePath(*properties);
-    const QStringList names = QDir(stagePath).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList names = QDir(stagePath).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    names.removeAll(exportstage::MarkName());
     int failures = 0;
     for (const QString& name : names) {
         const QString from = stagePath + QLatin1Char('/') + name;
         const QString to = properties->outputDirPath + QLatin1Char('/') + name;
-        if (const QString why = UserFile::CheckReplaceable(to); !why.isEmpty()) {
+        QString why;
+        if (!UserFileWriter::RenameOver(from, to, &why)) {
             LogGeneralMsg(QStringLiteral("Could not write %1: %2").arg(to, why), true);
-            ++failures;
-            continue;
-        }
-        std::error_code error;
-        std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
-                                std::filesystem::path(QFile::encodeName(to).toStdString()), error);
-        if (error) {
-            LogGeneralMsg(QStringLiteral("Could not rename %1 to %2: %3")
-                              .arg(from, to, QString::fromStdString(error.message())),
-                          true);
             ++failures;
         }
     }
@@ -187,7 +173,12 @@ void ExportManager::StartVideoEncoder(bool linear, float sampleAspectRatio)
     args << QStringLiteral("-i") << QStringLiteral("-");
 
     if (properties->isImageSequence) {
-        if (!MakeDirPath(ImageSequenceStagePath(*properties))) {
+        // Stage folders that ended runs of this program left behind (a crash,
+        // a kill) go first; then this export's own, marked as ours.
+        for (const QString& line : exportstage::ClearLeftovers(properties->outputDirPath))
+            LogGeneralMsg(line, false);
+        if (!MakeDirPath(ImageSequenceStagePath(*properties))
+            || !exportstage::Mark(ImageSequenceStagePath(*properties))) {
             Fail(QStringLiteral("Failed to create temporary directory: %1")
                      .arg(ImageSequenceStagePath(*properties)));
             return;
@@ -289,16 +280,17 @@ void ExportManager::ConcatSegments()
         return;
     properties->concatListFilePath =
         QStringLiteral("%1/%2.txt").arg(properties->tempDirPath, properties->exportId);
-    QFile list(properties->concatListFilePath);
-    if (list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QByteArray text;
-        for (const QString& segment : std::as_const(properties->segmentFiles))
-            text += QStringLiteral("file %1\n").arg(QuoteConcatPath(segment)).toUtf8();
-        list.write(text);
-        list.close();
-    }
+    // A list cut short (a full disk) would join fewer segments: it is
+    // written whole or the export fails.
+    QByteArray text;
+    for (const QString& segment : std::as_const(properties->segmentFiles))
+        text += QStringLiteral("file %1\n").arg(QuoteConcatPath(segment)).toUtf8();
+    QString why;
+    const bool listed = UserFileWriter::WriteWhole(properties->concatListFilePath, text, &why);
+    if (!listed)
+        LogGeneralMsg(QStringLiteral("Could not write %1: %2").arg(properties->concatListFilePath, why), true);
     properties->finishProgress = 20.0f;
-    if (QFile::exists(properties->concatListFilePath)) {
+    if (listed) {
         const bool ran = RunProcess({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("concat"),
                                      QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"),
                                      properties->concatListFilePath, QStringLiteral("-c"),
@@ -317,14 +309,10 @@ void ExportManager::MoveVideoToOutput()
 {
     if (IsStopped())
         return;
-    // The existing output stays until the new one is whole.
-    const QString partial = PartialOutputPath(*properties);
-    QFile::remove(partial);
-    if (!QFile::rename(properties->videoFilePath, partial)) {
-        Fail(QStringLiteral("Failed to move video file to final output"));
-        return;
-    }
-    if (CommitOutput(partial, QStringLiteral("Failed to move video file to final output")))
+    // The existing output stays until the new one is whole: the finished
+    // file goes over it in one step, or, from the temporary folder on
+    // another file system, through a checked copy beside it.
+    if (CommitOutput(properties->videoFilePath, QStringLiteral("Failed to move video file to final output")))
         properties->finishProgress = 100.0f;
 }
 

@@ -1,6 +1,7 @@
 // The project-file writer: Project::Save writes the document that
-// Project::ToJson builds from the tree, through a QSaveFile, so the file on
-// disk is either the old one or the whole new one.
+// Project::ToJson builds from the tree, through the program's one writer
+// (UserFileWriter), so the file on disk is either the old one or the whole
+// new one.
 
 #include "project/Project.h"
 
@@ -8,6 +9,7 @@
 #include "app/Logger.h"
 #include "app/ProjectValues.h"
 #include "app/UserFile.h"
+#include "app/UserFileWriter.h"
 #include "media/Source.h"
 #include "project/FolderItem.h"
 #include "project/ProjectFileFormat.h"
@@ -20,10 +22,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace projectfile;
 
@@ -122,27 +124,21 @@ bool Project::Save()
     ToJson(root);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
 
-    // The new text goes to a temporary file beside the old one and replaces
-    // it only when every byte is written.
-    QSaveFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        Logger::Error(QStringLiteral("Failed to open project file for write: %1").arg(path));
+    // The new text goes to a draft beside the old file and replaces it only
+    // when every byte is on the disk (UserFileWriter).
+    UserFileWriter file(info.absoluteFilePath());
+    if (!file.Open()) {
+        Logger::Error(QStringLiteral("Failed to open project file for write: %1 (%2)").arg(path, file.Why()));
         return false;
     }
-    bool written = file.write(bytes) == bytes.size();
-    if (failNextSaveWrite) {
-        failNextSaveWrite = false;
+    bool written = file.Write(bytes);
+    if (std::exchange(failNextSaveWrite, false)) {
+        file.Cancel(); // the draft goes, the old file stays
         written = false;
     }
-    if (!written) {
-        file.cancelWriting(); // the temporary file goes, the old file stays
+    if (!written || !file.Commit()) {
         Logger::Error(QStringLiteral("Failed to write project file: %1 (%2)")
-                          .arg(path, file.errorString()));
-        return false;
-    }
-    if (!file.commit()) {
-        Logger::Error(QStringLiteral("Failed to write project file: %1 (%2)")
-                          .arg(path, file.errorString()));
+                          .arg(path, file.Why().isEmpty() ? QStringLiteral("write failed") : file.Why()));
         return false;
     }
     return true;

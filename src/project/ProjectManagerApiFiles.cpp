@@ -6,6 +6,7 @@
 #include "project/ProjectManager.h"
 
 #include "app/FileHelpers.h"
+#include "app/UserFile.h"
 #include "project/Project.h"
 #include "project/TimelineItem.h"
 
@@ -40,7 +41,11 @@ bool LoadProjectFile(ProjectManager& manager, const QJsonObject& args, QJsonObje
     const QFileInfo file(args.value(QStringLiteral("file_path")).toString());
     const QString path = file.absoluteFilePath();
     if (!file.exists()) {
-        reply[kMsg] = QStringLiteral("Project file does not exist (%1)").arg(path);
+        // A link that leads nowhere, or loops, is there: say what it is.
+        reply[kMsg] = file.isSymLink()
+                          ? QStringLiteral("Project file cannot be opened (%1): %2")
+                                .arg(path, UserFile::CheckReadable(path, UserFile::Kind::Project))
+                          : QStringLiteral("Project file does not exist (%1)").arg(path);
         return false;
     }
     if (!manager.CanChangeProject())

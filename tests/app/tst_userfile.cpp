@@ -228,7 +228,7 @@ private slots:
         QTest::newRow("link to a device") << "device-link" << QString() << "device";
         QTest::newRow("folder") << "folder" << QString() << "folder";
         QTest::newRow("loop of links") << "loop" << QString() << "loop";
-        QTest::newRow("full disk") << "full" << QString() << "no space";
+        QTest::newRow("full disk") << "full" << QString() << "No space";
     }
 
     void writerTable()

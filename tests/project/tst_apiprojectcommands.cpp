@@ -90,6 +90,25 @@ private slots:
         f.TearDown();
     }
 
+    // A path whose links loop: the save is refused and the open says what
+    // the path is rather than that nothing is there.
+    void linkLoopIsNamed()
+    {
+        ApiFixture f;
+        QVERIFY(f.Start(true));
+        const QString a = dir.filePath("loop-a.lmvs2");
+        QVERIFY(QFile::link(dir.filePath("loop-b.lmvs2"), a));
+        QVERIFY(QFile::link(a, dir.filePath("loop-b.lmvs2")));
+        const QJsonObject saved = f.Call({{"cmd", "save_project"}, {"file_path", a}});
+        QVERIFY(!saved.value("success").toBool(true));
+        COMPARE_REPLY(f.Call({{"cmd", "open_project"}, {"file_path", a}}),
+                      Failed("open_project", "Project file cannot be opened (" + a
+                                                 + "): it is a loop of symbolic links or a chain longer "
+                                                   "than the system follows (Too many levels of symbolic links)"));
+        QVERIFY(QFileInfo(a).isSymLink());
+        f.TearDown();
+    }
+
     void newProject()
     {
         ApiFixture f;

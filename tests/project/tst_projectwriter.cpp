@@ -8,6 +8,7 @@
 #include "timeline/FrameBookmark.h"
 #include "timeline/Track.h"
 
+#include "FullDisk.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace fixture;
 using projectfile::IdText;
@@ -248,6 +251,79 @@ private slots:
         QVERIFY(!project.Save());
         QVERIFY(log.HasErrorContaining("Failed to open project file for write: "
                                        + dir.filePath("taken")));
+    }
+
+    // A small project (well under the 16 KiB a write buffer holds) saved
+    // again onto a full disk: the save says so with the system's reason and
+    // the old file stays byte for byte, nothing beside it.
+    void fullDiskKeepsSmallProject()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.lmvs2");
+        Project project;
+        project.SetProjectPath(path);
+        QVERIFY(project.Save());
+        const QByteArray before = ReadAll(path);
+        for (int i = 0; i < 5; ++i)
+            project.AddTimeline(QStringLiteral("later %1").arg(i), QUuid(), false);
+        QJsonObject root;
+        project.ToJson(root);
+        const qsizetype newSize = QJsonDocument(root).toJson(QJsonDocument::Indented).size();
+        QVERIFY2(newSize > before.size() && newSize < 16 * 1024, qPrintable(QString::number(newSize)));
+        testsupport::LogCapture log;
+        {
+            const testsupport::FullDisk full{rlim_t(before.size())};
+            QVERIFY(full.IsActive());
+            QVERIFY(!project.Save());
+        }
+        QVERIFY2(log.HasErrorContaining("Failed to write project file: " + path + " (File too large)"),
+                 qPrintable(log.errors.join('\n')));
+        QCOMPARE(ReadAll(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.lmvs2"});
+    }
+
+    // Saved through links: the file at the end of the chain is replaced and
+    // keeps its permissions, the links stay; a chain longer than the system
+    // follows is refused, and so is a loop.
+    void saveThroughLinks()
+    {
+        QTemporaryDir dir;
+        const QString real = dir.filePath("real.lmvs2");
+        {
+            QFile file(real);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{}");
+        }
+        QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ReadGroup));
+        QString previous = real;
+        for (int i = 1; i <= 41; ++i) {
+            const QString link = dir.filePath(QStringLiteral("link%1").arg(i));
+            QVERIFY(QFile::link(previous, link));
+            previous = link;
+        }
+        Project project;
+        project.SetProjectPath(dir.filePath("link40"));
+        QVERIFY(project.Save());
+        QVERIFY(ReadAll(real).contains("\"_meta\""));
+        QVERIFY(QFileInfo(dir.filePath("link1")).isSymLink());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(real).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+
+        const QByteArray saved = ReadAll(real);
+        project.AddTimeline("later", QUuid(), false);
+        testsupport::LogCapture log;
+        project.SetProjectPath(dir.filePath("link41"));
+        QVERIFY(!project.Save());
+        QVERIFY(QFile::link(dir.filePath("loop-b"), dir.filePath("loop-a")));
+        QVERIFY(QFile::link(dir.filePath("loop-a"), dir.filePath("loop-b")));
+        project.SetProjectPath(dir.filePath("loop-a"));
+        QVERIFY(!project.Save());
+        QCOMPARE(log.errors.size(), 2);
+        for (const QString& error : log.errors)
+            QVERIFY2(error.contains("loop of symbolic links"), qPrintable(error));
+        QCOMPARE(ReadAll(real), saved);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/linux/FileTypeText.h"
 
 #include <QFile>
 
@@ -13,10 +14,7 @@
 
 namespace platform {
 
-namespace {
-
-// Why a file of this type is not read or replaced; empty for a regular file.
-QString TypeRefusal(mode_t mode)
+QString TypeRefusal(unsigned mode)
 {
     if (S_ISREG(mode))
         return {};
@@ -31,6 +29,15 @@ QString TypeRefusal(mode_t mode)
     return QStringLiteral("it is not a regular file");
 }
 
+QString LinkLoopRefusal()
+{
+    return QStringLiteral("it is a loop of symbolic links or a chain longer than the system "
+                          "follows (%1)")
+        .arg(QString::fromLocal8Bit(std::strerror(ELOOP)));
+}
+
+namespace {
+
 QString ErrnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -44,6 +51,8 @@ QString MissingRefusal(const QByteArray& name, int error)
         return QStringLiteral("it is a symbolic link to a missing file");
     if (error == ENOENT)
         return QStringLiteral("no such file");
+    if (error == ELOOP)
+        return LinkLoopRefusal();
     return ErrnoText(error);
 }
 
@@ -95,8 +104,11 @@ QString ReplaceRefusal(const QString& path)
     if (path.isEmpty())
         return QStringLiteral("no path given");
     struct stat target {};
-    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0) {
+        if (errno == ELOOP)
+            return LinkLoopRefusal();
         return {}; // nothing there (or a link to nothing): a new name
+    }
     return TypeRefusal(target.st_mode);
 }
 

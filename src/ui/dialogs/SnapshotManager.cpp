@@ -3,7 +3,7 @@
 #include "app/AppPaths.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
-#include "app/UserFile.h"
+#include "app/UserFileWriter.h"
 #include "engine/AvManager.h"
 #include "engine/ExportProperties.h"
 #include "timeline/FrameBookmark.h"
@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -37,24 +36,17 @@ QByteArray EncodeImage(const QImage& image, const QString& path)
     return bytes;
 }
 
-// Writes the bytes whole under a temporary name beside the path and renames
-// that over the path only then, so a full disk leaves an existing image as
-// it was and no temporary file behind. Only a new name or a regular file is
-// replaced. Logs the failure.
+// Writes the bytes whole through the program's one writer (a draft beside
+// the path, every byte on the disk before the rename), so a full disk leaves
+// an existing image as it was and no draft behind. Only a new name or a
+// regular file is replaced, links followed. Logs the failure with its reason.
 bool WriteImageFile(const QByteArray& bytes, const QString& path)
 {
-    if (const QString why = UserFile::CheckReplaceable(path); !why.isEmpty()) {
-        Logger::Error(QStringLiteral("Failed to save snapshot: %1 (%2)").arg(path, why));
-        return false;
-    }
-    QSaveFile file(path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        file.cancelWriting();
-        Logger::Error(QStringLiteral("Failed to save snapshot: %1").arg(path));
-        return false;
-    }
-    return true;
+    QString why = bytes.isEmpty() ? QStringLiteral("the image could not be encoded") : QString();
+    if (why.isEmpty() && UserFileWriter::WriteWhole(path, bytes, &why))
+        return true;
+    Logger::Error(QStringLiteral("Failed to save snapshot: %1 (%2)").arg(path, why));
+    return false;
 }
 
 } // namespace
@@ -104,17 +96,20 @@ QString SnapshotManager::GetSnapshotDirPath()
     return settings::lastImgCaptureDirPath;
 }
 
-void SnapshotManager::SaveSnapshotToFile(const QString& dir, const QString& baseName, const QString& ext)
+bool SnapshotManager::SaveSnapshotToFile(const QString& dir, const QString& baseName, const QString& ext)
 {
     if (!MakeDirPath(dir)) {
         Logger::Error(QStringLiteral("Failed to create snapshot directory: %1").arg(dir));
-        return;
+        return false;
     }
     QString suffix = ext.isEmpty() ? settings::snapshotFileFormat : ext;
     if (suffix.isEmpty())
         suffix = QStringLiteral("png");
-    if (WriteSnapshotImage(QStringLiteral("%1/%2.%3").arg(dir, baseName, suffix)))
-        settings::lastImgCaptureDirPath = dir;
+    const QString path = QStringLiteral("%1/%2.%3").arg(dir, baseName, suffix);
+    if (!WriteSnapshotImage(path))
+        return false;
+    settings::lastImgCaptureDirPath = dir;
+    return true;
 }
 
 bool SnapshotManager::WriteSnapshotImage(const QString& path, QByteArray* written)
@@ -188,7 +183,10 @@ int SnapshotManager::ExportFrames(SnapshotProperties properties, ExportPropertie
 {
     cancelled = false;
     if (properties.framesMode == SnapshotProperties::CurrentFrame) {
-        SaveSnapshotToFile(properties.outputDirPath, properties.baseFileName, properties.ext);
+        if (!SaveSnapshotToFile(properties.outputDirPath, properties.baseFileName, properties.ext))
+            ReportRunError(QStringLiteral("Failed to save snapshot: %1/%2")
+                               .arg(properties.outputDirPath, properties.baseFileName),
+                           exportProperties);
         return 0;
     }
     if (!viewer->GetPrimaryTimeline())

@@ -40,7 +40,8 @@ public:
     // names no existing folder.
     static QString GetSnapshotDirPath();
     // "dir/baseName.ext"; an empty ext means settings::snapshotFileFormat.
-    void SaveSnapshotToFile(const QString& dir, const QString& baseName, const QString& ext);
+    // False (and logged) when the image could not be written.
+    bool SaveSnapshotToFile(const QString& dir, const QString& baseName, const QString& ext);
     // Grabs the viewer's picture and writes it to the path in the format of
     // its suffix, replacing an existing file only once the new one is whole;
     // the encoded bytes go to *written when given. Logs a failure.

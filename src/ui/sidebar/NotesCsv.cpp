@@ -102,11 +102,11 @@ bool WriteNotesFile(const QString& path, const QMap<int, QString>& notes)
     // Replaced whole, and only a regular file: never a pipe or a device.
     UserFileWriter file(path);
     if (!file.Open()) {
-        Logger::Error(QStringLiteral("Failed to open file: %1").arg(path));
+        Logger::Error(QStringLiteral("Failed to open file: %1 (%2)").arg(path, file.Why()));
         return false;
     }
     if (!file.Write(FormatNotes(notes)) || !file.Commit()) {
-        Logger::Warning(QStringLiteral("Error writing file: %1").arg(path));
+        Logger::Warning(QStringLiteral("Error writing file: %1 (%2)").arg(path, file.Why()));
         return false;
     }
     return true;

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
-#include <QTemporaryFile>
 #include <QVariant>
 
 #include <algorithm>
@@ -174,13 +173,9 @@ void WriteKey(QSettings& file, const OverlayKey& key, const Composition& record)
 // Qt writes the groups of an INI file in name order; an overlay file has
 // [main], [composition], [image]. The text of the (draft) file in that order,
 // moving whole groups only.
-bool OrderedGroups(const QString& filePath, QByteArray& text)
+void OrderedGroups(const QByteArray& written, QByteArray& text)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    file.close();
+    const QList<QByteArray> lines = written.split('\n');
     QList<QByteArray> groupNames;
     QHash<QByteArray, QByteArray> groups;
     QByteArray current; // lines before the first group header stay first
@@ -206,7 +201,6 @@ bool OrderedGroups(const QString& filePath, QByteArray& text)
             text += '\n';
         text += groups.value(name);
     }
-    return true;
 }
 
 bool Fail(const QString& path, const QString& reason)
@@ -246,30 +240,29 @@ bool WriteCustomOverlayFile(const QString& path)
     if (target.isDir())
         return Fail(path, QStringLiteral("a folder of that name exists"));
 
-    // The settings library drafts the file privately; the ordered text then
-    // replaces the target whole, only when that is a regular file or a new
-    // name (UserFileWriter keeps an overwritten file's permissions: overlay
-    // files are shared), never under a "*.overlay" name the editor lists.
-    QTemporaryFile draftFile;
-    if (!draftFile.open())
-        return Fail(path, QStringLiteral("the file could not be written"));
-    draftFile.close();
+    // The settings library drafts the file beside the target; the ordered
+    // text then replaces the target whole, only when that is a regular file
+    // or a new name (UserFileWriter keeps an overwritten file's permissions:
+    // overlay files are shared), never under a "*.overlay" name the editor
+    // lists.
+    QString why;
+    const QString resolved = UserFileWriter::ResolveTarget(path, &why);
+    if (resolved.isEmpty())
+        return Fail(path, why);
     const Composition& record = customOverlayComposition;
-    {
-        QSettings file(draftFile.fileName(), QSettings::IniFormat);
+    QByteArray written;
+    const bool rendered = UserIniFile::Render(resolved, UserFile::Kind::Overlay, QByteArray(),
+                                              [&record](QSettings& file) {
         file.setValue(QStringLiteral("main/name"), record.name);
         file.setValue(QStringLiteral("main/version"), 1);
         for (const OverlayKey& key : OverlayKeys())
             if (key.key != QLatin1String("name"))
                 WriteKey(file, key, record);
-        file.sync();
-        if (file.status() != QSettings::NoError)
-            return Fail(path, QStringLiteral("the file could not be written"));
-    }
+    }, written, &why);
+    if (!rendered)
+        return Fail(path, why);
     QByteArray text;
-    if (!OrderedGroups(draftFile.fileName(), text))
-        return Fail(path, QStringLiteral("the file could not be written"));
-    QString why;
+    OrderedGroups(written, text);
     if (!UserFileWriter::WriteWhole(path, text, &why))
         return Fail(path, why);
     return true;

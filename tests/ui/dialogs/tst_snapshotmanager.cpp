@@ -303,8 +303,13 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("current frame") << int(SnapshotProperties::CurrentFrame) << 0 << 0
                                        << QStringList{"shot.png"};
+        // A JPG of a few kilobytes: less than a write buffer holds back.
+        QTest::newRow("current frame, small jpg") << int(SnapshotProperties::CurrentFrame) << 0 << 0
+                                                  << QStringList{"shot.jpg"};
         QTest::newRow("range") << int(SnapshotProperties::RangeFrames) << 10 << 11
                                << QStringList{"shot.0010.png", "shot.0011.png"};
+        QTest::newRow("small jpg range") << int(SnapshotProperties::RangeFrames) << 10 << 11
+                                         << QStringList{"shot.0010.jpg", "shot.0011.jpg"};
         QTest::newRow("held bookmark") << int(SnapshotProperties::BookmarksInRange) << 5 << 7
                                        << QStringList{"shot.0005.png", "shot.0006.png", "shot.0007.png"};
     }
@@ -322,7 +327,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old " + name.toUtf8());
         }
-        SnapshotProperties p = Run(mode);
+        SnapshotProperties p = Run(mode, QFileInfo(names.first()).suffix());
         p.holdFrames = true;
         ExportProperties record;
         testsupport::LogCapture log;
@@ -331,8 +336,9 @@ private slots:
             QVERIFY(full.IsActive());
             snapshots->ExportFrames(p, &record);
         }
-        QTRY_VERIFY(log.HasErrorContaining("Failed to save snapshot: " + out->path() + "/" + names.first()));
-        QCOMPARE(record.failed.load(), mode != SnapshotProperties::CurrentFrame);
+        QTRY_VERIFY(log.HasErrorContaining("Failed to save snapshot: " + out->path() + "/" + names.first()
+                                           + " (File too large)"));
+        QVERIFY(record.failed.load());
         QCOMPARE(QDir(out->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                  names);
         for (const QString& name : names) {

@@ -83,12 +83,13 @@ private slots:
         QCOMPARE(file.readAll(), FormatNotes({{7, QStringLiteral("first")}}));
         file.close();
 
-        // A folder in the way cannot be opened: the error names the path.
+        // A folder in the way cannot be opened: the error names the path and why.
         testsupport::LogCapture log;
         const QString folder = dir.filePath(QStringLiteral("folder.csv"));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(!WriteNotesFile(folder, {{1, QStringLiteral("x")}}));
-        QCOMPARE(log.errors, QStringList{QStringLiteral("Failed to open file: %1").arg(folder)});
+        QCOMPARE(log.errors, QStringList{QStringLiteral("Failed to open file: %1 (it is a folder, not a regular file)")
+                                            .arg(folder)});
 
         // A read-only folder: the old file stays whole.
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
