@@ -246,6 +246,11 @@ int Source::GetCutOutFrame() const
     return GetFrameCount() - 1;
 }
 
+int Source::GetCutOutFrameSetting() const
+{
+    return cutOutTime.load() >= 0 ? cutOutFrame.load() : -1;
+}
+
 bool Source::HasFullRange() const
 {
     return cutInFrame.load() == 0 && GetCutOutFrame() == GetFrameCount() - 1;

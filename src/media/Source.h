@@ -69,6 +69,9 @@ public:
     int64_t GetCutOutTime() const;
     int GetCutInFrame() const;
     int GetCutOutFrame() const;
+    // The cut-out as set, -1 for "to the end": unlike GetCutOutFrame it does
+    // not read the length, so it is the same before and after probing.
+    int GetCutOutFrameSetting() const;
     bool HasFullRange() const;
     void SetCutInFrame(int frame);
     void SetCutOutFrame(int frame);

@@ -426,6 +426,12 @@ private:
     void ReadLegacyTimelines(const QJsonDocument& document, QList<QJsonObject>& pending,
                              bool open, IdSet& ids);
     void ApplyLegacyParents(QList<QJsonObject>& pending);
+    // Gives the timeline the records, each at its timeline frame. A frame no
+    // clip covers goes to the first clip of unknown length (media missing or
+    // unreadable) when that clip starts at or before it, so the record
+    // survives until the media is back; other refused records are deleted.
+    static void AttachLegacyFrameBookmarks(Timeline* timeline,
+                                           const QList<FrameBookmark*>& bookmarks);
 
     // Whether the item hangs below one of this project's base folders: each
     // step up is a folder's Qt child (a folder is the Qt parent of exactly its

@@ -126,10 +126,10 @@ void Project::ReadLegacySources(const QJsonDocument& document, QList<QJsonObject
         const TimelineItem* item = d.path.isEmpty() ? nullptr : FindSourceItem(d.id);
         Timeline* timeline = item ? item->GetTimeline() : nullptr;
         // The records belong to the description until a timeline takes
-        // them; those nobody takes are deleted here.
-        for (FrameBookmark* bookmark : d.frameBookmarks)
-            if (!timeline || timeline->AddFrameBookmark(bookmark->frame, bookmark) < 0)
-                delete bookmark;
+        // them; those nobody takes are deleted. A source whose media is
+        // missing keeps them all (its length is unknown), as a source read
+        // from the current layout does.
+        AttachLegacyFrameBookmarks(timeline, d.frameBookmarks);
         if (timeline && open && d.outputId >= 0)
             emit OpenInViewerRequested(d.id, d.outputId, false);
     }

@@ -47,12 +47,14 @@ void WriteViewState(QJsonObject& entry, const Timeline* timeline)
 
 bool failNextSaveWrite = false; // test seam; GUI thread
 
-// Whether the source's frame count is known: probed without an error and
-// holding frames. Media that is missing or unreadable, or not probed yet,
-// reads as no frames at all.
-bool IsLengthKnown(const Source* source)
+// The source's frame count, 0 while it is unknown (media missing or
+// unreadable, or not probed yet). Only the count itself is read, never the
+// parse or error flags: those change after the count is known (a parse
+// announces itself before its flag is stored, a decoder may fail later), and
+// the document written must not change with them.
+int KnownFrameCount(const Source* source)
 {
-    return source && source->IsParsed() && !source->HasError() && source->GetFrameCount() > 0;
+    return source ? std::max(0, source->GetFrameCount()) : 0;
 }
 
 } // namespace
@@ -307,13 +309,14 @@ void Project::WriteSources(QJsonObject& root, QJsonArray& groups,
         // A source of unknown length shows no frame (-1), and the reader
         // skips the settings of an entry at -1: its range bookmarks, audio
         // choice and view would be lost for good with this save.
-        const int playbackFrame = timeline->GetPlaybackFrame();
-        entry.insert(QStringLiteral("playback_frame"),
-                     playbackFrame < 0 && !IsLengthKnown(source) ? 0 : playbackFrame);
+        entry.insert(QStringLiteral("playback_frame"), std::max(0, timeline->GetPlaybackFrame()));
         entry.insert(QStringLiteral("cut_in_frame"), source->GetCutInFrame());
-        const int cutOut = source->GetCutOutFrame();
+        // The cut-out as set, not as the length makes it: "to the end" stays
+        // -1 whether or not the media has been probed yet.
+        const int cutOut = source->GetCutOutFrameSetting();
+        const int frameCount = KnownFrameCount(source);
         entry.insert(QStringLiteral("cut_out_frame"),
-                     !IsLengthKnown(source) || cutOut < source->GetFrameCount() - 1 ? cutOut : -1);
+                     cutOut >= 0 && (frameCount == 0 || cutOut < frameCount - 1) ? cutOut : -1);
         entry.insert(QStringLiteral("audio_index"), timeline->GetSourceAudioStreamIndex());
         entry.insert(QStringLiteral("audio_delay"), qint64(timeline->GetSourceAudioDelay()));
         entry.insert(QStringLiteral("output_id"), timeline->GetOutputId());
@@ -432,8 +435,8 @@ void Project::WriteClipFrameBookmarks(const Clip* clip, QJsonArray& groups,
     // While the length is unknown (the media is missing or unreadable, or
     // not probed yet) every bookmark is kept: the count then reads 0, and
     // the notes and strokes would be lost for good with the next save.
-    const Source* source = clip->GetSource();
-    const int limit = IsLengthKnown(source) ? source->GetFrameCount() : std::numeric_limits<int>::max();
+    const int frameCount = KnownFrameCount(clip->GetSource());
+    const int limit = frameCount > 0 ? frameCount : std::numeric_limits<int>::max();
     QJsonArray frames;
     for (const FrameBookmark* bookmark : bookmarks) {
         if (bookmark->frame >= limit)

@@ -8,6 +8,7 @@
 #include "app/Logger.h"
 #include "app/ProjectValues.h"
 #include "app/Settings.h"
+#include "media/Source.h"
 #include "project/FolderItem.h"
 #include "project/ProjectFileFormat.h"
 #include "project/TimelineItem.h"
@@ -280,9 +281,7 @@ void Project::ReadLegacyTimelines(const QJsonDocument& document, QList<QJsonObje
 
         QList<FrameBookmark*> bookmarks;
         ReadLegacyFrameBookmarks(entry, bookmarks);
-        for (FrameBookmark* bookmark : std::as_const(bookmarks))
-            if (timeline->AddFrameBookmark(bookmark->frame, bookmark) < 0)
-                delete bookmark;
+        AttachLegacyFrameBookmarks(timeline, bookmarks);
         QList<QPair<int, int>> ranges;
         ReadLegacyRangeBookmarks(entry, ranges);
         timeline->AddRangeBookmarks(ranges);
@@ -313,6 +312,34 @@ void Project::ReadLegacyFrameBookmarks(const QJsonObject& entry, QList<FrameBook
                 bookmark->strokes.append(stroke);
         }
         bookmarks.append(bookmark);
+    }
+}
+
+void Project::AttachLegacyFrameBookmarks(Timeline* timeline,
+                                         const QList<FrameBookmark*>& bookmarks)
+{
+    const Track* master = timeline ? timeline->GetMasterTrack() : nullptr;
+    // The first clip whose source has no known length yet: it lies on the
+    // track with no frames, after every clip of known length before it. The
+    // current layout keeps its records by source frame whatever the length
+    // (Clip::SetFrameBookmarks); here the frame is the timeline's, and past
+    // the clips of known length it can only belong to this clip.
+    Clip* unknown = nullptr;
+    for (int i = 0; master && i < master->GetClipCount() && !unknown; ++i) {
+        Clip* clip = master->GetClip(i);
+        const Source* source = clip ? clip->GetSource() : nullptr;
+        if (source && source->GetFrameCount() <= 0)
+            unknown = clip;
+    }
+    for (FrameBookmark* bookmark : bookmarks) {
+        const int frame = bookmark->frame;
+        if (master && timeline->AddFrameBookmark(frame, bookmark) >= 0)
+            continue;
+        // Refused: a second record for the frame, or no clip covers it.
+        const bool uncovered = master && !master->GetClipAtFrame(frame);
+        if (!uncovered || !unknown || frame < unknown->GetStartFrame()
+            || unknown->AddFrameBookmark(frame, bookmark) < 0)
+            delete bookmark;
     }
 }
 

@@ -226,13 +226,19 @@ void ProjectManager::Undo()
 void ProjectManager::RunRestoring(const std::function<void()>& step)
 {
     // Source items a step puts back are re-read together once it is done:
-    // one parse batch for all, not one parse wait per item.
+    // one parse batch for all, not one parse wait per item. The whole step
+    // counts as running (CanChangeProject, ClearUndoStack): its waits run
+    // events while the project is half restored.
     const QPointer<Project> restoring(project);
+    ++runningUndoCount;
     if (restoring)
         restoring->BeginRestore();
     step();
     if (restoring)
         restoring->EndRestore();
+    --runningUndoCount;
+    if (clearPending)
+        QMetaObject::invokeMethod(this, &ProjectManager::ClearIfPending, Qt::QueuedConnection);
 }
 
 void ProjectManager::Redo()
@@ -261,7 +267,8 @@ void ProjectManager::PushUndoCommand(QUndoCommand* command)
 
 void ProjectManager::ClearUndoStack()
 {
-    if (openMacroCount > 0 || runningPushCount > 0 || undosupport::StepGuard::ActiveCount() > 0) {
+    if (openMacroCount > 0 || runningPushCount > 0 || runningUndoCount > 0
+        || undosupport::StepGuard::ActiveCount() > 0) {
         clearPending = true;
         return;
     }

@@ -316,6 +316,7 @@ private:
     bool modified = false; // MarkModified since the last save
     int openMacroCount = 0;    // macros begun through BeginUndoMacro, not yet ended
     int runningPushCount = 0;  // PushUndoCommand calls still inside push
+    int runningUndoCount = 0;  // Undo and Redo calls still inside the stack's step
     bool clearPending = false; // a clear waits for the macros and steps to end
     int projectChangeDepth = 0; // NewProject/LoadProject running (they pump events)
     int projectLoadDepth = 0;   // LoadProject reading the file in

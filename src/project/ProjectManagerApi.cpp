@@ -18,11 +18,17 @@
 // the project outside the undo stack, so the stack is cleared (its commands
 // could no longer be undone soundly) and the project counts as modified.
 // Reads, the connection's own commands, playback and layout leave both alone.
+// usesProject: the command reads or changes the project (its tree, its
+// timelines, its file); while the project is in the middle of a change that
+// runs events (an undo or redo reading its sources back, an open, an
+// import's parse wait) it is answered "Project is busy." instead, as a save
+// or a read then would see half of the change.
 struct ProjectManager::ApiCommand
 {
     const char* name;
     bool (ProjectManager::*handler)(const QJsonObject& args, QJsonObject& reply);
     bool changesProject;
+    bool usesProject;
     bool exportRecord = false; // the handler fills a new export record
 };
 
@@ -30,51 +36,52 @@ const ProjectManager::ApiCommand* ProjectManager::FindApiCommand(const QString& 
 {
     using P = ProjectManager;
     static const ApiCommand rows[] = {
-        {"echo", &P::ApiEcho, false},
-        {"initialize", &P::ApiInitialize, false},
-        {"activate_window", &P::ApiActivateWindow, false},
+        // the connection's own commands
+        {"echo", &P::ApiEcho, false, false},
+        {"initialize", &P::ApiInitialize, false, false},
+        {"activate_window", &P::ApiActivateWindow, false, false},
         // playhead, range, offset override, viewers, layout
-        {"get_config", &P::ApiGetConfig, false},
-        {"set_playing", &P::ApiSetPlaying, false},
-        {"is_autoplay", &P::ApiIsAutoplay, false},
-        {"get_frame", &P::ApiGetFrame, false},
-        {"set_frame", &P::ApiSetFrame, false},
-        {"get_range", &P::ApiGetRange, false},
-        {"set_range", &P::ApiSetRange, true},
-        {"get_tc_frame_offset_override", &P::ApiGetTcFrameOffsetOverride, false},
-        {"set_tc_frame_offset_override", &P::ApiSetTcFrameOffsetOverride, true},
-        {"get_active_in_viewer", &P::ApiGetActiveInViewer, false},
-        {"set_active_in_viewer", &P::ApiSetActiveInViewer, true},
-        {"set_viewer_layout", &P::ApiSetViewerLayout, false},
+        {"get_config", &P::ApiGetConfig, false, false},
+        {"set_playing", &P::ApiSetPlaying, false, true},
+        {"is_autoplay", &P::ApiIsAutoplay, false, false},
+        {"get_frame", &P::ApiGetFrame, false, true},
+        {"set_frame", &P::ApiSetFrame, false, true},
+        {"get_range", &P::ApiGetRange, false, true},
+        {"set_range", &P::ApiSetRange, true, true},
+        {"get_tc_frame_offset_override", &P::ApiGetTcFrameOffsetOverride, false, true},
+        {"set_tc_frame_offset_override", &P::ApiSetTcFrameOffsetOverride, true, true},
+        {"get_active_in_viewer", &P::ApiGetActiveInViewer, false, true},
+        {"set_active_in_viewer", &P::ApiSetActiveInViewer, true, true},
+        {"set_viewer_layout", &P::ApiSetViewerLayout, false, false},
         // project files and sources; a new or opened project is clean
-        {"new_project", &P::ApiNewProject, false},
-        {"open_project", &P::ApiOpenProject, false},
-        {"import_project", &P::ApiImportProject, true},
-        {"save_project", &P::ApiSaveProject, false},
-        {"get_project_path", &P::ApiGetProjectPath, false},
-        {"import_file", &P::ApiImportFile, true},
-        {"replace_source", &P::ApiReplaceSource, true},
+        {"new_project", &P::ApiNewProject, false, true},
+        {"open_project", &P::ApiOpenProject, false, true},
+        {"import_project", &P::ApiImportProject, true, true},
+        {"save_project", &P::ApiSaveProject, false, true},
+        {"get_project_path", &P::ApiGetProjectPath, false, true},
+        {"import_file", &P::ApiImportFile, true, true},
+        {"replace_source", &P::ApiReplaceSource, true, true},
         // project tree and timelines
-        {"get_folders", &P::ApiGetFolders, false},
-        {"get_timelines", &P::ApiGetTimelines, false},
-        {"get_sources", &P::ApiGetSources, false},
-        {"add_folder", &P::ApiAddFolder, true},
-        {"add_timeline", &P::ApiAddTimeline, true},
-        {"remove", &P::ApiRemove, true},
-        {"update", &P::ApiUpdate, true},
-        {"insert_element_in_timeline", &P::ApiInsertElementInTimeline, true},
-        {"remove_element_from_timeline", &P::ApiRemoveElementFromTimeline, true},
-        {"get_timeline_elements", &P::ApiGetTimelineElements, false},
-        {"get_default_timeline", &P::ApiGetDefaultTimeline, false},
-        {"set_default_timeline", &P::ApiSetDefaultTimeline, true},
+        {"get_folders", &P::ApiGetFolders, false, true},
+        {"get_timelines", &P::ApiGetTimelines, false, true},
+        {"get_sources", &P::ApiGetSources, false, true},
+        {"add_folder", &P::ApiAddFolder, true, true},
+        {"add_timeline", &P::ApiAddTimeline, true, true},
+        {"remove", &P::ApiRemove, true, true},
+        {"update", &P::ApiUpdate, true, true},
+        {"insert_element_in_timeline", &P::ApiInsertElementInTimeline, true, true},
+        {"remove_element_from_timeline", &P::ApiRemoveElementFromTimeline, true, true},
+        {"get_timeline_elements", &P::ApiGetTimelineElements, false, true},
+        {"get_default_timeline", &P::ApiGetDefaultTimeline, false, true},
+        {"set_default_timeline", &P::ApiSetDefaultTimeline, true, true},
         // bookmarks and notes
-        {"get_bookmarks", &P::ApiGetBookmarks, false},
-        {"create_bookmarks", &P::ApiCreateBookmarks, true},
-        {"clear_bookmarks", &P::ApiClearBookmarks, true},
-        {"add_notes", &P::ApiAddNotes, true},
-        // exports
-        {"queue_export", &P::ApiQueueExport, false, true},
-        {"query_export", &P::ApiQueryExport, false},
+        {"get_bookmarks", &P::ApiGetBookmarks, false, true},
+        {"create_bookmarks", &P::ApiCreateBookmarks, true, true},
+        {"clear_bookmarks", &P::ApiClearBookmarks, true, true},
+        {"add_notes", &P::ApiAddNotes, true, true},
+        // exports: the queue reads the timeline it exports
+        {"queue_export", &P::ApiQueueExport, false, true, true},
+        {"query_export", &P::ApiQueryExport, false, false},
     };
     static const QHash<QString, const ApiCommand*> table = [] {
         QHash<QString, const ApiCommand*> byName;
@@ -162,7 +169,9 @@ void ProjectManager::OnExecuteCmd(const QString& text)
     } else if (const char* key = FindApiCommand(cmd) ? PathKeyWithNul(request) : nullptr) {
         reply[QStringLiteral("msg")] =
             QStringLiteral("Invalid path: \"%1\" holds a NUL character").arg(QLatin1String(key));
-    } else if ((row = FindApiCommand(cmd))) {
+    } else if ((row = FindApiCommand(cmd)) && row->usesProject && !CanChangeProject()) {
+        reply[QStringLiteral("msg")] = QStringLiteral("Project is busy.");
+    } else if (row) {
         if (row->exportRecord)
             apiExportRecord = std::make_unique<ExportProperties>();
         success = (this->*row->handler)(request, reply);

@@ -59,11 +59,11 @@ private:
 
 bool ProjectManager::CanChangeProject() const
 {
-    // An import's parse wait, an open macro or a command step that pumps
-    // events all run inside the project; a project change arriving there (a
-    // client-API command) would delete it under them.
+    // An import's parse wait, an open macro, an undo or redo, or a command
+    // step that pumps events all run inside the project; a project change
+    // arriving there (a client-API command) would delete it under them.
     return projectChangeDepth == 0 && openMacroCount == 0 && runningPushCount == 0
-           && undosupport::StepGuard::ActiveCount() == 0
+           && runningUndoCount == 0 && undosupport::StepGuard::ActiveCount() == 0
            && !(project && (project->IsParseActive() || project->HasParseWork()));
 }
 

@@ -51,8 +51,7 @@ inline AnnotationStroke MakeStroke(double x)
 
 // Waits (at most 20 s) until every source of the project is parsed or has
 // failed. An undo or a redo that brings sources back has them read again in
-// the background, and what the writer saves of a source (its cut-out point)
-// depends on that, so a snapshot is taken only once they have reported.
+// the background, so a snapshot is taken only once they have reported.
 inline void WaitForParsedSources(const Project& project)
 {
     const auto settled = [&project] {

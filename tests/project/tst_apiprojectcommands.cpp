@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace fixture;
@@ -106,6 +107,74 @@ private slots:
                                                  + "): it is a loop of symbolic links or a chain longer "
                                                    "than the system follows (Too many levels of symbolic links)"));
         QVERIFY(QFileInfo(a).isSymLink());
+        f.TearDown();
+    }
+
+    // An undo that reads its sources back runs events while the clips are
+    // still out of their timeline: a client's save, rename or read arriving
+    // then is answered busy, and the file keeps the whole project.
+    void busyWhileUndoReadsSourcesBack()
+    {
+        ApiFixture f;
+        QVERIFY(f.Start(true));
+        const Watchdog watchdog;
+        const QString path = dir.filePath("undo.lmvs2");
+        COMPARE_REPLY(f.Call({{"cmd", "save_project"}, {"file_path", path}}), Ok());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        QSet<QUuid> folders;
+        QSet<QUuid> timelines;
+        QSet<QUuid> sources{f.sourceA, f.sourceB};
+        f.manager->DeleteProjectItems(folders, timelines, sources);
+        QCOMPARE(f.TimelineOf(f.timeline1)->GetClipCount(), 0);
+
+        const QString timelineId = ApiFixture::Id(f.timeline1);
+        const QList<QJsonObject> requests{
+            {{"cmd", "save_project"}, {"file_path", path}},
+            {{"cmd", "update"}, {"object", QJsonObject{{"id", timelineId}, {"name", "Renamed"}}}},
+            {{"cmd", "get_timeline_elements"}, {"timeline_id", timelineId}},
+            {{"cmd", "get_sources"}}};
+        QList<QJsonObject> replies;
+        // Sent when the undo asks for its first source to be read again,
+        // and answered inside its wait.
+        connect(
+            f.project, &Project::ParseSourceRequested, this,
+            [&] {
+                for (const QJsonObject& request : requests)
+                    replies.append(f.Call(request));
+            },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+        f.manager->Undo();
+        QCOMPARE(replies.size(), requests.size());
+        for (qsizetype i = 0; i < replies.size(); ++i)
+            COMPARE_REPLY(replies[i], Failed(qPrintable(requests[i]["cmd"].toString()),
+                                             "Project is busy."));
+        QCOMPARE(f.TimelineOf(f.timeline1)->GetClipCount(), 3);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+
+        // Once the undo is over the same requests are served, whole.
+        COMPARE_REPLY(f.Call(requests[0]), Ok());
+        QVERIFY(f.Call(requests[1]).value("success").toBool());
+        const QJsonObject saved = QJsonDocument::fromJson([&] {
+                                      QFile again(path);
+                                      return again.open(QIODevice::ReadOnly) ? again.readAll()
+                                                                             : QByteArray();
+                                  }()).object();
+        bool found = false;
+        for (const QJsonValue& timeline : saved["timelines"].toArray()) {
+            if (timeline["_id"].toString() != timelineId)
+                continue;
+            found = true;
+            QCOMPARE(timeline["name"].toString(), QStringLiteral("Edit"));
+            QCOMPARE(timeline["tracks"][0]["clips"].toArray().size(), 3);
+        }
+        QVERIFY(found);
+        QCOMPARE(f.project->FindTimelineItem(f.timeline1, false)->GetName(), QStringLiteral("Renamed"));
         f.TearDown();
     }
 

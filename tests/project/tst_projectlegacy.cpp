@@ -11,6 +11,8 @@
 
 #include "TestSupport.h"
 
+#include <QJsonArray>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -57,6 +59,33 @@ AnnotationStroke OneStroke(const QByteArray& json, bool& kept)
     AnnotationStroke stroke = kept ? bookmarks[0]->strokes[0] : AnnotationStroke();
     qDeleteAll(bookmarks);
     return stroke;
+}
+
+// Stands in for the engine's parser: a file that exists is probed by hand
+// (100 frames at 24 fps); a missing one is reported unprobed, with the
+// error its source found, as the engine reports it.
+class FileParser : public QObject
+{
+public:
+    explicit FileParser(Project* project)
+    {
+        connect(project, &Project::ParseSourceRequested, this, [](TimelineItem* item) {
+            Source* source = item ? item->GetSource() : nullptr;
+            if (source && source->HasError())
+                source->NotifyParsed();
+            else if (source)
+                ProbeByHand(source, 24.0, 100);
+        });
+    }
+};
+
+int StrokeCount(const QByteArray& savedText)
+{
+    int count = 0;
+    for (const QJsonValue& group : QJsonDocument::fromJson(savedText)["z_bookmarks"].toArray())
+        for (const QJsonValue& frame : group["frame_data"].toArray())
+            count += int(frame["strokes"].toArray().size());
+    return count;
 }
 
 } // namespace
@@ -196,6 +225,71 @@ private slots:
         QCOMPARE(log.warnings.size(), 3);
         QCOMPARE(project.GetTimelineItems().size(), 4);
         QVERIFY(opened.isEmpty());
+    }
+
+    // Media missing when the file is read (a share not mounted yet): every
+    // frame bookmark and stroke stays, on sources and on timelines, through
+    // saves in the current format and reads of them, and sits at the right
+    // source frame once the media is back.
+    void missingMediaKeepsBookmarks()
+    {
+        Media media;
+        const QByteArray stroke =
+            R"({"width": 0.002, "color": "red", "type": 0, "points": "0.1,0.1;0.2,0.2"})";
+        QByteArray body = R"("sources": [
+            {"_id": "@S1", "path": "@MEDIA@/gone.mov", "name": "gone", "frame": 4,
+             "bookmarks": [{"frame": 3, "strokes": [@K, @K]}, {"frame": 500, "strokes": [@K]}]},
+            {"_id": "@S2", "path": "@MEDIA@/b.mov", "name": "b", "frame": 1}],
+            "timelines": [
+            {"name": "edit", "elements": [{"source_id": "@S2"}, {"source_id": "@S1"}],
+             "bookmarks": [{"frame": 40, "strokes": [@K]}, {"frame": 151, "strokes": [@K, @K]},
+                           {"frame": 41}, {"frame": 40}]},
+            {"name": "solo", "elements": [{"source_id": "@S1"}],
+             "bookmarks": [{"frame": 8, "strokes": [@K]}]}])";
+        body.replace("@K", stroke);
+        const QString legacy = media.Write(body);
+        const QString saved = media.dir.filePath(QStringLiteral("kept.lmvs2"));
+        // Clip 1 of "edit" (the missing one) starts after the 100 frames of
+        // b: its record at timeline frame 150 is source frame 50.
+        const QString expected = QStringLiteral(
+            "PROJECT() | SOURCES(gone,b) | TIMELINES(edit,solo) | gone:c1 k0=2*2/499*1 | "
+            "b:c1 | edit:c2 k0=39*1/40 k1=50*2 | solo:c1 k0=7*1");
+        // The bookmarks only: a playhead on media of unknown length is not kept.
+        const auto bookmarks = [](const Project& project) {
+            return Summary(project).remove(QRegularExpression(QStringLiteral(" p-?\\d+")));
+        };
+
+        QByteArray first;
+        {
+            Project project;
+            FileParser parser(&project);
+            QVERIFY(project.OpenLegacyProjectFile(legacy, true));
+            QCOMPARE(bookmarks(project), expected);
+            project.SetProjectPath(saved);
+            QVERIFY(project.Save());
+            first = ReadText(saved);
+            QCOMPARE(StrokeCount(first), 7);
+        }
+        // Read back and saved again while the media is still missing: the
+        // same bookmark groups.
+        {
+            Project project;
+            FileParser parser(&project);
+            QVERIFY(project.OpenProjectFile(saved, true));
+            QCOMPARE(bookmarks(project), expected);
+            QVERIFY(project.Save());
+            const auto groups = [](const QByteArray& text) {
+                return QJsonDocument::fromJson(text)["z_bookmarks"].toArray();
+            };
+            QCOMPARE(groups(ReadText(saved)), groups(first));
+        }
+        // The media is back: each record at its source frame.
+        QVERIFY(WriteText(media.dir.filePath(QStringLiteral("gone.mov")), QByteArray()));
+        Project project;
+        FileParser parser(&project);
+        QVERIFY(project.OpenProjectFile(saved, true));
+        QCOMPARE(bookmarks(project), expected);
+        projectvalues::projectFilePath.clear();
     }
 
     void placing()

@@ -7,12 +7,14 @@
 
 #include "app/ProjectValues.h"
 #include "app/Settings.h"
+#include "media/Source.h"
 #include "project/ProjectFileFormat.h"
 #include "timeline/FrameBookmark.h"
 #include "timeline/RangeBookmark.h"
 
 #include "TestSupport.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,6 +32,36 @@ QByteArray Doc(const QByteArray& body)
 int ItemCount(const Project& project)
 {
     return int(project.GetTreeOrderIds().size());
+}
+
+// How far the parse of every source has got when a save comes.
+enum class ParseState {
+    Parsed,    // probed and announced
+    Announced, // announced, its parsed flag not stored yet (a loaded machine)
+    FailedLater, // parsed, then a decoder reports an error
+};
+
+// Opens the file with a stand-in parser (24 frames at 24 fps) that leaves
+// every source in the state, and gives the document a save writes then.
+QByteArray SavedAfterOpen(const QString& path, ParseState state)
+{
+    Project project;
+    QObject parser;
+    QObject::connect(&project, &Project::ParseSourceRequested, &parser,
+                     [state](TimelineItem* item) {
+                         Source* source = item->GetSource();
+                         FillByHand(source, 24.0, 24);
+                         if (state == ParseState::Announced)
+                             emit source->Parsed();
+                         else
+                             source->NotifyParsed();
+                     });
+    if (!project.OpenProjectFile(path, true))
+        return QByteArray();
+    if (state == ParseState::FailedLater)
+        for (const TimelineItem* item : project.GetSourceItems())
+            item->GetSource()->SetError(SourceError::OpenInputFailed);
+    return SavedText(project);
 }
 
 } // namespace
@@ -318,6 +350,44 @@ private slots:
 
     // Everything a project without media holds comes back, and saving the
     // opened project gives the same bytes.
+    // A save writes what the file held, however far the parse of its
+    // sources has got: a cut-out "to the end" stays -1, a bookmark is kept
+    // or dropped by the frame count alone.
+    void saveIndependentOfParseProgress_data()
+    {
+        QTest::addColumn<ParseState>("state");
+        QTest::newRow("announced before its flag") << ParseState::Announced;
+        QTest::newRow("error after parsing") << ParseState::FailedLater;
+    }
+    void saveIndependentOfParseProgress()
+    {
+        QFETCH(ParseState, state);
+        MediaFiles files;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.lmvs2");
+        QByteArray text = Doc(R"("sources": [
+            {"_id": "{a1000000-0000-4000-8000-000000000001}", "path": "@A", "name": "a",
+             "playback_frame": 5, "cut_in_frame": 2, "cut_out_frame": -1, "output_id": -1},
+            {"_id": "{b2000000-0000-4000-8000-000000000002}", "path": "@B", "name": "b",
+             "playback_frame": 6, "cut_in_frame": 0, "cut_out_frame": 10, "output_id": -1}],
+            "z_bookmarks": [{"parent": "{a1000000-0000-4000-8000-000000000001}", "clip_index": 0,
+                             "frame_data": [{"frame": 3}, {"frame": 30}]}])");
+        text.replace("@A", files.Make("a.mov").toUtf8()).replace("@B", files.Make("b.mov").toUtf8());
+        QVERIFY(WriteText(path, text));
+
+        const QByteArray parsed = SavedAfterOpen(path, ParseState::Parsed);
+        const QJsonObject root = QJsonDocument::fromJson(parsed).object();
+        const QJsonArray sources = root["sources"].toArray();
+        QCOMPARE(sources.size(), 2);
+        QCOMPARE(sources[0]["cut_out_frame"].toInt(), -1);
+        QCOMPARE(sources[0]["cut_in_frame"].toInt(), 2);
+        QCOMPARE(sources[0]["playback_frame"].toInt(), 5);
+        QCOMPARE(sources[1]["cut_out_frame"].toInt(), 10);
+        // Frame 30 lies past the 24 frames.
+        QCOMPARE(root["z_bookmarks"][0]["frame_data"].toArray().size(), 1);
+        QCOMPARE(SavedAfterOpen(path, state), parsed);
+    }
+
     void roundTripWithoutMedia()
     {
         settings::restorePanZoomOnProjectLoad = true;

@@ -16,8 +16,9 @@
 namespace fixture {
 
 // Fills file 0 of a source with one video stream of the given rate and frame
-// count (and an audio stream when asked) and announces the probe.
-inline void ProbeByHand(Source* source, double fps, int frames, bool audio = false)
+// count (and an audio stream when asked), as a probe does before it
+// announces itself.
+inline void FillByHand(Source* source, double fps, int frames, bool audio = false)
 {
     VideoStreamInfo video;
     video.isValid = true;
@@ -42,6 +43,12 @@ inline void ProbeByHand(Source* source, double fps, int frames, bool audio = fal
     }
     source->SetDuration(int64_t(frames * video.frameDuration) - 1);
     source->SetFileParsedAt(0);
+}
+
+// FillByHand, then the announcement of the probe.
+inline void ProbeByHand(Source* source, double fps, int frames, bool audio = false)
+{
+    FillByHand(source, fps, frames, audio);
     source->NotifyParsed();
 }
 
