@@ -26,6 +26,7 @@
 #include "ui/viewer/EditCustomOverlayDialog.h"
 
 #include "../controls/DialogAnswers.h"
+#include "../controls/TextInk.h"
 #include "MainWindowFixture.h"
 #include "TestSupport.h"
 
@@ -58,55 +59,10 @@
 
 namespace {
 
-// WCAG relative luminance and contrast ratio.
-double Luminance(const QColor& c)
-{
-    const auto channel = [](double v) {
-        v /= 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double Contrast(const QColor& a, const QColor& b)
-{
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The background of a grabbed area is its most common colour; the text is
-// the colour that stands out most from it.
-struct Ink
-{
-    QColor background;
-    QColor text;
-    double contrast = 1.0;
-};
-
-Ink InkOf(const QImage& image, const QRect& area)
-{
-    QHash<QRgb, int> counts;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000u];
-    Ink ink;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            ink.background = QColor::fromRgb(it.key());
-        }
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const double c = Contrast(QColor::fromRgb(it.key()), ink.background);
-        if (c > ink.contrast) {
-            ink.contrast = c;
-            ink.text = QColor::fromRgb(it.key());
-        }
-    }
-    return ink;
-}
+using textink::Contrast;
+using textink::Ink;
+using textink::InkOf;
+using textink::Luminance;
 
 QString Describe(const QWidget* w)
 {

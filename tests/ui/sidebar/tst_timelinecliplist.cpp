@@ -4,6 +4,7 @@
 // seeking, drops of sources and files, and how a selected row reads on the
 // application's dark look.
 
+#include "../controls/TextInk.h"
 #include "TimelineFixture.h"
 
 #include "ui/controls/ApplicationStyle.h"
@@ -89,48 +90,9 @@ QPoint UpperHalf(QListWidget* list, int row)
     return QPoint(rect.center().x(), rect.top() + rect.height() / 4);
 }
 
-// WCAG contrast, computed here rather than by the code under test.
-double Contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// A painted row: its background is its most common colour, its text the
-// colour that stands out most from it.
-struct Ink
-{
-    QColor background;
-    QColor text;
-    double contrast = 1.0;
-};
-
-Ink InkOf(const QImage& image, const QRect& area)
-{
-    QHash<QRgb, int> counts;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000u];
-    Ink ink;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            ink.background = QColor::fromRgb(it.key());
-        }
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (const double c = Contrast(QColor::fromRgb(it.key()), ink.background); c > ink.contrast) {
-            ink.contrast = c;
-            ink.text = QColor::fromRgb(it.key());
-        }
-    return ink;
-}
+using textink::Contrast;
+using textink::Ink;
+using textink::InkOf;
 
 int Distance(const QColor& a, const QColor& b)
 {
